@@ -1,0 +1,52 @@
+#include "cli_command.h"
+
+#include <ostream>
+
+namespace
+{
+void PrintHelp(std::ostream& os)
+{
+    os << "Usage: scrivel-cli COMMAND [OPTIONS] ARGS...\n\n"
+          "Encrypts and decrypts text documents (.vlt) and files (.vbn) with a password.\n"
+          "Passwords are read from --password-file FILE (its first line; \"-\" for standard\n"
+          "input) or asked on the terminal; never given on the command line.\n\n"
+          "Commands:\n";
+    for (const CCliCommand& c : CliCommands())
+        os << "  " << c.usage << "\n      " << c.summary << "\n";
+    os << "\nExit status: 0 all done, 1 some file failed, 2 usage error.\n";
+}
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, CCliStreams& io)
+{
+    if (args.empty())
+    {
+        PrintHelp(io.err);
+        return kExitUsage;
+    }
+    const std::string& name = args.front();
+    if (name == "--help" || name == "-h" || name == "help")
+    {
+        PrintHelp(io.out);
+        return kExitOk;
+    }
+    for (const CCliCommand& c : CliCommands())
+    {
+        if (name == c.name)
+        {
+            const std::vector<std::string> rest(args.begin() + 1, args.end());
+            for (const std::string& a : rest)
+            {
+                if (a == "--help" || a == "-h")
+                {
+                    io.out << "Usage: scrivel-cli " << c.usage << "\n" << c.summary << "\n";
+                    return kExitOk;
+                }
+            }
+            return c.run(rest, io);
+        }
+    }
+    io.err << "scrivel-cli: unknown command '" << name << "'\n";
+    PrintHelp(io.err);
+    return kExitUsage;
+}

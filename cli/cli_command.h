@@ -1,0 +1,35 @@
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+// Exit codes of scrivel-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSomeFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Where a command reads and writes; tests pass string streams.
+struct CCliStreams
+{
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool inIsTerminal = false;
+    bool errIsTerminal = false;
+};
+
+struct CCliCommand
+{
+    const char* name;
+    const char* usage;   // the line after "scrivel-cli "
+    const char* summary; // one line for --help
+    int (*run)(const std::vector<std::string>& args, CCliStreams& io);
+};
+
+// Every command of the tool, in the order --help lists them.
+std::span<const CCliCommand> CliCommands();
+
+// Parses argv[1..] and runs the command it names.
+int RunCli(const std::vector<std::string>& args, CCliStreams& io);

@@ -1,0 +1,9 @@
+#include "commands.h"
+
+#include <ostream>
+
+int RunVersion(const std::vector<std::string>& /*args*/, CCliStreams& io)
+{
+    io.out << "scrivel-cli " << SCRIVEL_VERSION << "\n";
+    return kExitOk;
+}

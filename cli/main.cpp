@@ -1,0 +1,13 @@
+#include "cli_command.h"
+
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CCliStreams io{std::cin, std::cout, std::cerr, isatty(0) != 0, isatty(2) != 0};
+    const int rc = RunCli(args, io);
+    std::cout.flush();
+    return rc;
+}

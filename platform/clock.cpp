@@ -1,0 +1,5 @@
+#include "clock.h"
+
+#include <ctime>
+
+int64_t SystemSecondsNow() { return static_cast<int64_t>(std::time(nullptr)); }

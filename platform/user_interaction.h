@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How the core reaches the user. The GUI implements it with dialogs and the status bar, the
+// command-line tool with standard error, tests with a recorder. Texts keep their "\r\n" line
+// breaks; each implementation shows them as its medium expects.
+class IUserInteraction
+{
+public:
+    virtual ~IUserInteraction() = default;
+
+    // The modal notice box ("Scrivel Notice"); returns when the user has closed it.
+    virtual void ShowNotice(const std::string& text) = 0;
+    // A message box with an OK button (the memory messages and the like).
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Text of the main window's first status-bar pane.
+    virtual void SetStatusText(const std::string& text) = 0;
+    // The wait cursor; calls nest.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+// Progress of a long operation and the user's wish to stop it.
+class IProgress
+{
+public:
+    virtual ~IProgress() = default;
+    // Bytes done of bytes total for the current file.
+    virtual void ReportBytes(uint64_t done, uint64_t total) = 0;
+    // Checked between blocks and between files.
+    virtual bool IsCancelled() const = 0;
+};
+
+// Shows the wait cursor for its own lifetime, on every path out of a scope.
+class CWaitCursor
+{
+public:
+    explicit CWaitCursor(IUserInteraction& ui) : m_ui(ui) { m_ui.BeginWaitCursor(); }
+    ~CWaitCursor() { m_ui.EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    IUserInteraction& m_ui;
+};
+
+// String 61448: a buffer could not be allocated.
+inline constexpr const char* kMemoryShortageText =
+    "Sorry, you have a shortage of available memory.    Please close down some other "
+    "applications.   You may find your most recent action unreliable.";

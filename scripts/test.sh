@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer)
+# in build-test/ and runs every test with a private home, settings folder and secret store.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$(nproc)"
+
+scratch=$(mktemp -d /tmp/scrivel-ci-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/run"
+chmod 700 "$scratch/run"
+export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run"
+export XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+export SCRIVEL_REGISTRY_DIR="$scratch/registry"
+unset DISPLAY WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+dbus-run-session -- sh -c 'echo -n ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null && ctest --test-dir build-test --output-on-failure -j"$(nproc)"'
