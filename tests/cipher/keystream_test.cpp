@@ -186,9 +186,13 @@ TEST(PairedStream, HighLevelPositionZeroAndZeroFactorSeedsMatchModerate)
     {
         const int32_t m = moderate.Next(), h = high.Next();
         if (i % 2 == 0)
+        {
             EXPECT_EQ(m, h) << i;
+        }
         else if (i > 1)
+        {
             EXPECT_NE(m, h) << i; // the other generator's extra draws moved it on
+        }
     }
     CPairedStream a(7u, 13u, 0), b(7u, 13u, 1);
     EXPECT_EQ(a.Next(), b.Next());
