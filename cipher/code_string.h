@@ -1,0 +1,92 @@
+#pragma once
+
+#include "clock.h"
+#include "text_bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Outcome of the record's operations that can fail; CodeStringMessage gives the user's text.
+enum class ECodeStringStatus
+{
+    Ok,
+    NoMemoryToEncrypt, // the word array for encryption could not be allocated
+    NoMemoryToLoad,    // the word array for loading could not be allocated
+    TextTooLong,       // more characters than a 32-bit count can record
+    Truncated,         // the data ends before the words its count asks for
+};
+
+// The text cipher record: one signed 16-bit word per character, the count of words and the
+// security level (0 Moderate, anything else High). Its stored form is the whole of a .vlt
+// file: level (4 bytes), count (4 bytes), then the words, all little-endian.
+class CCodeString
+{
+public:
+    explicit CCodeString(int32_t level = 1) : m_nLevel(level) {}
+    virtual ~CCodeString() = default;
+    CCodeString(const CCodeString&) = delete;
+    CCodeString& operator=(const CCodeString&) = delete;
+
+    void SetLevel(int32_t level) { m_nLevel = level; }
+    int32_t GetLevel() const { return m_nLevel; }
+    // Number of words; non-zero exactly when the record holds a cipher text.
+    uint32_t GetCount() const { return m_nCount; }
+    bool IsEncoded() const { return m_nCount != 0; }
+    // The words, or null before the first encryption or load.
+    const int16_t* Words() const { return m_pWords.get(); }
+
+    // Encrypts the zero-terminated text in `text` (room for `length` + 1 bytes) up to its first
+    // zero byte and overwrites each character with a noise byte drawn from a generator seeded
+    // with `clock()`. In Windows-1252 text the byte 0xB7 is stored as '*'; in UTF-8 text it is
+    // part of a character and stays. On failure the text and the record are untouched.
+    [[nodiscard]] ECodeStringStatus Encrypt(std::string_view password, char* text, size_t length,
+                                            ETextEncoding encoding, const ClockFunction& clock);
+
+    // Writes the decrypted text and its terminator into `out` (room for GetCount() + 1 bytes)
+    // and empties the record, whatever the password: a wrong one is not detected.
+    void Decrypt(std::string_view password, char* out);
+
+    // The stored form, replacing the contents of `bytes`.
+    void StoreTo(std::string& bytes) const;
+    // Reads the stored form. Bytes after the words are ignored. On failure the record is left
+    // empty (count 0, no words, level as before), so it can never be decrypted from missing
+    // words, and nothing larger than the data can hold is ever allocated.
+    [[nodiscard]] ECodeStringStatus LoadFrom(std::string_view bytes);
+    // The same from a stream that holds `size` bytes from its current position.
+    [[nodiscard]] ECodeStringStatus LoadFrom(std::istream& in, uint64_t size);
+
+    static constexpr size_t kHeaderSize = 8;
+    // Key factor of a stream value: 0 to 254.
+    static int32_t FactorOf(int32_t streamValue) { return (streamValue / 100) % 255; }
+
+protected:
+    // Null when the memory is not there. Tests override it to simulate a shortage.
+    virtual int16_t* AllocateWords(size_t count);
+
+private:
+    // Word arrays come from AllocateWords, which uses new[] (nothrow).
+    using CWords = std::unique_ptr<int16_t[]>;
+
+    void Clear();
+    [[nodiscard]] ECodeStringStatus LoadWords(const unsigned char* header, uint64_t size,
+                                              std::istream* in, std::string_view bytes);
+
+    CWords m_pWords;
+    uint32_t m_nCount = 0;
+    int32_t m_nLevel;
+};
+
+// The user's text for a failed operation (empty for Ok).
+std::string CodeStringMessage(ECodeStringStatus status);
+
+// Message box texts for a word array that could not be allocated.
+inline constexpr const char* kEncryptMemoryShortageText =
+    "Sorry, you have a shortage of available memory.    Please close down some other "
+    "applications.   This encryption failed.";
+inline constexpr const char* kLoadMemoryShortageText =
+    "Sorry, you have a shortage of available memory.    Please close down some other "
+    "applications, and try this opening again.";
