@@ -1,0 +1,123 @@
+#include "key_cursor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+CKeyCursor::CKeyCursor(std::string_view password, int32_t level, uint64_t position,
+                       EKeyKernel kernel)
+    : CKeyCursor(DeriveTableSeeds(password), level, position, kernel)
+{
+}
+
+CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position,
+                       EKeyKernel kernel)
+    : m_seeds(seeds), m_nLevel(level), m_pKernel(KeyKernelFunction(kernel))
+{
+    LoadChunk(position / kKeyChunk);
+    m_nPosition = position;
+}
+
+void CKeyCursor::LoadChunk(uint64_t chunk)
+{
+    CPairedStream stream(m_seeds.first, m_seeds.second, m_nLevel);
+    const uint64_t base = chunk * kKeyChunk;
+    stream.SkipTo(base);
+    uint64_t cumulative[2] = {0, 0};
+    for (size_t l = 0; l < kKeyChunk; ++l)
+    {
+        const int g = static_cast<int>(l & 1);
+        cumulative[g] += stream.Steps(base + l);
+        const uint32_t power = CMinStdGenerator::MultiplierPower(cumulative[g]);
+        m_states[l] = CMinStdGenerator::MulMod(stream.StateOf(g), power);
+    }
+    // A chunk starts at a multiple of 5, so the steps per chunk are the same for every chunk.
+    const uint32_t stride[2] = {CMinStdGenerator::MultiplierPower(cumulative[0]),
+                                CMinStdGenerator::MultiplierPower(cumulative[1])};
+    for (size_t l = 0; l < kKeyChunk; ++l)
+        m_strides[l] = stride[l & 1];
+    m_nNextChunk = chunk;
+    m_bBuffered = false;
+}
+
+void CKeyCursor::ComputeBufferedChunk()
+{
+    m_pKernel(m_states, m_strides, m_buffered, 1);
+    ++m_nNextChunk;
+    m_bBuffered = true;
+}
+
+void CKeyCursor::SeekTo(uint64_t position)
+{
+    const uint64_t chunk = position / kKeyChunk;
+    const bool inBuffer = m_bBuffered && chunk + 1 == m_nNextChunk;
+    if (!inBuffer && chunk != m_nNextChunk)
+        LoadChunk(chunk);
+    m_nPosition = position;
+}
+
+uint16_t CKeyCursor::Next()
+{
+    const uint64_t chunk = m_nPosition / kKeyChunk;
+    if (!(m_bBuffered && chunk + 1 == m_nNextChunk))
+        ComputeBufferedChunk();
+    return m_buffered[m_nPosition++ % kKeyChunk];
+}
+
+void CKeyCursor::Fill(uint16_t* keys, size_t count)
+{
+    while (count > 0)
+    {
+        const uint64_t chunk = m_nPosition / kKeyChunk;
+        const size_t offset = static_cast<size_t>(m_nPosition % kKeyChunk);
+        if (offset == 0 && chunk == m_nNextChunk && count >= kKeyChunk)
+        {
+            // Whole chunks straight into the caller's buffer.
+            const size_t chunks = count / kKeyChunk;
+            m_pKernel(m_states, m_strides, keys, chunks);
+            m_nNextChunk += chunks;
+            m_bBuffered = false;
+            const size_t n = chunks * kKeyChunk;
+            m_nPosition += n;
+            keys += n;
+            count -= n;
+            continue;
+        }
+        if (!(m_bBuffered && chunk + 1 == m_nNextChunk))
+            ComputeBufferedChunk();
+        const size_t n = std::min(count, kKeyChunk - offset);
+        std::memcpy(keys, m_buffered + offset, n * sizeof(uint16_t));
+        m_nPosition += n;
+        keys += n;
+        count -= n;
+    }
+}
+
+void CKeyCursor::XorPairs(uint8_t* data, size_t pairs)
+{
+    while (pairs > 0)
+    {
+        const size_t n = std::min(pairs, kBatchKeys);
+        Fill(m_batch, n);
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                uint16_t w;
+                std::memcpy(&w, data + 2 * i, 2);
+                w ^= m_batch[i];
+                std::memcpy(data + 2 * i, &w, 2);
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                data[2 * i] ^= static_cast<uint8_t>(m_batch[i] & 0xFF);
+                data[2 * i + 1] ^= static_cast<uint8_t>(m_batch[i] >> 8);
+            }
+        }
+        data += 2 * n;
+        pairs -= n;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "key_kernels.h"
+#include "keystream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The key-table entries T[k] = v(k) mod 65535 of a password and a level, produced in order
+// as the data goes, in constant memory: the same values CKeyTable::Generate gives, without a
+// table of the whole file. Starts at any position by jumping ahead.
+class CKeyCursor
+{
+public:
+    CKeyCursor(std::string_view password, int32_t level, uint64_t position = 0,
+               EKeyKernel kernel = BestKeyKernel());
+    CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position = 0,
+               EKeyKernel kernel = BestKeyKernel());
+
+    uint64_t Position() const { return m_nPosition; }
+    // T[Position()], then one position on.
+    uint16_t Next();
+    // T[Position()] .. T[Position() + count - 1].
+    void Fill(uint16_t* keys, size_t count);
+    // Each pair of bytes, read as a little-endian word, XOR the next entry.
+    void XorPairs(uint8_t* data, size_t pairs);
+    // Moves to `position`, forward or back.
+    void SeekTo(uint64_t position);
+
+private:
+    void LoadChunk(uint64_t chunk);
+    void ComputeBufferedChunk();
+
+    static constexpr size_t kBatchKeys = 64 * kKeyChunk;
+
+    CTableSeeds m_seeds;
+    int32_t m_nLevel;
+    KeyChunkKernel m_pKernel;
+    uint64_t m_nPosition = 0;
+    uint64_t m_nNextChunk = 0; // chunk whose lane states m_states holds
+    bool m_bBuffered = false;  // m_buffered holds the keys of chunk m_nNextChunk - 1
+    alignas(64) uint64_t m_states[kKeyChunk];
+    alignas(64) uint64_t m_strides[kKeyChunk];
+    alignas(64) uint16_t m_buffered[kKeyChunk];
+    alignas(64) uint16_t m_batch[kBatchKeys];
+};

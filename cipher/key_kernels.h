@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Keys of the paired stream computed many positions side by side. Positions are taken in
+// chunks of kKeyChunk, aligned to multiples of kKeyChunk: 80 is a multiple of both the two
+// generators and the period 5 of the extra draws at High, so every lane of a chunk moves its
+// generator on by the same number of steps from one chunk to the next. Lane l of a chunk holds
+// the state its generator is in after drawing position (chunk * 80 + l); stepping to the next
+// chunk is one multiplication per lane by a fixed power of the multiplier (the lane's stride).
+inline constexpr size_t kKeyChunk = 80;
+
+// For each of `chunks` chunks: writes the 80 keys (value mod 65535) of the lanes' states to
+// `keys`, then multiplies every state by its stride. States and strides lie in 1 .. 2^31 - 2.
+using KeyChunkKernel = void (*)(uint64_t* states, const uint64_t* strides, uint16_t* keys,
+                                size_t chunks);
+
+enum class EKeyKernel
+{
+    Scalar,
+    Avx2,
+    Avx512,
+};
+
+const char* KeyKernelName(EKeyKernel kernel);
+// Whether this processor runs the kernel.
+bool KeyKernelSupported(EKeyKernel kernel);
+KeyChunkKernel KeyKernelFunction(EKeyKernel kernel);
+// The fastest kernel this processor runs, chosen once.
+EKeyKernel BestKeyKernel();

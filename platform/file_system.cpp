@@ -1,0 +1,189 @@
+#include "file_system.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr mode_t kAllWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+void FillFromStat(const struct stat& st, const std::string& path, CFileStatus& status)
+{
+    status = CFileStatus{};
+    status.m_nMode = st.st_mode;
+    status.m_bDirectory = S_ISDIR(st.st_mode);
+    status.m_bSymlink = S_ISLNK(st.st_mode);
+    status.m_bSystem = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    status.m_bReadOnly = (st.st_mode & S_IWUSR) == 0;
+    const std::string name = FileNameOf(path);
+    status.m_bHidden = !name.empty() && name[0] == '.';
+    status.m_nSize = static_cast<uint64_t>(st.st_size);
+    status.m_nDevice = st.st_dev;
+    status.m_nInode = st.st_ino;
+    status.m_lastWrite = st.st_mtim;
+    status.m_lastAccess = st.st_atim;
+}
+
+void ReadCreationTime(int dirFd, const char* path, int flags, CFileStatus& status)
+{
+#ifdef STATX_BTIME
+    struct statx stx{};
+    if (::statx(dirFd, path, flags, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME) != 0)
+    {
+        status.m_bHasCreationTime = true;
+        status.m_creation.tv_sec = stx.stx_btime.tv_sec;
+        status.m_creation.tv_nsec = stx.stx_btime.tv_nsec;
+    }
+#else
+    (void)dirFd;
+    (void)path;
+    (void)flags;
+    (void)status;
+#endif
+}
+
+mode_t ModeWithReadOnly(mode_t mode, bool readOnly)
+{
+    mode &= 07777;
+    return readOnly ? (mode & ~kAllWriteBits) : (mode | S_IWUSR);
+}
+} // namespace
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+bool GetFileStatus(const std::string& path, CFileStatus& status)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    FillFromStat(st, path, status);
+    ReadCreationTime(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, status);
+    return true;
+}
+
+bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    FillFromStat(st, path, status);
+    ReadCreationTime(fd, "", AT_EMPTY_PATH, status);
+    return true;
+}
+
+bool ApplyFileStatus(const std::string& path, const CFileStatus& status)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return ::chmod(path.c_str(), ModeWithReadOnly(st.st_mode, status.m_bReadOnly)) == 0;
+}
+
+bool ApplyFileStatusToDescriptor(int fd, const CFileStatus& status)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
+    if (::futimens(fd, times) != 0)
+        return false;
+    return ::fchmod(fd, ModeWithReadOnly(st.st_mode, status.m_bReadOnly)) == 0;
+}
+
+bool ClearReadOnly(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool FileExists(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+CDirectorySearch::~CDirectorySearch() { Close(); }
+
+bool CDirectorySearch::Open(const std::string& folder)
+{
+    Close();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr)
+    {
+        ::close(fd);
+        return false;
+    }
+    m_pDir = dir;
+    m_strFolder = folder;
+    m_nDevice = st.st_dev;
+    m_nInode = st.st_ino;
+    return true;
+}
+
+bool CDirectorySearch::Next(CDirectoryEntry& entry)
+{
+    DIR* dir = static_cast<DIR*>(m_pDir);
+    if (dir == nullptr)
+        return false;
+    for (;;)
+    {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (d == nullptr)
+            return false;
+        const std::string name = d->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st{};
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entry.m_strName = name;
+        entry.m_strPath = JoinPath(m_strFolder, name);
+        entry.m_bDirectory = S_ISDIR(st.st_mode);
+        entry.m_bSymlink = S_ISLNK(st.st_mode);
+        entry.m_nDevice = st.st_dev;
+        entry.m_nInode = st.st_ino;
+        return true;
+    }
+}
+
+void CDirectorySearch::Close()
+{
+    if (m_pDir != nullptr)
+    {
+        ::closedir(static_cast<DIR*>(m_pDir));
+        m_pDir = nullptr;
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+
+// File status as the program sees it: the attribute bits and the three file times of the
+// system it was first written for, mapped onto POSIX.
+//   read-only: the owner's write bit is clear
+//   hidden:    the name starts with '.'
+//   system:    anything that is not a regular file or a directory, and every symbolic link
+struct CFileStatus
+{
+    bool m_bReadOnly = false;
+    bool m_bHidden = false;
+    bool m_bSystem = false;
+    bool m_bDirectory = false;
+    bool m_bSymlink = false;
+    bool m_bHasCreationTime = false;
+    mode_t m_nMode = 0; // the whole st_mode
+    uint64_t m_nSize = 0;
+    dev_t m_nDevice = 0;
+    ino_t m_nInode = 0;
+    timespec m_lastWrite{};
+    timespec m_lastAccess{};
+    timespec m_creation{}; // read where the file system keeps it; never set
+};
+
+// Status of a path; a symbolic link is described itself, never its target.
+[[nodiscard]] bool GetFileStatus(const std::string& path, CFileStatus& status);
+// Status of an open file; `path` supplies the name for the hidden attribute.
+[[nodiscard]] bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status);
+
+// Applies the last-write and last-access times and the read-only attribute of `status`; the
+// other permission bits stay as they are. Creation times cannot be set on this system.
+[[nodiscard]] bool ApplyFileStatus(const std::string& path, const CFileStatus& status);
+[[nodiscard]] bool ApplyFileStatusToDescriptor(int fd, const CFileStatus& status);
+
+// Gives the owner write permission back; the other bits stay.
+[[nodiscard]] bool ClearReadOnly(const std::string& path);
+// Removes a file (never a directory); a symbolic link is removed itself.
+[[nodiscard]] bool DeleteFile(const std::string& path);
+// True when something of that name exists (a dangling symbolic link counts).
+bool FileExists(const std::string& path);
+
+// The name after the last '/'.
+std::string FileNameOf(const std::string& path);
+// folder + "/" + name, without doubling a trailing '/'.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// One entry of a folder as a directory search returns it.
+struct CDirectoryEntry
+{
+    std::string m_strName;
+    std::string m_strPath; // the folder as given, '/', the name
+    bool m_bDirectory = false; // a real directory, never a link to one
+    bool m_bSymlink = false;
+    dev_t m_nDevice = 0;
+    ino_t m_nInode = 0;
+};
+
+// Every entry of one folder, in the order the file system returns them; "." and ".." are left
+// out. Symbolic links are reported as links and never followed.
+class CDirectorySearch
+{
+public:
+    CDirectorySearch() = default;
+    ~CDirectorySearch();
+    CDirectorySearch(const CDirectorySearch&) = delete;
+    CDirectorySearch& operator=(const CDirectorySearch&) = delete;
+
+    // False when the folder cannot be read (missing, not a folder, no permission).
+    [[nodiscard]] bool Open(const std::string& folder);
+    // The next entry; false at the end. An entry that vanished meanwhile is passed over.
+    [[nodiscard]] bool Next(CDirectoryEntry& entry);
+    void Close();
+
+    // Device and inode of the open folder, for walks that must visit each folder once.
+    dev_t Device() const { return m_nDevice; }
+    ino_t Inode() const { return m_nInode; }
+
+private:
+    void* m_pDir = nullptr; // DIR*
+    std::string m_strFolder;
+    dev_t m_nDevice = 0;
+    ino_t m_nInode = 0;
+};
