@@ -97,8 +97,9 @@ public:
 
     // Where "Memory usage failed" is shown; null shows nothing.
     static void SetUserInteraction(IUserInteraction* pUserInteraction);
-    // The buffers of the string read and the name enumerations come from here; a function that
-    // returns null stands for a failed allocation. Null restores the default.
+    // The buffers of the string read and the name enumerations come from here and are released
+    // with delete[]; a function that returns null stands for a failed allocation. Null restores
+    // the default.
     using AllocateFunction = char* (*)(std::size_t nBytes);
     static void SetAllocator(AllocateFunction pfnAllocate);
 
