@@ -32,7 +32,10 @@ int16_t WordOf(const unsigned char* p)
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
 }
 
-int32_t SignedCharOf(char ch) { return static_cast<int32_t>(static_cast<signed char>(ch)); }
+int32_t SignedCharOf(char ch)
+{
+    return static_cast<int32_t>(static_cast<signed char>(ch));
+}
 
 CPairedStream TextStream(std::string_view password, int32_t level)
 {

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sys/stat.h>
 
-bool IsEncryptedTextName(const std::string& path) { return path.find(".vlt") != std::string::npos; }
+bool IsEncryptedTextName(const std::string& path)
+{
+    return path.find(".vlt") != std::string::npos;
+}
 
 std::string VltPathFor(const std::string& sourcePath)
 {
@@ -31,7 +34,9 @@ CVltFileResult WriteVltFile(const std::string& path, const CCodeString& record)
 
 CVltFileResult ReadVltFile(const std::string& path, CCodeString& record)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     std::ifstream in;
     if (::stat(path.c_str(), &st) != 0)
         return {EVltFileError::Open, errno, ECodeStringStatus::Ok};

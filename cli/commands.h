@@ -4,3 +4,5 @@
 
 // One entry point per command; each lives in its own source file.
 int RunVersion(const std::vector<std::string>& args, CCliStreams& io);
+int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io);
+int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io);

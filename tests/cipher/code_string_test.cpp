@@ -103,11 +103,19 @@ TEST(CodeString, KnownWordsFileBytesAndDecryption)
     const Case cases[] = {
         {"Hi", "Hi", ETextEncoding::Windows1252, {14328, 20895}, "\xF8\x37\x9F\x51", "Hi"},
         {"e acute", "\xE9", ETextEncoding::Windows1252, {-4577}, "\x1F\xEE", "\xE9"},
-        {"middle dot in Windows-1252 text", "ab\xB7", ETextEncoding::Windows1252,
-         {97 * 199, 98 * 199, 126}, "\x67\x4B\x2E\x4C\x7E\x00"s, "ab*"},
+        {"middle dot in Windows-1252 text",
+         "ab\xB7",
+         ETextEncoding::Windows1252,
+         {97 * 199, 98 * 199, 126},
+         "\x67\x4B\x2E\x4C\x7E\x00"s,
+         "ab*"},
         // In UTF-8 the byte 0xB7 ends the character U+00B7 and must survive.
-        {"middle dot in UTF-8 text", "a\xC2\xB7", ETextEncoding::Utf8,
-         {97 * 199, -62 * 199, -73 * 3}, "\x67\x4B\xCE\xCF\x25\xFF", "a\xC2\xB7"},
+        {"middle dot in UTF-8 text",
+         "a\xC2\xB7",
+         ETextEncoding::Utf8,
+         {97 * 199, -62 * 199, -73 * 3},
+         "\x67\x4B\xCE\xCF\x25\xFF",
+         "a\xC2\xB7"},
     };
     for (const Case& c : cases)
     {
@@ -158,9 +166,9 @@ TEST(CodeString, EncryptionStopsAtTheFirstZeroByteOrTheLength)
 {
     CCodeString record(0);
     std::string buffer = "abc\0def\0"s;
-    ASSERT_EQ(record.Encrypt("Secret12", buffer.data(), 7, ETextEncoding::Windows1252,
-                             FixedClock()),
-              ECodeStringStatus::Ok);
+    ASSERT_EQ(
+        record.Encrypt("Secret12", buffer.data(), 7, ETextEncoding::Windows1252, FixedClock()),
+        ECodeStringStatus::Ok);
     EXPECT_EQ(record.GetCount(), 3u);
     EXPECT_EQ(buffer.substr(3), "\0def\0"s);
 
@@ -254,9 +262,9 @@ TEST(CodeString, ShortageOfMemoryLeavesTextAndRecordAsTheyWere)
 
     record.m_bShortage = true;
     std::string buffer = "new text";
-    EXPECT_EQ(record.Encrypt("Secret12", buffer.data(), buffer.size(), ETextEncoding::Utf8,
-                             FixedClock()),
-              ECodeStringStatus::NoMemoryToEncrypt);
+    EXPECT_EQ(
+        record.Encrypt("Secret12", buffer.data(), buffer.size(), ETextEncoding::Utf8, FixedClock()),
+        ECodeStringStatus::NoMemoryToEncrypt);
     EXPECT_EQ(buffer, "new text");
     EXPECT_EQ(WordsOf(record), before);
 
@@ -363,11 +371,14 @@ TEST(CodeString, GoldenFilesDecryptAndAreRecreatedExactly)
     };
     const Case cases[] = {
         {"text_moderate_cp1252.vlt", "Secret12", 0, ETextEncoding::Windows1252,
-         "Dear Ann,\r\nthe caf\xE9 opens at 10\xB7" "30.\r\n",
+         "Dear Ann,\r\nthe caf\xE9 opens at 10\xB7"
+         "30.\r\n",
          "Dear Ann,\r\nthe caf\xE9 opens at 10*30.\r\n"},
         {"text_high_utf8.vlt", "pa\xE9ss", 1, ETextEncoding::Utf8,
-         "Gr\xC3\xBC\xC3\x9F" "e\r\n\xC2\xB7 one\r\n\xC2\xB7 two",
-         "Gr\xC3\xBC\xC3\x9F" "e\r\n\xC2\xB7 one\r\n\xC2\xB7 two"},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\r\n\xC2\xB7 one\r\n\xC2\xB7 two",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\r\n\xC2\xB7 one\r\n\xC2\xB7 two"},
         {"text_empty.vlt", "Secret12", 1, ETextEncoding::Utf8, "", ""},
     };
     for (const Case& c : cases)
@@ -478,7 +489,9 @@ TEST(VltFile, FailedWriteKeepsTheOldTargetAndLeavesNoTemporaryFile)
     EncryptText(record, "Secret12", std::string(5000, 'x'));
 
     // A file-size limit makes the write fail part-way, even for root.
-    struct rlimit old{};
+    struct rlimit old
+    {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;

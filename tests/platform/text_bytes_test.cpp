@@ -16,20 +16,20 @@ TEST(TextBytes, Utf8ValidityFollowsTheStrictRules)
     const Case cases[] = {
         {"", true},
         {"plain ASCII\r\n", true},
-        {"caf\xC3\xA9", true},              // é
-        {"\xE2\x82\xAC", true},             // €
-        {"\xF0\x9F\x98\x80", true},         // U+1F600
-        {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-        {"caf\xE9", false},                 // Windows-1252 é
-        {"\xC2\xB7", true},                 // middle dot, two bytes
-        {"\xB7", false},                    // lone continuation byte
-        {"\xC0\xAF", false},                // overlong '/'
-        {"\xE0\x80\xAF", false},            // overlong, three bytes
-        {"\xED\xA0\x80", false},            // surrogate half
-        {"\xF4\x90\x80\x80", false},        // above U+10FFFF
-        {"\xE2\x82", false},                // cut short at the end
-        {"\xE2\x28\xAC", false},            // bad continuation
-        {"a\0b"s, true},                    // zero bytes are characters too
+        {"caf\xC3\xA9", true},       // é
+        {"\xE2\x82\xAC", true},      // €
+        {"\xF0\x9F\x98\x80", true},  // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+        {"caf\xE9", false},          // Windows-1252 é
+        {"\xC2\xB7", true},          // middle dot, two bytes
+        {"\xB7", false},             // lone continuation byte
+        {"\xC0\xAF", false},         // overlong '/'
+        {"\xE0\x80\xAF", false},     // overlong, three bytes
+        {"\xED\xA0\x80", false},     // surrogate half
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE2\x82", false},         // cut short at the end
+        {"\xE2\x28\xAC", false},     // bad continuation
+        {"a\0b"s, true},             // zero bytes are characters too
     };
     for (const Case& c : cases)
     {
@@ -42,7 +42,7 @@ TEST(TextBytes, Utf8ValidityFollowsTheStrictRules)
 TEST(TextBytes, Cp1252MapsTheHighControlsAndUndefinedBytes)
 {
     EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");
-    EXPECT_EQ(Cp1252ToUtf8("\x9F"), "\xC5\xB8");       // Ÿ
+    EXPECT_EQ(Cp1252ToUtf8("\x9F"), "\xC5\xB8"); // Ÿ
     EXPECT_EQ(Cp1252ToUtf8("\x81\x8D"), "\xC2\x81\xC2\x8D");
     EXPECT_EQ(Cp1252ToUtf8("\xB7\xE9\xFF"), "\xC2\xB7\xC3\xA9\xC3\xBF");
     EXPECT_EQ(Cp1252ToUtf8("A\r\n"), "A\r\n");
@@ -63,7 +63,9 @@ TEST(TextBytes, EveryByteSurvivesTheRoundTrip)
 TEST(TextBytes, Utf8WithoutAWindows1252ByteIsRefused)
 {
     std::string out;
-    EXPECT_TRUE(Utf8ToCp1252("\xE2\x80\x9C" "ok\xE2\x80\x9D", out)); // curly quotes
+    EXPECT_TRUE(Utf8ToCp1252("\xE2\x80\x9C"
+                             "ok\xE2\x80\x9D",
+                             out)); // curly quotes
     EXPECT_EQ(out, "\x93ok\x94");
     EXPECT_FALSE(Utf8ToCp1252("\xE2\x82\xAD", out));     // ₭ has no byte
     EXPECT_FALSE(Utf8ToCp1252("\xC2\x80", out));         // U+0080 is not a best-fit control
@@ -87,15 +89,15 @@ TEST(TextBytes, OpenChecksCompareFileAndTextLengths)
         bool notText, empty;
     };
     const Case cases[] = {
-        {0, 0, false, true},       // empty file
-        {1, 0, false, true},       // one zero byte
-        {2, 0, false, true},       // two zero bytes
-        {3, 0, true, true},        // starts with a zero byte, longer than two bytes
-        {8, 0, true, true},        // a .vlt record with count 0 read as text
-        {12, 10, false, false},    // two bytes of slack
+        {0, 0, false, true},    // empty file
+        {1, 0, false, true},    // one zero byte
+        {2, 0, false, true},    // two zero bytes
+        {3, 0, true, true},     // starts with a zero byte, longer than two bytes
+        {8, 0, true, true},     // a .vlt record with count 0 read as text
+        {12, 10, false, false}, // two bytes of slack
         {13, 10, true, false},
         {10, 10, false, false},
-        {5, 10, false, false},     // text longer than the file never counts as binary
+        {5, 10, false, false}, // text longer than the file never counts as binary
         {UINT64_MAX, UINT64_MAX - 1, false, false},
     };
     for (const Case& c : cases)

@@ -1,0 +1,76 @@
+#include "atomic_file.h"
+#include "cli_options.h"
+#include "code_string.h"
+#include "commands.h"
+#include "document_texts.h"
+#include "password_input.h"
+#include "secure_buffer.h"
+#include "text_bytes.h"
+#include "vlt_file.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace
+{
+constexpr const char* kCommand = "decrypt-text";
+
+const CCliOption kOptions[] = {
+    {"--password-file", true},
+    {"-o", true},
+};
+} // namespace
+
+int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
+{
+    CCliArgs parsed;
+    std::string error;
+    if (!parsed.Parse(args, kOptions, error))
+        return ReportUsageError(io, kCommand, error);
+    if (parsed.Positional().size() != 1)
+        return ReportUsageError(io, kCommand, "give exactly one encrypted text document");
+    const std::string& path = parsed.Positional().front();
+
+    // The document is read and checked before the password is asked for.
+    CCodeString record;
+    const CVltFileResult read = ReadVltFile(path, record);
+    if (!read.Ok())
+    {
+        PrintError(io, VltFileMessage(path, read));
+        return kExitSomeFailed;
+    }
+    if (!record.IsEncoded())
+    {
+        // A record without characters opens as an empty document, which the editor refuses.
+        PrintNotice(io, EmptyFileNotice(FileNameForMessages(path)));
+        return kExitSomeFailed;
+    }
+
+    CSecretString password;
+    if (!ReadCliPassword(io, {parsed.Value("--password-file"), false}, password, error))
+    {
+        PrintError(io, error);
+        return kExitUsage;
+    }
+
+    CSecretString text;
+    text.str().resize(static_cast<size_t>(record.GetCount()) + 1);
+    record.Decrypt(password.str(), text.str().data());
+    text.str().pop_back(); // the terminator
+
+    if (const auto out = parsed.Value("-o"))
+    {
+        CAtomicFile file;
+        if (!file.Open(*out) || !file.Write(text.str().data(), text.size()) || !file.Commit())
+        {
+            const int code = file.Error();
+            PrintError(io, "cannot write " + *out +
+                               (code != 0 ? std::string(": ") + std::strerror(code) : ""));
+            return kExitSomeFailed;
+        }
+        return kExitOk;
+    }
+    io.out.write(text.str().data(), static_cast<std::streamsize>(text.size()));
+    io.out.flush();
+    return io.out ? kExitOk : kExitSomeFailed;
+}

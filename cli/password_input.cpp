@@ -1,0 +1,172 @@
+#include "password_input.h"
+
+#include "text_bytes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+// Longer lines are refused rather than grown, so no copy of a secret is left behind in memory
+// that was given back.
+constexpr size_t kLineLimit = 256;
+
+enum class ELineResult
+{
+    Ok,
+    End,     // nothing at all before the end of input
+    TooLong, // the line does not fit kLineLimit
+};
+
+// Reads one line without its "\n" or "\r\n" into `line`.
+ELineResult ReadSecretLine(std::istream& in, CSecretString& line)
+{
+    line.Clear();
+    line.str().reserve(kLineLimit + 1);
+    bool any = false;
+    for (int ch = in.get(); ch != std::char_traits<char>::eof(); ch = in.get())
+    {
+        any = true;
+        if (ch == '\n')
+            break;
+        if (line.size() == kLineLimit)
+            return ELineResult::TooLong;
+        line.str() += static_cast<char>(ch);
+    }
+    if (!any)
+        return ELineResult::End;
+    if (!line.empty() && line.str().back() == '\r')
+        line.str().pop_back();
+    return ELineResult::Ok;
+}
+
+// Turns the terminal's echo off for its lifetime, when standard input is a terminal.
+class CEchoOff
+{
+public:
+    CEchoOff()
+    {
+        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_old) == 0)
+        {
+            termios quiet = m_old;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            quiet.c_lflag |= ECHONL;
+            m_bChanged = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        }
+    }
+    ~CEchoOff()
+    {
+        if (m_bChanged)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_old);
+    }
+    CEchoOff(const CEchoOff&) = delete;
+    CEchoOff& operator=(const CEchoOff&) = delete;
+
+private:
+    termios m_old{};
+    bool m_bChanged = false;
+};
+
+bool LineError(ELineResult result, const std::string& where, std::string& error)
+{
+    if (result == ELineResult::End)
+        error = "no password in " + where;
+    else if (result == ELineResult::TooLong)
+        error = "the password line in " + where + " is too long";
+    return result == ELineResult::Ok;
+}
+
+bool AskOnTerminal(CCliStreams& io, const std::string& prompt, CSecretString& typed,
+                   std::string& error)
+{
+    io.err << prompt << std::flush;
+    const CEchoOff echoOff;
+    return LineError(ReadSecretLine(io.in, typed), "the terminal input", error);
+}
+} // namespace
+
+bool ConvertCliPassword(std::string_view utf8, CSecretString& password, std::string& error)
+{
+    password.Clear();
+    if (utf8.find('\0') != std::string_view::npos)
+    {
+        error = "the password must not contain a zero byte";
+        return false;
+    }
+    if (!IsValidUtf8(utf8))
+    {
+        error = "the password is not valid UTF-8";
+        return false;
+    }
+    password.str().reserve(utf8.size());
+    if (!Utf8ToCp1252(utf8, password.str()))
+    {
+        password.Clear();
+        error = "the password holds a character that has no Windows-1252 byte; use only "
+                "letters, digits and signs of the Western European character set";
+        return false;
+    }
+    if (password.size() < kCliPasswordMinBytes || password.size() > kCliPasswordMaxBytes)
+    {
+        password.Clear();
+        error = "the password must be 2 to 12 characters long";
+        return false;
+    }
+    return true;
+}
+
+bool ReadCliPassword(CCliStreams& io, const CPasswordRequest& request, CSecretString& password,
+                     std::string& error)
+{
+    CSecretString typed;
+    if (request.passwordFile)
+    {
+        const std::string& file = *request.passwordFile;
+        if (file == "-")
+        {
+            if (!LineError(ReadSecretLine(io.in, typed), "standard input", error))
+                return false;
+        }
+        else
+        {
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+            {
+                error = "cannot read the password file " + file + ": " + std::strerror(errno);
+                return false;
+            }
+            if (!LineError(ReadSecretLine(in, typed), "the password file " + file, error))
+                return false;
+        }
+        return ConvertCliPassword(typed.str(), password, error);
+    }
+
+    if (!io.inIsTerminal)
+    {
+        error = "no terminal to ask for the password on; give --password-file FILE (\"-\" for "
+                "standard input)";
+        return false;
+    }
+    if (!AskOnTerminal(io, "Password: ", typed, error))
+        return false;
+    if (!ConvertCliPassword(typed.str(), password, error))
+        return false;
+    if (request.bConfirm)
+    {
+        CSecretString again;
+        const bool answered = AskOnTerminal(io, "Confirm password: ", again, error);
+        if (answered && again.str() != typed.str())
+            error = "the passwords do not match";
+        if (!answered || again.str() != typed.str())
+        {
+            password.Clear();
+            return false;
+        }
+    }
+    return true;
+}

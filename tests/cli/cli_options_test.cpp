@@ -1,0 +1,199 @@
+#include "cli_options.h"
+#include "password_input.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace std::string_literals;
+
+namespace
+{
+const CCliOption kOptions[] = {
+    {"--level", true},
+    {"--password-file", true},
+    {"-o", true},
+    {"--wipe", false},
+};
+
+struct CStreams
+{
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    CCliStreams io{in, out, err};
+
+    explicit CStreams(const std::string& input = "", bool terminal = false) : in(input)
+    {
+        io.inIsTerminal = terminal;
+    }
+};
+} // namespace
+
+TEST(CliOptions, ParsesFlagsValuesAndPositionalArguments)
+{
+    CCliArgs args;
+    std::string error;
+    ASSERT_TRUE(args.Parse({"a.txt", "--level", "moderate", "--wipe", "-o", "out", "-", "b.txt"},
+                           kOptions, error));
+    EXPECT_EQ(args.Value("--level"), "moderate");
+    EXPECT_EQ(args.Value("-o"), "out");
+    EXPECT_TRUE(args.Has("--wipe"));
+    EXPECT_FALSE(args.Has("--password-file"));
+    EXPECT_EQ(args.Value("--password-file"), std::nullopt);
+    EXPECT_EQ(args.Positional(), (std::vector<std::string>{"a.txt", "-", "b.txt"}));
+
+    ASSERT_TRUE(args.Parse({"--password-file=pw", "--", "--level", "-o"}, kOptions, error));
+    EXPECT_EQ(args.Value("--password-file"), "pw");
+    EXPECT_FALSE(args.Has("--level"));
+    EXPECT_EQ(args.Positional(), (std::vector<std::string>{"--level", "-o"}));
+
+    // A value may itself start with '-'.
+    ASSERT_TRUE(args.Parse({"--password-file", "-"}, kOptions, error));
+    EXPECT_EQ(args.Value("--password-file"), "-");
+    EXPECT_TRUE(args.Positional().empty());
+}
+
+TEST(CliOptions, RefusesWhatItCannotRead)
+{
+    const std::vector<std::string> cases[] = {
+        {"--levels", "high"},   // unknown
+        {"-x"},                 // unknown short option
+        {"--level"},            // missing value
+        {"a", "-o"},            // missing value at the end
+        {"--wipe=yes"},         // a flag takes no value
+        {"-o", "a", "-o", "b"}, // given twice
+        {"--wipe", "--wipe"},   // given twice
+    };
+    for (const auto& argv : cases)
+    {
+        CCliArgs args;
+        std::string error;
+        EXPECT_FALSE(args.Parse(argv, kOptions, error)) << testing::PrintToString(argv);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CliOptions, NoticesAndUsageErrorsGoToStandardError)
+{
+    CStreams s;
+    PrintNotice(s.io, "\r\nFirst line\r\nsecond line.");
+    EXPECT_EQ(s.err.str(), "\nFirst line\nsecond line.\n");
+    EXPECT_EQ(ReportUsageError(s.io, "encrypt-text", "no file to encrypt"), kExitUsage);
+    EXPECT_NE(s.err.str().find("scrivel-cli encrypt-text: no file to encrypt\n"),
+              std::string::npos);
+    EXPECT_TRUE(s.out.str().empty());
+}
+
+TEST(CliPassword, ConvertsUtf8ToWindows1252AndChecksTheLength)
+{
+    struct Case
+    {
+        std::string typed;
+        bool ok;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ab", true, "ab"},
+        {"a", false, ""},
+        {"", false, ""},
+        {"abcdefghijkl", true, "abcdefghijkl"},
+        {"abcdefghijklm", false, ""},
+        {"caf\xC3\xA9", true, "caf\xE9"},
+        {"\xE2\x82\xAC\xE2\x82\xAC", true, "\x80\x80"}, // €€
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9",
+         true, std::string(12, '\xE9')}, // 24 UTF-8 bytes, 12 characters
+        {"ab\xE2\x82\xAD", false, ""},   // no Windows-1252 byte
+        {"ab\xE9", false, ""},           // not UTF-8
+        {"ab\0cd"s, false, ""},          // a zero byte would cut the password short
+    };
+    for (const Case& c : cases)
+    {
+        CSecretString password;
+        std::string error;
+        EXPECT_EQ(ConvertCliPassword(c.typed, password, error), c.ok)
+            << testing::PrintToString(c.typed);
+        EXPECT_EQ(password.str(), c.bytes);
+        EXPECT_EQ(error.empty(), c.ok);
+    }
+}
+
+TEST(CliPassword, ReadsTheFirstLineOfAFileOrStandardInput)
+{
+    CTestHome home;
+    const auto file = home.Work() / "pw";
+    struct Case
+    {
+        std::string contents;
+        bool ok;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"Secret12\nsecond line\n", true, "Secret12"},
+        {"Secret12\r\n", true, "Secret12"},
+        {"Secret12", true, "Secret12"},
+        {" spaced \n", true, " spaced "},
+        {"\nSecret12\n", false, ""}, // the first line is empty
+        {"", false, ""},
+        {std::string(5000, 'a'), false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.contents.substr(0, 20)));
+        WriteFileBytes(file, c.contents);
+        for (const bool fromStdin : {false, true})
+        {
+            CStreams s(fromStdin ? c.contents : "");
+            CSecretString password;
+            std::string error;
+            const CPasswordRequest request{fromStdin ? "-" : file.string(), true};
+            EXPECT_EQ(ReadCliPassword(s.io, request, password, error), c.ok);
+            EXPECT_EQ(password.str(), c.password);
+            EXPECT_TRUE(s.err.str().empty()); // no prompt when the password comes from a file
+        }
+    }
+
+    CStreams s;
+    CSecretString password;
+    std::string error;
+    EXPECT_FALSE(
+        ReadCliPassword(s.io, {(home.Work() / "missing").string(), false}, password, error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+TEST(CliPassword, AsksOnTheTerminalTwiceWhenConfirming)
+{
+    struct Case
+    {
+        const char* name;
+        std::string typed;
+        bool terminal;
+        bool confirm;
+        bool ok;
+        std::string password;
+        std::string prompts;
+    };
+    const Case cases[] = {
+        {"confirmed", "Secret12\nSecret12\n", true, true, true, "Secret12",
+         "Password: Confirm password: "},
+        {"mismatch", "Secret12\nSecret13\n", true, true, false, "", "Password: Confirm password: "},
+        {"confirmation missing", "Secret12\n", true, true, false, "",
+         "Password: Confirm password: "},
+        {"asked once", "Secret12\nother\n", true, false, true, "Secret12", "Password: "},
+        {"too short is refused before confirming", "a\na\n", true, true, false, "", "Password: "},
+        {"no terminal", "Secret12\nSecret12\n", false, true, false, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CStreams s(c.typed, c.terminal);
+        CSecretString password;
+        std::string error;
+        EXPECT_EQ(ReadCliPassword(s.io, {std::nullopt, c.confirm}, password, error), c.ok);
+        EXPECT_EQ(password.str(), c.password);
+        EXPECT_EQ(s.err.str(), c.prompts);
+        EXPECT_EQ(error.empty(), c.ok);
+    }
+}

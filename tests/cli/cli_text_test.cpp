@@ -1,0 +1,260 @@
+#include "cli_command.h"
+#include "code_string.h"
+#include "test_env.h"
+#include "vlt_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace
+{
+const std::string kCp1252Text = "Dear Ann,\r\nthe caf\xE9 opens at 10\xB7"
+                                "30.\r\n";
+const std::string kUtf8Text = "Gr\xC3\xBC\xC3\x9F"
+                              "e\r\n\xC2\xB7 one\r\n";
+
+// Runs scrivel-cli in a private home with files in its work folder.
+class CliText : public testing::Test
+{
+protected:
+    struct CRun
+    {
+        int rc;
+        std::string out;
+        std::string err;
+    };
+
+    CRun Run(std::vector<std::string> args, const std::string& input = "", bool terminal = false)
+    {
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        CCliStreams io{in, out, err, terminal, false};
+        const int rc = RunCli(args, io);
+        return {rc, out.str(), err.str()};
+    }
+
+    std::string Path(const std::string& name) const { return (m_home.Work() / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        WriteFileBytes(Path(name), bytes);
+        return Path(name);
+    }
+    std::string PasswordFile(const std::string& password = "Secret12") const
+    {
+        return Write("pw", password + "\n");
+    }
+    bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
+
+    CTestHome m_home;
+};
+} // namespace
+
+TEST_F(CliText, EncryptsBesideTheSourceAndDecryptsBack)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("letter.txt", kCp1252Text);
+    const std::string b = Write("notes.final.md", kUtf8Text);
+
+    const CRun enc = Run({"encrypt-text", "--password-file", pw, a, b});
+    ASSERT_EQ(enc.rc, kExitOk) << enc.err;
+    EXPECT_EQ(enc.err, "");
+    // Sources stay as they are; the default level is High.
+    EXPECT_EQ(ReadFileBytes(a), kCp1252Text);
+    EXPECT_EQ(ReadFileBytes(b), kUtf8Text);
+    const std::string vltA = ReadFileBytes(Path("letter.vlt"));
+    EXPECT_EQ(vltA.substr(0, 8),
+              "\x01\x00\x00\x00"s + static_cast<char>(kCp1252Text.size()) + "\x00\x00\x00"s);
+    EXPECT_EQ(vltA.size(), 8 + 2 * kCp1252Text.size());
+    EXPECT_EQ(ReadFileBytes(Path("notes.final.vlt")).substr(0, 4), "\x01\x00\x00\x00"s);
+
+    // Windows-1252 text loses its middle dot to '*'; UTF-8 text keeps every byte.
+    std::string expectedA = kCp1252Text;
+    expectedA[expectedA.find('\xB7')] = '*';
+    const CRun toFile =
+        Run({"decrypt-text", "--password-file", pw, "-o", Path("a.out"), Path("letter.vlt")});
+    ASSERT_EQ(toFile.rc, kExitOk) << toFile.err;
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(ReadFileBytes(Path("a.out")), expectedA);
+    const CRun toStdout = Run({"decrypt-text", "--password-file", pw, Path("notes.final.vlt")});
+    ASSERT_EQ(toStdout.rc, kExitOk) << toStdout.err;
+    EXPECT_EQ(toStdout.out, kUtf8Text);
+}
+
+TEST_F(CliText, ModerateLevelAndPasswordFromStandardInput)
+{
+    const std::string a = Write("a.txt", "moderate text\n");
+    ASSERT_EQ(
+        Run({"encrypt-text", "--level", "moderate", "--password-file", "-", a}, "pass\xC3\xA9\n")
+            .rc,
+        kExitOk);
+    EXPECT_EQ(ReadFileBytes(Path("a.vlt")).substr(0, 4), "\x00\x00\x00\x00"s);
+
+    // The password is taken as Windows-1252 bytes: the record decrypts with "pass\xE9".
+    CCodeString record;
+    ASSERT_TRUE(ReadVltFile(Path("a.vlt"), record).Ok());
+    std::string out(record.GetCount() + 1, '\0');
+    record.Decrypt("pass\xE9", out.data());
+    EXPECT_EQ(out, "moderate text\n"s + '\0');
+}
+
+TEST_F(CliText, PasswordAskedOnTheTerminal)
+{
+    const std::string a = Write("a.txt", "typed\n");
+    const CRun mismatch = Run({"encrypt-text", a}, "Secret12\nSecret21\n", true);
+    EXPECT_EQ(mismatch.rc, kExitUsage);
+    EXPECT_NE(mismatch.err.find("do not match"), std::string::npos);
+    EXPECT_FALSE(Exists("a.vlt"));
+
+    const CRun ok = Run({"encrypt-text", a}, "Secret12\nSecret12\n", true);
+    ASSERT_EQ(ok.rc, kExitOk) << ok.err;
+    const CRun dec = Run({"decrypt-text", Path("a.vlt")}, "Secret12\n", true);
+    EXPECT_EQ(dec.rc, kExitOk);
+    EXPECT_EQ(dec.out, "typed\n");
+    EXPECT_EQ(dec.err, "Password: "); // asked once when decrypting
+
+    const CRun noTerminal = Run({"decrypt-text", Path("a.vlt")}, "Secret12\n", false);
+    EXPECT_EQ(noTerminal.rc, kExitUsage);
+    EXPECT_EQ(noTerminal.out, "");
+}
+
+TEST_F(CliText, RefusesFilesThatAreNotTextOrEmptyAndGoesOn)
+{
+    const std::string pw = PasswordFile();
+    const std::string empty = Write("empty.txt", "");
+    const std::string binary = Write("image.bin", "ab\0cdef"s);
+    const std::string zeros = Write("zeros.txt", "\0\0\0"s);
+    const std::string good = Write("good.txt", "fine\r\n");
+    const CRun run = Run({"encrypt-text", "--password-file", pw, empty, binary, zeros, good});
+    EXPECT_EQ(run.rc, kExitSomeFailed);
+    EXPECT_EQ(run.err,
+              "empty.txt is empty and will be ignored.\n"
+              "Sorry, image.bin is not a text based file and can't be viewed.    Please refer to "
+              "\"Binary vs Text\" section in Help file.\n"
+              "Sorry, zeros.txt is not a text based file and can't be viewed.    Please refer to "
+              "\"Binary vs Text\" section in Help file.\n"
+              "zeros.txt is empty and will be ignored.\n");
+    EXPECT_FALSE(Exists("empty.vlt"));
+    EXPECT_FALSE(Exists("image.vlt"));
+    EXPECT_FALSE(Exists("zeros.vlt"));
+    EXPECT_TRUE(Exists("good.vlt"));
+}
+
+TEST_F(CliText, TextEndsAtAZeroByteWithinTheLastTwoBytes)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("a.txt", "text\r\n\0"s);
+    ASSERT_EQ(Run({"encrypt-text", "--password-file", pw, a}).rc, kExitOk);
+    const CRun dec = Run({"decrypt-text", "--password-file", pw, Path("a.vlt")});
+    EXPECT_EQ(dec.out, "text\r\n");
+}
+
+TEST_F(CliText, NamesOfTheEncryptedDocuments)
+{
+    const std::string pw = PasswordFile();
+    fs::create_directory(m_home.Work() / "dir.d");
+    const std::string noDot = Write("dir.d/README", "read me\n");
+    const std::string sameName = Write("dir.d/README.txt", "other\n");
+    const std::string vltSource = Write("plain.vlt", "looks encrypted\n");
+
+    const CRun run = Run({"encrypt-text", "--password-file", pw, noDot, sameName, vltSource});
+    EXPECT_EQ(run.rc, kExitSomeFailed);
+    // "README" gets ".vlt" appended in its own folder; "README.txt" would take the same name
+    // and is refused; "plain.vlt" would be replaced by its own encryption and is refused.
+    EXPECT_TRUE(Exists("dir.d/README.vlt"));
+    EXPECT_FALSE(Exists("dir.vlt"));
+    EXPECT_NE(run.err.find("README.txt"), std::string::npos);
+    EXPECT_NE(run.err.find("plain.vlt"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(vltSource), "looks encrypted\n");
+    const CRun dec = Run({"decrypt-text", "--password-file", pw, Path("dir.d/README.vlt")});
+    EXPECT_EQ(dec.out, "read me\n");
+}
+
+TEST_F(CliText, DecryptsTheGoldenDocument)
+{
+    const std::string pw = PasswordFile("Secret12");
+    const CRun run = Run({"decrypt-text", "--password-file", pw,
+                          (TestDataDir() / "text_moderate_cp1252.vlt").string()});
+    ASSERT_EQ(run.rc, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "Dear Ann,\r\nthe caf\xE9 opens at 10*30.\r\n");
+}
+
+TEST_F(CliText, WrongPasswordGivesTextOfTheRightLength)
+{
+    const std::string a = Write("a.txt", kCp1252Text);
+    ASSERT_EQ(Run({"encrypt-text", "--password-file", PasswordFile("Secret12"), a}).rc, kExitOk);
+    const CRun run =
+        Run({"decrypt-text", "--password-file", PasswordFile("Secret13"), Path("a.vlt")});
+    EXPECT_EQ(run.rc, kExitOk);
+    EXPECT_EQ(run.out.size(), kCp1252Text.size());
+    EXPECT_NE(run.out, kCp1252Text);
+}
+
+TEST_F(CliText, DamagedOrEmptyDocumentsFailBeforeThePasswordIsAsked)
+{
+    const std::string missingPassword = Path("no-such-password-file");
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"huge.vlt", "\x01\x00\x00\x00\xFF\xFF\xFF\xFF\x41\x00"s, "damaged or incomplete"},
+        {"cut.vlt", "\x01\x00\x00\x00\x03\x00\x00\x00\x41\x00"s, "damaged or incomplete"},
+        {"short.vlt", "\x01\x00\x00"s, "damaged or incomplete"},
+        {"empty.vlt", "\x01\x00\x00\x00\x00\x00\x00\x00"s,
+         "empty.vlt is empty and will be ignored."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        const CRun run =
+            Run({"decrypt-text", "--password-file", missingPassword, "-o", Path("out.txt"), path});
+        EXPECT_EQ(run.rc, kExitSomeFailed);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists("out.txt"));
+    }
+    const CRun missing = Run({"decrypt-text", "--password-file", missingPassword, Path("x.vlt")});
+    EXPECT_EQ(missing.rc, kExitSomeFailed);
+}
+
+TEST_F(CliText, UsageErrors)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("a.txt", "text\n");
+    const std::vector<std::string> cases[] = {
+        {"encrypt-text", "--password-file", pw},
+        {"encrypt-text", "--level", "low", "--password-file", pw, a},
+        {"encrypt-text", "--password", "Secret12", a},
+        {"encrypt-text", "-o", "x", "--password-file", pw, a},
+        {"decrypt-text", "--password-file", pw},
+        {"decrypt-text", "--password-file", pw, "a.vlt", "b.vlt"},
+        {"decrypt-text", "--level", "high", "--password-file", pw, "a.vlt"},
+        {"encrypt-text", "--password-file", Path("missing-pw"), a},
+    };
+    for (const auto& args : cases)
+    {
+        const CRun run = Run(args);
+        EXPECT_EQ(run.rc, kExitUsage) << testing::PrintToString(args);
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_FALSE(Exists("a.vlt"));
+}
+
+TEST_F(CliText, FailedWriteOfTheOutputKeepsWhatWasThere)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("a.txt", "text\n");
+    fs::create_directory(Path("a.vlt")); // a folder where the document should go
+    const CRun run = Run({"encrypt-text", "--password-file", pw, a});
+    EXPECT_EQ(run.rc, kExitSomeFailed);
+    EXPECT_TRUE(fs::is_directory(Path("a.vlt")));
+    EXPECT_NE(run.err.find("a.vlt"), std::string::npos);
+}
