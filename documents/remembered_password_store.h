@@ -1,0 +1,18 @@
+#pragma once
+
+#include "secure_buffer.h"
+
+// Where the password a user asked to remember is kept between runs. The application owns one
+// store for the whole run; the password dialog only sees this interface, so its rules can be
+// tested without a desktop.
+class IRememberedPasswordStore
+{
+public:
+    virtual ~IRememberedPasswordStore() = default;
+
+    // The password remembered by an earlier run (Windows-1252 bytes), empty when there is none.
+    virtual CSecretString StartupPassword() const = 0;
+    // Keeps `password` for later runs. A store that cannot do so tells the user itself; the
+    // password is remembered for this run either way. True when it was kept.
+    virtual bool Save(const CSecretString& password) = 0;
+};

@@ -1,0 +1,392 @@
+#include "password_rules.h"
+
+#include "remembered_password_store.h"
+#include "test_env.h"
+#include "text_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CRecordingUi : public IUserInteraction
+{
+public:
+    void ShowNotice(const std::string& text) override { m_notices.push_back(text); }
+    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
+    void SetStatusText(const std::string&) override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+
+    std::vector<std::string> m_notices;
+    std::vector<std::string> m_messages;
+};
+
+class CFakeStore : public IRememberedPasswordStore
+{
+public:
+    CSecretString StartupPassword() const override { return CSecretString(m_strStartup); }
+    bool Save(const CSecretString& password) override
+    {
+        m_saved.push_back(password.str());
+        return m_bSaveWorks;
+    }
+
+    std::string m_strStartup;
+    bool m_bSaveWorks = true;
+    std::vector<std::string> m_saved;
+};
+
+// Every test starts as a fresh run of the program.
+class PasswordEntryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CPasswordEntry::ResetRunState(); }
+    void TearDown() override { CPasswordEntry::ResetRunState(); }
+
+    // An OK pressed with the boxes holding what the dialog opened with.
+    static CPasswordOkResult OkAsOpened(CPasswordEntry& entry, IUserInteraction& ui)
+    {
+        const std::string password = Cp1252ToUtf8(entry.m_strPassword.str());
+        const std::string confirm = Cp1252ToUtf8(entry.m_strConfirm.str());
+        return entry.OnOk(password, confirm, ui);
+    }
+
+    // A confirmed encryption dialog with `remember` as the state of the remember button.
+    static void ConfirmEncryption(const std::string& utf8Password, int remember,
+                                  IUserInteraction& ui)
+    {
+        CPasswordEntry entry(kLevelHigh);
+        (void)entry.Open();
+        entry.m_bRemember = remember;
+        ASSERT_TRUE(entry.OnOk(utf8Password, utf8Password, ui).bAccepted);
+    }
+
+    CTestHome m_home;
+    CRecordingUi m_ui;
+};
+
+// --- OK: the checks in their order ---
+
+struct COkCase
+{
+    const char* pszName;
+    bool bDecrypt;
+    std::string password; // UTF-8, as typed
+    std::string confirm;
+    bool bAccepted;
+    const char* pszNotice;  // notice box, or null
+    const char* pszMessage; // plain message box, or null
+    bool bClearBoxes;
+    bool bSelectText;
+    EPasswordBox eFocus;
+    std::string fieldAfter; // m_strPassword afterwards (Windows-1252 bytes)
+};
+
+void PrintTo(const COkCase& c, std::ostream* os) { *os << c.pszName; }
+
+const std::string kTwelve = "abcdefghijkl";
+const std::string kEAcute = "\xC3\xA9"; // U+00E9, one Windows-1252 byte
+
+std::string Repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+const COkCase kOkCases[] = {
+    {"EmptyRefused", false, "", "", false, kInvalidPasswordNotice, nullptr, true, false,
+     EPasswordBox::Password, ""},
+    {"OneCharRefused", false, "a", "a", false, kInvalidPasswordNotice, nullptr, true, false,
+     EPasswordBox::Password, ""},
+    {"EmptyRefusedWhenDecrypting", true, "", "", false, kInvalidPasswordNotice, nullptr, true,
+     false, EPasswordBox::Password, ""},
+    {"OneCharRefusedWhenDecrypting", true, "x", "", false, kInvalidPasswordNotice, nullptr, true,
+     false, EPasswordBox::Password, ""},
+    {"TwoCharsAccepted", false, "ab", "ab", true, nullptr, nullptr, false, false,
+     EPasswordBox::Password, "ab"},
+    {"TwoCharsAcceptedWhenDecrypting", true, "ab", "", true, nullptr, nullptr, false, false,
+     EPasswordBox::Password, "ab"},
+    {"TwelveCharsAccepted", false, kTwelve, kTwelve, true, nullptr, nullptr, false, false,
+     EPasswordBox::Password, kTwelve},
+    {"ThirteenthCharRefused", false, kTwelve + "m", kTwelve + "m", false, nullptr,
+     kPasswordTooLongMessage, false, true, EPasswordBox::Password, kTwelve + "m"},
+    {"ThirteenthCharInConfirmationRefused", false, kTwelve, kTwelve + "m", false, nullptr,
+     kPasswordTooLongMessage, false, true, EPasswordBox::Confirm, kTwelve},
+    // Twelve characters of two UTF-8 bytes each are twelve Windows-1252 bytes.
+    {"TwelveAccentedCharsAccepted", false, Repeat(kEAcute, 12), Repeat(kEAcute, 12), true,
+     nullptr, nullptr, false, false, EPasswordBox::Password, std::string(12, '\xE9')},
+    {"EuroSignIsOneByte", false, "\xE2\x82\xAC" "uro", "\xE2\x82\xAC" "uro", true, nullptr,
+     nullptr, false, false, EPasswordBox::Password, "\x80uro"},
+    {"EmptyConfirmationKeepsText", false, "secret", "", false, kConfirmationMissingNotice,
+     nullptr, false, false, EPasswordBox::Confirm, "secret"},
+    {"CaseDifferenceIsDissimilar", false, "Secret", "secret", false, kPasswordsDissimilarNotice,
+     nullptr, true, false, EPasswordBox::Password, ""},
+    {"DifferentLengthIsDissimilar", false, "secret", "secrets", false,
+     kPasswordsDissimilarNotice, nullptr, true, false, EPasswordBox::Password, ""},
+    {"DecryptionIgnoresConfirmation", true, "secret", "other", true, nullptr, nullptr, false,
+     false, EPasswordBox::Password, "secret"},
+    // U+2713 CHECK MARK has no Windows-1252 byte.
+    {"CharacterOutsideCodePageRefused", false, "ab\xE2\x9C\x93", "ab\xE2\x9C\x93", false,
+     kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Password, ""},
+    {"CharacterOutsideCodePageInConfirmationRefused", false, "abc", "ab\xE2\x9C\x93", false,
+     kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Confirm, "abc"},
+    {"CharacterOutsideCodePageRefusedWhenDecrypting", true, "\xF0\x9F\x94\x91" "ab", "", false,
+     kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Password, ""},
+    // Reading the boxes comes before every other check.
+    {"UnreadableConfirmationBeforeLengthCheck", false, "a", "\xE2\x9C\x93", false,
+     kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Confirm, "a"},
+};
+
+class PasswordOkTest : public PasswordEntryTest, public ::testing::WithParamInterface<COkCase>
+{
+};
+
+TEST_P(PasswordOkTest, ChecksInOrder)
+{
+    const COkCase& c = GetParam();
+    CPasswordEntry entry(kLevelHigh);
+    if (c.bDecrypt)
+        entry.SetDecryptMode();
+    (void)entry.Open();
+
+    const CPasswordOkResult result = entry.OnOk(c.password, c.confirm, m_ui);
+
+    EXPECT_EQ(result.bAccepted, c.bAccepted);
+    const size_t nNotices = c.pszNotice != nullptr ? 1 : 0;
+    const size_t nMessages = c.pszMessage != nullptr ? 1 : 0;
+    ASSERT_EQ(m_ui.m_notices.size(), nNotices);
+    ASSERT_EQ(m_ui.m_messages.size(), nMessages);
+    if (nNotices != 0)
+    {
+        EXPECT_EQ(m_ui.m_notices[0], c.pszNotice);
+    }
+    if (nMessages != 0)
+    {
+        EXPECT_EQ(m_ui.m_messages[0], c.pszMessage);
+    }
+    EXPECT_EQ(entry.m_strPassword.str(), c.fieldAfter);
+    if (!c.bAccepted)
+    {
+        EXPECT_EQ(result.bClearBoxes, c.bClearBoxes);
+        EXPECT_EQ(result.bSelectText, c.bSelectText);
+        EXPECT_EQ(result.eFocus, c.eFocus);
+        if (c.bClearBoxes)
+        {
+            EXPECT_TRUE(entry.m_strConfirm.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasswordOkTest, ::testing::ValuesIn(kOkCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+TEST_F(PasswordEntryTest, DialogStaysUsableAfterRefusal)
+{
+    CPasswordEntry entry(kLevelHigh);
+    (void)entry.Open();
+    ASSERT_FALSE(entry.OnOk("Secret", "secret", m_ui).bAccepted);
+    const CPasswordOkResult retry = entry.OnOk("Secret", "Secret", m_ui);
+    EXPECT_TRUE(retry.bAccepted);
+    EXPECT_EQ(entry.m_strPassword.str(), "Secret");
+}
+
+// --- Opening ---
+
+struct COpenCase
+{
+    const char* pszName;
+    EPasswordCaller eCaller;
+    int nRecordLevel;
+    CPasswordOpening expected;
+    int nLevel;
+    bool bPrefilled; // opens with the remembered password in both boxes
+};
+
+void PrintTo(const COpenCase& c, std::ostream* os) { *os << c.pszName; }
+
+const COpenCase kOpenCases[] = {
+    {"EncryptText", EPasswordCaller::EncryptText, 0, {true, true, true, true, false}, 1, true},
+    {"DecryptTextModerateRecord", EPasswordCaller::DecryptText, 0,
+     {false, false, false, false, false}, 0, false},
+    {"DecryptTextHighRecord", EPasswordCaller::DecryptText, 1,
+     {true, false, false, false, false}, 1, false},
+    // Any non-zero level acts as High.
+    {"DecryptTextOddRecordLevel", EPasswordCaller::DecryptText, 7,
+     {true, false, false, false, false}, 7, false},
+    {"GroupTextEncode", EPasswordCaller::GroupTextEncode, 0, {true, true, true, true, false}, 1,
+     true},
+    {"BinaryEncryptFiles", EPasswordCaller::BinaryEncryptFiles, 1,
+     {false, true, true, true, true}, 0, true},
+    {"BinaryDecryptFiles", EPasswordCaller::BinaryDecryptFiles, 0,
+     {true, false, false, false, false}, 1, false},
+    {"BinaryEncryptFolder", EPasswordCaller::BinaryEncryptFolder, 1,
+     {false, true, true, true, true}, 0, true},
+    {"BinaryDecryptFolder", EPasswordCaller::BinaryDecryptFolder, 0,
+     {true, false, false, false, false}, 1, false},
+};
+
+class PasswordOpenTest : public PasswordEntryTest, public ::testing::WithParamInterface<COpenCase>
+{
+};
+
+TEST_P(PasswordOpenTest, EachCallerSetUp)
+{
+    const COpenCase& c = GetParam();
+    ConfirmEncryption("kept12", 1, m_ui);
+
+    CPasswordEntry entry(kLevelHigh);
+    entry.SetUpFor(c.eCaller, c.nRecordLevel);
+    const CPasswordOpening opening = entry.Open();
+
+    EXPECT_EQ(opening.bHighSelected, c.expected.bHighSelected);
+    EXPECT_EQ(opening.bLevelEnabled, c.expected.bLevelEnabled);
+    EXPECT_EQ(opening.bConfirmEnabled, c.expected.bConfirmEnabled);
+    EXPECT_EQ(opening.bRememberVisible, c.expected.bRememberVisible);
+    EXPECT_EQ(opening.bBinaryOptionsVisible, c.expected.bBinaryOptionsVisible);
+    EXPECT_EQ(entry.GetLevel(), c.nLevel);
+    const std::string prefill = c.bPrefilled ? "kept12" : "";
+    EXPECT_EQ(entry.m_strPrefill.str(), prefill);
+    EXPECT_EQ(entry.m_strPassword.str(), prefill);
+    EXPECT_EQ(entry.m_strConfirm.str(), prefill);
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, PasswordOpenTest, ::testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+// --- The remembered password ---
+
+TEST_F(PasswordEntryTest, RememberedPasswordPrefillsEncryptionAndOkSucceedsAtOnce)
+{
+    CFakeStore store;
+    CPasswordEntry::SetPasswordStore(&store);
+    // "€uro" typed: kept and stored as Windows-1252 bytes.
+    ConfirmEncryption("\xE2\x82\xAC" "uro", 1, m_ui);
+    ASSERT_EQ(store.m_saved, std::vector<std::string>{"\x80uro"});
+    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "\x80uro");
+
+    CPasswordEntry next(kLevelHigh);
+    (void)next.Open();
+    EXPECT_EQ(next.m_strPassword.str(), "\x80uro");
+    EXPECT_EQ(next.m_strConfirm.str(), "\x80uro");
+    EXPECT_TRUE(OkAsOpened(next, m_ui).bAccepted);
+    EXPECT_EQ(next.m_strPassword.str(), "\x80uro");
+    EXPECT_TRUE(m_ui.m_notices.empty());
+
+    CPasswordEntry decryption(kLevelHigh);
+    decryption.SetDecryptMode();
+    (void)decryption.Open();
+    EXPECT_TRUE(decryption.m_strPassword.empty());
+    EXPECT_TRUE(decryption.m_strConfirm.empty());
+}
+
+TEST_F(PasswordEntryTest, NoRememberLeavesStoreAndRunUnchanged)
+{
+    CFakeStore store;
+    CPasswordEntry::SetPasswordStore(&store);
+    ConfirmEncryption("first1", 1, m_ui);
+    ConfirmEncryption("second2", 0, m_ui);
+    EXPECT_EQ(store.m_saved, std::vector<std::string>{"first1"});
+    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "first1");
+}
+
+TEST_F(PasswordEntryTest, RefusedOkStoresNothing)
+{
+    CFakeStore store;
+    CPasswordEntry::SetPasswordStore(&store);
+    CPasswordEntry refused(kLevelHigh);
+    (void)refused.Open();
+    refused.m_bRemember = 1;
+    ASSERT_FALSE(refused.OnOk("abc", "abd", m_ui).bAccepted);
+    EXPECT_TRUE(store.m_saved.empty());
+    EXPECT_TRUE(CPasswordEntry::RememberedPassword().empty());
+}
+
+TEST_F(PasswordEntryTest, StartupPasswordTakenOnceWhileRunHasNone)
+{
+    CFakeStore store;
+    store.m_strStartup = "fromdisk";
+    CPasswordEntry::SetPasswordStore(&store);
+    {
+        CPasswordEntry first(kLevelHigh);
+        (void)first.Open();
+        EXPECT_EQ(first.m_strPassword.str(), "fromdisk");
+    }
+    ConfirmEncryption("newer1", 1, m_ui);
+    CPasswordEntry later(kLevelHigh);
+    (void)later.Open();
+    EXPECT_EQ(later.m_strPassword.str(), "newer1");
+}
+
+TEST_F(PasswordEntryTest, StoreThatCannotSaveStillRemembersForTheRun)
+{
+    CFakeStore store;
+    store.m_bSaveWorks = false;
+    CPasswordEntry::SetPasswordStore(&store);
+    ConfirmEncryption("runonly", 1, m_ui);
+    EXPECT_EQ(store.m_saved.size(), 1u);
+    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "runonly");
+}
+
+TEST_F(PasswordEntryTest, NoStoreAtAllStillRemembersForTheRun)
+{
+    ConfirmEncryption("nostore", 1, m_ui);
+    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "nostore");
+}
+
+// --- Camouflage and wipe choices of the run ---
+
+TEST_F(PasswordEntryTest, BinaryChoicesCarryOverWithinTheRun)
+{
+    {
+        CPasswordEntry first(kLevelHigh);
+        EXPECT_EQ(first.GetCamouflage(), 0);
+        EXPECT_EQ(first.GetWipe(), 0);
+        first.SetUpFor(EPasswordCaller::BinaryEncryptFiles);
+        (void)first.Open();
+        first.m_bCamouflage = 1;
+        first.m_bWipe = 1;
+        ASSERT_TRUE(first.OnOk("pw", "pw", m_ui).bAccepted);
+    }
+    {
+        // A dialog without the two boxes hands them back unchanged.
+        CPasswordEntry text(kLevelHigh);
+        (void)text.Open();
+        ASSERT_TRUE(text.OnOk("pw", "pw", m_ui).bAccepted);
+    }
+    {
+        // Cancel: the choices made here are forgotten.
+        CPasswordEntry cancelled(kLevelHigh);
+        cancelled.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
+        (void)cancelled.Open();
+        cancelled.m_bWipe = 0;
+    }
+    {
+        // A refused OK does not keep them either.
+        CPasswordEntry refused(kLevelHigh);
+        refused.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
+        (void)refused.Open();
+        refused.m_bCamouflage = 0;
+        ASSERT_FALSE(refused.OnOk("p", "p", m_ui).bAccepted);
+    }
+    CPasswordEntry next(kLevelHigh);
+    next.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
+    EXPECT_EQ(next.GetCamouflage(), 1);
+    EXPECT_EQ(next.GetWipe(), 1);
+    next.m_bWipe = 0;
+    ASSERT_TRUE(next.OnOk("pw", "pw", m_ui).bAccepted);
+    EXPECT_EQ(CPasswordEntry::LastCamouflage(), 1);
+    EXPECT_EQ(CPasswordEntry::LastWipe(), 0);
+
+    // A new run starts with both off.
+    CPasswordEntry::ResetRunState();
+    CPasswordEntry restarted(kLevelHigh);
+    EXPECT_EQ(restarted.GetCamouflage(), 0);
+    EXPECT_EQ(restarted.GetWipe(), 0);
+}
+} // namespace
