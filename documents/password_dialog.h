@@ -1,0 +1,69 @@
+#pragma once
+
+#include "password_rules.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+// Control ids of dialog 140, carried by each widget as the property "controlId".
+enum EPasswordDialogControl
+{
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdPasswordBox = 1000,
+    kIdConfirmBox = 1001,
+    kIdModerate = 1002,
+    kIdHigh = 1003,
+    kIdLevelGroup = 1004,
+    kIdCamouflage = 1010,
+    kIdWipe = 1012,
+    kIdRemember = 1015,
+};
+
+// "Password Entry" (dialog 140): asks for the password of every command that encrypts or
+// decrypts, with the level and, for binary files, the camouflage and wipe choices. The rules live
+// in CPasswordEntry; this class builds the controls and moves their state in and out.
+class CPasswordDialog : public QDialog, public CPasswordEntry
+{
+    Q_OBJECT
+
+public:
+    // Notices go through `ui`, which must outlive the dialog.
+    CPasswordDialog(QWidget* pParent, int nLevel, IUserInteraction& ui);
+    ~CPasswordDialog() override;
+
+    // Shows the dialog modally: kIdOk or kIdCancel.
+    int DoModal();
+
+    // The widget of a control id, or null.
+    [[nodiscard]] QWidget* Control(int nId) const;
+
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+
+public slots:
+    void done(int nResult) override;
+
+private:
+    void BuildControls();
+    void OnInitDialog();
+    void OnOk();
+    void FocusPasswordBox();
+    void ClearBoxes();
+
+    IUserInteraction& m_ui;
+    bool m_bInitialised = false;
+    QLineEdit* m_pPasswordBox = nullptr;
+    QLineEdit* m_pConfirmBox = nullptr;
+    QRadioButton* m_pModerate = nullptr;
+    QRadioButton* m_pHigh = nullptr;
+    QCheckBox* m_pCamouflage = nullptr;
+    QCheckBox* m_pWipe = nullptr;
+    QRadioButton* m_pRemember = nullptr;
+    QButtonGroup* m_pLevelGroup = nullptr;
+    QButtonGroup* m_pRememberGroup = nullptr;
+};
