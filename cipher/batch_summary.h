@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The summary notices of the batch commands, shared by the editor and scrivel-cli.
+enum class EBatchScope
+{
+    SelectedFiles,
+    Folder,
+};
+
+std::string EncryptionSummaryText(EBatchScope scope, int32_t count, bool wipe);
+std::string DecryptionSummaryText(EBatchScope scope, int32_t count);
+
+// "Processing..." and "Ready": the status texts around a batch.
+inline constexpr const char* kBatchBusyStatus = "Processing...";
+inline constexpr const char* kBatchReadyStatus = "Ready";

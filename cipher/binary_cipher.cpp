@@ -1,0 +1,566 @@
+#include "binary_cipher.h"
+
+#include "disk_output_file.h"
+#include "file_descriptor.h"
+#include "file_system.h"
+#include "key_cursor.h"
+#include "name_scrambler.h"
+#include "secure_buffer.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Bigger than the 64000 bytes the format was first written with, for fewer system calls; even,
+// so that a pair never straddles two blocks.
+constexpr size_t kBlockSize = size_t{1} << 20;
+static_assert(kBlockSize % 2 == 0);
+
+// Alternative camouflaged names tried when the first one belongs to another source.
+constexpr int kMaxCamouflageTries = 1000;
+
+const char kForbiddenInName[] = "/\\*|?<>:\"";
+
+// --- notice texts --------------------------------------------------------------------------
+
+std::string MissingOrHiddenText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to encrypt.\r\nFile properties may be restricting access.    No "
+                  "encryption provided for hidden or system files.";
+}
+
+std::string CannotOpenText(const std::string& path)
+{
+    return path + "\r\nfailed to wipe. \r\nFile properties may be restricting wipe facility.    "
+                  "eg. read only.";
+}
+
+std::string WriteFailedText(const std::string& path) { return path + " failed to write."; }
+
+std::string WipeFailedText(const std::string& path)
+{
+    return "\r\nCould not remove and wipe \r\n\r\n" + path;
+}
+
+std::string WrongPasswordText(const std::string& path) { return path + "\r\n\r\nfailed to decrypt."; }
+
+std::string NewerFileText(const std::string& output)
+{
+    return "Will not overwrite.\r\n\r\n" + output +
+           "\r\n\r\nalready exists and is more current than the decrypted version.";
+}
+
+std::string ReadOnlyOutputText(const std::string& output)
+{
+    return "Will not overwrite.\r\n\r\n" + output + "\r\n\r\nis read-only.";
+}
+
+std::string UnstorableNameText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to encrypt.\r\nThe file's name holds characters that an "
+                  "encrypted file cannot store.    Rename the file using letters, digits and "
+                  "plain punctuation only.";
+}
+
+std::string ZeroKeyNameText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to encrypt.\r\nThis password cannot store the file's name.    "
+                  "Rename the file or use another password.";
+}
+
+std::string NoCamouflageNameText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to encrypt.\r\nNo free camouflaged name could be found in its "
+                  "folder.";
+}
+
+std::string DecryptReadFailedText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to decrypt.\r\nThe file could not be read.";
+}
+
+std::string TooShortText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to decrypt.\r\nThe file is too short to be an encrypted file.";
+}
+
+std::string DamagedNameText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to decrypt.\r\nThe stored name of the file is damaged.";
+}
+
+// --- helpers -------------------------------------------------------------------------------
+
+bool InRange(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
+
+bool IsForbiddenChar(char c) { return std::strchr(kForbiddenInName, c) != nullptr && c != '\0'; }
+
+// The characters decryption accepts: a name of 0x20..0x7E, an extension of 0x21..0x7E, neither
+// holding one of the nine forbidden characters.
+bool IsStorableName(const std::string& name, const std::string& extension)
+{
+    for (char c : name)
+    {
+        if (!InRange(static_cast<unsigned char>(c), 0x20, 0x7E) || IsForbiddenChar(c))
+            return false;
+    }
+    for (char c : extension)
+    {
+        if (!InRange(static_cast<unsigned char>(c), 0x21, 0x7E) || IsForbiddenChar(c))
+            return false;
+    }
+    return true;
+}
+
+class CBuffer
+{
+public:
+    explicit CBuffer(size_t size) : m_pData(new (std::nothrow) uint8_t[size]), m_nSize(size) {}
+    ~CBuffer()
+    {
+        if (m_pData)
+            SecureZero(m_pData.get(), m_nSize);
+    }
+    CBuffer(const CBuffer&) = delete;
+    CBuffer& operator=(const CBuffer&) = delete;
+    uint8_t* Data() const { return m_pData.get(); }
+    size_t Size() const { return m_nSize; }
+    explicit operator bool() const { return m_pData != nullptr; }
+
+private:
+    std::unique_ptr<uint8_t[]> m_pData;
+    size_t m_nSize;
+};
+
+std::unique_ptr<IOutputFile> MakeOutput(const CFileCipherContext& ctx)
+{
+    if (ctx.m_makeOutput)
+        return ctx.m_makeOutput();
+    return std::make_unique<CDiskOutputFile>();
+}
+
+bool IsCancelled(const CFileCipherContext& ctx)
+{
+    return ctx.m_pProgress != nullptr && ctx.m_pProgress->IsCancelled();
+}
+
+void ReportBytes(const CFileCipherContext& ctx, uint64_t done, uint64_t total)
+{
+    if (ctx.m_pProgress != nullptr)
+        ctx.m_pProgress->ReportBytes(done, total);
+}
+
+enum class EPass
+{
+    Done,
+    ReadFailed,
+    WriteFailed,
+    Cancelled,
+};
+
+// Copies the rest of `source` to `output`, enciphered pair by pair from the cursor's position;
+// a final odd byte goes through unchanged.
+EPass CipherData(const CFileDescriptor& source, IOutputFile& output, CKeyCursor& cursor,
+                 CBuffer& buffer, uint64_t total, const CFileCipherContext& ctx)
+{
+    uint64_t done = 0;
+    ReportBytes(ctx, 0, total);
+    for (;;)
+    {
+        if (IsCancelled(ctx))
+            return EPass::Cancelled;
+        const ssize_t n = source.ReadFully(buffer.Data(), buffer.Size());
+        if (n < 0)
+            return EPass::ReadFailed;
+        if (n == 0)
+            return EPass::Done;
+        const auto count = static_cast<size_t>(n);
+        // Only the file's last block can be odd: ReadFully fills every block but the last.
+        cursor.XorPairs(buffer.Data(), count / 2);
+        if (!output.Write(buffer.Data(), count))
+            return EPass::WriteFailed;
+        done += count;
+        ReportBytes(ctx, done, total > done ? total : done);
+    }
+}
+
+struct CStoredName
+{
+    std::string m_strName;
+    std::string m_strExtension;
+};
+
+// Reads the 56 bytes of name fields after the level: false when a field has no zero byte.
+bool SplitNameFields(const uint8_t* header, std::string& name, std::string& extension)
+{
+    const uint8_t* nameField = header + 4;
+    const uint8_t* extField = header + 4 + kVbnNameField;
+    const void* nameEnd = std::memchr(nameField, 0, kVbnNameField);
+    const void* extEnd = std::memchr(extField, 0, kVbnExtensionField);
+    if (nameEnd == nullptr || extEnd == nullptr)
+        return false;
+    name.assign(reinterpret_cast<const char*>(nameField),
+                static_cast<const uint8_t*>(nameEnd) - nameField);
+    extension.assign(reinterpret_cast<const char*>(extField),
+                     static_cast<const uint8_t*>(extEnd) - extField);
+    return true;
+}
+
+int32_t LevelOf(const uint8_t* header)
+{
+    const uint32_t v = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
+                       (static_cast<uint32_t>(header[2]) << 16) |
+                       (static_cast<uint32_t>(header[3]) << 24);
+    return static_cast<int32_t>(v);
+}
+
+void Decipher(std::string& text, CKeyCursor& cursor)
+{
+    for (char& c : text)
+        c = static_cast<char>(static_cast<uint8_t>(c) ^ (cursor.Next() & 0xFF));
+}
+
+// True when `path` is an encrypted file whose stored name, deciphered with this password at
+// its own level, is `name` + `extension`: an earlier encryption of the same source.
+bool HoldsEncryptionOf(const std::string& path, const std::string& name,
+                       const std::string& extension, std::string_view password)
+{
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return false;
+    uint8_t header[kVbnHeaderSize];
+    if (fd.ReadFully(header, sizeof header) != static_cast<ssize_t>(sizeof header))
+        return false;
+    std::string storedName, storedExt;
+    if (!SplitNameFields(header, storedName, storedExt))
+        return false;
+    CKeyCursor cursor(password, LevelOf(header));
+    Decipher(storedName, cursor);
+    Decipher(storedExt, cursor);
+    return storedName == name && storedExt == extension;
+}
+
+// The camouflaged path for this source. When the scrambled name is taken by a file that is not
+// an encryption of this same source (camouflaged names are not unique: acg.txt and acs.txt
+// both scramble to 46F2^GKG), the next of scrambled + "~2", "~3", ... that is free or holds
+// this source's own earlier encryption is taken instead; every one still ends in ".vbn".
+enum class ECamouflage
+{
+    Chosen,
+    NotAName, // a name above 0x7F scrambled into '/' or began with a zero byte
+    NoFreeName,
+};
+
+ECamouflage ChooseCamouflagedPath(const CNameParts& parts, const std::string& cutName,
+                                  const std::string& cutExt, std::string_view password,
+                                  std::string& result)
+{
+    const std::string scrambled =
+        CNameScrambler().Scramble(parts.m_strBase + "_" + parts.m_strExtension);
+    if (scrambled.empty() || scrambled.find('/') != std::string::npos)
+        return ECamouflage::NotAName;
+    for (int n = 1; n <= kMaxCamouflageTries; ++n)
+    {
+        const std::string candidate = parts.m_strFolder + scrambled +
+                                      (n == 1 ? std::string() : "~" + std::to_string(n)) + ".vbn";
+        if (!FileExists(candidate) || HoldsEncryptionOf(candidate, cutName, cutExt, password))
+        {
+            result = candidate;
+            return ECamouflage::Chosen;
+        }
+    }
+    return ECamouflage::NoFreeName;
+}
+
+// Zeroes the whole source, syncs it, and removes it if it is still the file that was read.
+enum class EWipe
+{
+    Done,
+    ZeroingFailed,
+    DeleteFailed,
+};
+
+EWipe WipeSource(const std::string& path, const CFileDescriptor& source, CBuffer& buffer)
+{
+    struct stat st{};
+    if (::fstat(source.Get(), &st) != 0)
+        return EWipe::ZeroingFailed;
+    std::memset(buffer.Data(), 0, buffer.Size());
+    const auto length = static_cast<uint64_t>(st.st_size);
+    for (uint64_t offset = 0; offset < length;)
+    {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.Size(), length - offset));
+        const ssize_t n = ::pwrite(source.Get(), buffer.Data(), chunk, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return EWipe::ZeroingFailed;
+        offset += static_cast<uint64_t>(n);
+    }
+    if (::fsync(source.Get()) != 0)
+        return EWipe::ZeroingFailed;
+    struct stat now{};
+    if (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return EWipe::DeleteFailed;
+    if (!DeleteFile(path))
+        return EWipe::DeleteFailed;
+    SyncFolder(FolderOf(path));
+    return EWipe::Done;
+}
+
+void WriteLevel(uint8_t* out, int32_t level)
+{
+    const auto v = static_cast<uint32_t>(level);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+} // namespace
+
+bool IsBinaryEncryptedPath(const std::string& path) { return path.find(".vbn") != std::string::npos; }
+
+CNameParts SplitPath(const std::string& path)
+{
+    CNameParts parts;
+    const size_t slash = path.rfind('/');
+    parts.m_strFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+    {
+        parts.m_strBase = name;
+        return parts;
+    }
+    parts.m_strBase = name.substr(0, dot);
+    parts.m_strExtension = name.substr(dot);
+    return parts;
+}
+
+std::string PlainEncryptedPath(const CNameParts& parts)
+{
+    if (parts.m_strExtension.empty())
+        return parts.m_strFolder + parts.m_strBase + ".vbn";
+    return parts.m_strFolder + parts.m_strBase + "_" + parts.m_strExtension + ".vbn";
+}
+
+bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, bool wipe,
+                       std::string_view password, const CFileCipherContext& ctx)
+{
+    CWaitCursor waitCursor(ctx.m_ui);
+    IUserInteraction& ui = ctx.m_ui;
+
+    CFileStatus status;
+    if (!GetFileStatus(path, status) || status.m_bHidden || status.m_bSystem)
+    {
+        ui.ShowNotice(MissingOrHiddenText(path));
+        return false;
+    }
+    // The attribute is tested, not only the open: root may open a read-only file for writing.
+    if (status.m_bDirectory || (wipe && status.m_bReadOnly))
+    {
+        ui.ShowNotice(CannotOpenText(path));
+        return false;
+    }
+    CFileDescriptor source(::open(path.c_str(), (wipe ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC));
+    CFileStatus opened;
+    if (!source.IsOpen() || !GetFileStatusOfDescriptor(source.Get(), path, opened) ||
+        !S_ISREG(opened.m_nMode) || opened.m_nInode != status.m_nInode ||
+        opened.m_nDevice != status.m_nDevice)
+    {
+        ui.ShowNotice(CannotOpenText(path));
+        return false;
+    }
+
+    const CNameParts parts = SplitPath(path);
+    const std::string cutName = parts.m_strBase.substr(0, kVbnMaxName);
+    const std::string cutExt = parts.m_strExtension.substr(0, kVbnMaxExtension);
+    if (!IsStorableName(cutName, cutExt))
+    {
+        ui.ShowNotice(UnstorableNameText(path));
+        return false;
+    }
+
+    uint8_t header[kVbnHeaderSize] = {};
+    WriteLevel(header, level);
+    CKeyCursor cursor(password, level);
+    auto encipherInto = [&cursor](const std::string& text, uint8_t* field)
+    {
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            field[i] = static_cast<uint8_t>(static_cast<uint8_t>(text[i]) ^ (cursor.Next() & 0xFF));
+            if (field[i] == 0)
+                return false; // would end the stored name early
+        }
+        return true;
+    };
+    if (!encipherInto(cutName, header + 4) || !encipherInto(cutExt, header + 4 + kVbnNameField))
+    {
+        ui.ShowNotice(ZeroKeyNameText(path));
+        return false;
+    }
+
+    std::string outputPath = PlainEncryptedPath(parts);
+    if (camouflage)
+    {
+        switch (ChooseCamouflagedPath(parts, cutName, cutExt, password, outputPath))
+        {
+        case ECamouflage::Chosen:
+            break;
+        case ECamouflage::NotAName:
+            ui.ShowNotice(UnstorableNameText(path));
+            return false;
+        case ECamouflage::NoFreeName:
+            ui.ShowNotice(NoCamouflageNameText(path));
+            return false;
+        }
+    }
+
+    CBuffer buffer(kBlockSize);
+    if (!buffer)
+    {
+        ui.ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
+    if (!output->Open(outputPath))
+        return false; // the output cannot be created: no notice, as before
+
+    if (!output->Write(header, sizeof header))
+    {
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
+    const EPass pass = CipherData(source, *output, cursor, buffer, opened.m_nSize, ctx);
+    if (pass == EPass::Cancelled)
+    {
+        output->Discard();
+        return false;
+    }
+    // The output carries the source's status from before anything was read or wiped.
+    if (pass != EPass::Done || !output->ApplyStatus(opened) || !output->Commit())
+    {
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
+    if (!wipe)
+        return true;
+
+    switch (WipeSource(path, source, buffer))
+    {
+    case EWipe::Done:
+        return true;
+    case EWipe::ZeroingFailed:
+        ui.ShowNotice(WipeFailedText(path));
+        return true;
+    case EWipe::DeleteFailed:
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
+    return false;
+}
+
+bool DecryptBinaryFile(const std::string& path, std::string_view password,
+                       const CFileCipherContext& ctx)
+{
+    CWaitCursor waitCursor(ctx.m_ui);
+    IUserInteraction& ui = ctx.m_ui;
+
+    CFileDescriptor source(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    CFileStatus status;
+    if (!source.IsOpen() || !GetFileStatusOfDescriptor(source.Get(), path, status) ||
+        !S_ISREG(status.m_nMode))
+    {
+        ui.ShowNotice(DecryptReadFailedText(path));
+        return false;
+    }
+    uint8_t header[kVbnHeaderSize];
+    const ssize_t got = source.ReadFully(header, sizeof header);
+    if (got < 0)
+    {
+        ui.ShowNotice(DecryptReadFailedText(path));
+        return false;
+    }
+    if (static_cast<size_t>(got) < sizeof header)
+    {
+        ui.ShowNotice(TooShortText(path));
+        return false;
+    }
+    std::string name, extension;
+    if (!SplitNameFields(header, name, extension))
+    {
+        ui.ShowNotice(DamagedNameText(path));
+        return false;
+    }
+    CKeyCursor cursor(password, LevelOf(header));
+    Decipher(name, cursor);
+    Decipher(extension, cursor);
+    // The deciphered name is the only test of the password. An empty name, "." and ".." can
+    // never have been stored either; they would point at a folder.
+    const std::string fileName = name + extension;
+    if (!IsStorableName(name, extension) || fileName.empty() || fileName == "." || fileName == "..")
+    {
+        ui.ShowNotice(WrongPasswordText(path));
+        return false;
+    }
+
+    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
+    CFileStatus existing;
+    if (GetFileStatus(outputPath, existing))
+    {
+        if (status.m_lastWrite.tv_sec < existing.m_lastWrite.tv_sec)
+        {
+            ui.ShowNotice(NewerFileText(outputPath));
+            return false;
+        }
+        // Decryption never clears the attribute, so a read-only file stays as it is.
+        if (existing.m_bReadOnly && !existing.m_bSymlink)
+        {
+            ui.ShowNotice(ReadOnlyOutputText(outputPath));
+            return false;
+        }
+    }
+
+    CBuffer buffer(kBlockSize);
+    if (!buffer)
+    {
+        ui.ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
+    if (!output->Open(outputPath))
+    {
+        ui.ShowNotice(WriteFailedText(outputPath));
+        return false;
+    }
+    const uint64_t total = status.m_nSize > kVbnHeaderSize ? status.m_nSize - kVbnHeaderSize : 0;
+    const EPass pass = CipherData(source, *output, cursor, buffer, total, ctx);
+    switch (pass)
+    {
+    case EPass::Cancelled:
+        output->Discard();
+        return false;
+    case EPass::ReadFailed:
+        output->Discard();
+        ui.ShowNotice(DecryptReadFailedText(path));
+        return false;
+    case EPass::WriteFailed:
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(outputPath));
+        return false;
+    case EPass::Done:
+        break;
+    }
+    if (!output->ApplyStatus(status) || !output->Commit())
+    {
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(outputPath));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "file_cipher_context.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The binary-encrypted file (.vbn): 4-byte little-endian level, 50-byte name field, 6-byte
+// extension field, then the source's bytes XOR the key table in little-endian pairs.
+inline constexpr size_t kVbnHeaderSize = 60;
+inline constexpr size_t kVbnNameField = 50;
+inline constexpr size_t kVbnExtensionField = 6;
+inline constexpr size_t kVbnMaxName = kVbnNameField - 1;
+inline constexpr size_t kVbnMaxExtension = kVbnExtensionField - 1;
+
+// Encrypts one file into a .vbn beside it; with `wipe`, the source is zeroed and deleted once
+// the .vbn is complete on disk. Every failure is shown through ctx.m_ui. True when the .vbn was
+// written completely with the source's status (even if the wipe failed).
+[[nodiscard]] bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage,
+                                     bool wipe, std::string_view password,
+                                     const CFileCipherContext& ctx);
+
+// Decrypts one .vbn into the stored name in the .vbn's folder; the .vbn stays.
+[[nodiscard]] bool DecryptBinaryFile(const std::string& path, std::string_view password,
+                                     const CFileCipherContext& ctx);
+
+// A path counts as binary-encrypted when it holds ".vbn" anywhere (case-sensitive).
+bool IsBinaryEncryptedPath(const std::string& path);
+
+// The file name split as the cipher stores it: the extension starts at the last dot unless
+// that dot is the name's first character, and keeps its dot.
+struct CNameParts
+{
+    std::string m_strFolder; // up to and including the last '/', or empty
+    std::string m_strBase;
+    std::string m_strExtension;
+};
+CNameParts SplitPath(const std::string& path);
+
+// folder + base + "_" + extension + ".vbn", or folder + name + ".vbn" without an extension.
+std::string PlainEncryptedPath(const CNameParts& parts);

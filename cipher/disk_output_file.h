@@ -1,0 +1,19 @@
+#pragma once
+
+#include "atomic_file.h"
+#include "output_file.h"
+
+// The output on disk: a private temporary file beside the target, synced and renamed into
+// place on Commit.
+class CDiskOutputFile : public IOutputFile
+{
+public:
+    [[nodiscard]] bool Open(const std::string& target) override;
+    [[nodiscard]] bool Write(const void* data, size_t size) override;
+    [[nodiscard]] bool ApplyStatus(const CFileStatus& status) override;
+    [[nodiscard]] bool Commit() override;
+    void Discard() override;
+
+private:
+    CAtomicFile m_file;
+};

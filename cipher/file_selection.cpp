@@ -1,0 +1,50 @@
+#include "file_selection.h"
+
+#include "batch_summary.h"
+#include "binary_cipher.h"
+
+#include <functional>
+
+namespace
+{
+CSelectionCounts RunSelection(const std::vector<std::string>& paths, bool wantEncrypted,
+                              const CFileCipherContext& ctx,
+                              const std::function<bool(const std::string&)>& action)
+{
+    CSelectionCounts counts;
+    ctx.m_ui.SetStatusText(kBatchBusyStatus);
+    for (const std::string& path : paths)
+    {
+        if (IsBinaryEncryptedPath(path) != wantEncrypted)
+            continue;
+        if (ctx.m_pProgress != nullptr && ctx.m_pProgress->IsCancelled())
+        {
+            counts.m_bStopped = true;
+            break;
+        }
+        ++counts.m_nAttempted;
+        if (action(path))
+            ++counts.m_nSucceeded;
+    }
+    if (ctx.m_pProgress != nullptr && ctx.m_pProgress->IsCancelled())
+        counts.m_bStopped = true;
+    ctx.m_ui.SetStatusText(kBatchReadyStatus);
+    return counts;
+}
+} // namespace
+
+CSelectionCounts EncryptFileSelection(const std::vector<std::string>& paths, int32_t level,
+                                      bool camouflage, bool wipe, std::string_view password,
+                                      const CFileCipherContext& ctx)
+{
+    return RunSelection(paths, false, ctx,
+                        [&](const std::string& path)
+                        { return EncryptBinaryFile(path, level, camouflage, wipe, password, ctx); });
+}
+
+CSelectionCounts DecryptFileSelection(const std::vector<std::string>& paths,
+                                      std::string_view password, const CFileCipherContext& ctx)
+{
+    return RunSelection(paths, true, ctx,
+                        [&](const std::string& path) { return DecryptBinaryFile(path, password, ctx); });
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "file_cipher_context.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The loop of the commands that encrypt or decrypt chosen files: status "Processing...", each
+// eligible path in order (no ".vbn" in it for encryption, ".vbn" in it for decryption; the
+// others are passed over silently), status "Ready". Stops between files when asked to.
+struct CSelectionCounts
+{
+    int32_t m_nAttempted = 0;
+    int32_t m_nSucceeded = 0;
+    bool m_bStopped = false;
+};
+
+CSelectionCounts EncryptFileSelection(const std::vector<std::string>& paths, int32_t level,
+                                      bool camouflage, bool wipe, std::string_view password,
+                                      const CFileCipherContext& ctx);
+CSelectionCounts DecryptFileSelection(const std::vector<std::string>& paths,
+                                      std::string_view password, const CFileCipherContext& ctx);

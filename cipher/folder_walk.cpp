@@ -1,0 +1,98 @@
+#include "folder_walk.h"
+
+#include "atomic_file.h"
+#include "binary_cipher.h"
+#include "file_system.h"
+
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace
+{
+class CFolderWalk
+{
+public:
+    using FileAction = std::function<bool(const std::string& path)>;
+
+    CFolderWalk(bool wantEncrypted, bool includeSubfolders, const CFileCipherContext& ctx,
+                FileAction action)
+        : m_bWantEncrypted(wantEncrypted), m_bSubfolders(includeSubfolders), m_ctx(ctx),
+          m_action(std::move(action))
+    {
+    }
+
+    void Walk(const std::string& folder)
+    {
+        CDirectorySearch search;
+        if (!search.Open(folder))
+            return;
+        // A folder reached twice (a bind mount of its own parent, say) is walked once.
+        if (!m_visited.insert({search.Device(), search.Inode()}).second)
+            return;
+        CDirectoryEntry entry;
+        while (!m_counts.m_bStopped && search.Next(entry))
+        {
+            if (CAtomicFile::IsTempName(entry.m_strName))
+                continue;
+            if (entry.m_bDirectory)
+            {
+                if (m_bSubfolders)
+                    Walk(entry.m_strPath);
+                continue;
+            }
+            if (IsBinaryEncryptedPath(entry.m_strPath) != m_bWantEncrypted)
+                continue;
+            if (m_ctx.m_pProgress != nullptr && m_ctx.m_pProgress->IsCancelled())
+            {
+                m_counts.m_bStopped = true;
+                break;
+            }
+            ++m_counts.m_nAttempted;
+            if (m_action(entry.m_strPath))
+                ++m_counts.m_nSucceeded;
+            // A stop during the file ends the walk after it.
+            if (m_ctx.m_pProgress != nullptr && m_ctx.m_pProgress->IsCancelled())
+                m_counts.m_bStopped = true;
+        }
+    }
+
+    const CWalkCounts& Counts() const { return m_counts; }
+
+private:
+    bool m_bWantEncrypted;
+    bool m_bSubfolders;
+    const CFileCipherContext& m_ctx;
+    FileAction m_action;
+    std::set<std::pair<dev_t, ino_t>> m_visited;
+    CWalkCounts m_counts;
+};
+
+int32_t Finish(const CFolderWalk& walk, CWalkCounts* pCounts)
+{
+    if (pCounts != nullptr)
+        *pCounts = walk.Counts();
+    return walk.Counts().m_nSucceeded;
+}
+} // namespace
+
+int32_t EncryptFolderTree(const std::string& folder, int32_t level, bool camouflage, bool wipe,
+                          std::string_view password, bool includeSubfolders,
+                          const CFileCipherContext& ctx, CWalkCounts* pCounts)
+{
+    CFolderWalk walk(false, includeSubfolders, ctx,
+                     [&](const std::string& path)
+                     { return EncryptBinaryFile(path, level, camouflage, wipe, password, ctx); });
+    walk.Walk(folder);
+    return Finish(walk, pCounts);
+}
+
+int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
+                          bool includeSubfolders, const CFileCipherContext& ctx,
+                          CWalkCounts* pCounts)
+{
+    CFolderWalk walk(true, includeSubfolders, ctx,
+                     [&](const std::string& path) { return DecryptBinaryFile(path, password, ctx); });
+    walk.Walk(folder);
+    return Finish(walk, pCounts);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "file_system.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Where the file ciphers write their result: nothing is visible under the target's name until
+// Commit succeeds, and an object dropped without Commit leaves no trace. Tests put in one that
+// fails on purpose.
+class IOutputFile
+{
+public:
+    virtual ~IOutputFile() = default;
+    [[nodiscard]] virtual bool Open(const std::string& target) = 0;
+    [[nodiscard]] virtual bool Write(const void* data, size_t size) = 0;
+    // Gives the output the permission bits and the last-write and last-access times of
+    // `status` before it appears under its name.
+    [[nodiscard]] virtual bool ApplyStatus(const CFileStatus& status) = 0;
+    // Makes the output durable and puts it in place of the target.
+    [[nodiscard]] virtual bool Commit() = 0;
+    virtual void Discard() = 0;
+};
+
+using OutputFileMaker = std::function<std::unique_ptr<IOutputFile>()>;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <sys/types.h>
+#include <unistd.h>
+
+// Owns one open file descriptor and closes it on every path out of a scope.
+class CFileDescriptor
+{
+public:
+    CFileDescriptor() = default;
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor() { Close(); }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    // Reads until `size` bytes or the end of the file; -1 on an error.
+    ssize_t ReadFully(void* data, size_t size) const
+    {
+        size_t done = 0;
+        while (done < size)
+        {
+            const ssize_t n = ::read(m_fd, static_cast<char*>(data) + done, size - done);
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+private:
+    int m_fd = -1;
+};

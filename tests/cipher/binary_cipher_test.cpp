@@ -1,0 +1,589 @@
+#include "binary_cipher.h"
+#include "disk_output_file.h"
+#include "file_cipher_fixture.h"
+#include "key_cursor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr size_t kBlock = size_t{1} << 20; // the cipher's block size
+
+std::string MissingText(const std::string& p)
+{
+    return p + "\r\n\r\nfailed to encrypt.\r\nFile properties may be restricting access.    No "
+               "encryption provided for hidden or system files.";
+}
+std::string CannotOpenText(const std::string& p)
+{
+    return p + "\r\nfailed to wipe. \r\nFile properties may be restricting wipe facility.    eg. "
+               "read only.";
+}
+std::string WriteFailedText(const std::string& p) { return p + " failed to write."; }
+std::string WrongPasswordText(const std::string& p) { return p + "\r\n\r\nfailed to decrypt."; }
+std::string NewerText(const std::string& out)
+{
+    return "Will not overwrite.\r\n\r\n" + out +
+           "\r\n\r\nalready exists and is more current than the decrypted version.";
+}
+
+// Writes through the real atomic file but fails once `failAfter` bytes have gone out, or at
+// Commit: the ways a full disk or an I/O error shows itself.
+class CFailingOutput : public IOutputFile
+{
+public:
+    CFailingOutput(uint64_t failAfter, bool failCommit)
+        : m_nFailAfter(failAfter), m_bFailCommit(failCommit)
+    {
+    }
+    bool Open(const std::string& target) override { return m_real.Open(target); }
+    bool Write(const void* data, size_t size) override
+    {
+        if (m_nWritten + size > m_nFailAfter)
+        {
+            const size_t part = static_cast<size_t>(m_nFailAfter - m_nWritten);
+            (void)m_real.Write(data, part); // a short write reached the disk
+            m_nWritten += part;
+            return false;
+        }
+        m_nWritten += size;
+        return m_real.Write(data, size);
+    }
+    bool ApplyStatus(const CFileStatus& status) override { return m_real.ApplyStatus(status); }
+    bool Commit() override { return !m_bFailCommit && m_real.Commit(); }
+    void Discard() override { m_real.Discard(); }
+
+private:
+    CDiskOutputFile m_real;
+    uint64_t m_nFailAfter;
+    bool m_bFailCommit;
+    uint64_t m_nWritten = 0;
+};
+
+class CStopAfterBytes : public IProgress
+{
+public:
+    explicit CStopAfterBytes(uint64_t limit) : m_nLimit(limit) {}
+    void ReportBytes(uint64_t done, uint64_t total) override
+    {
+        m_nDone = done;
+        m_nTotal = total;
+    }
+    bool IsCancelled() const override { return m_nDone >= m_nLimit; }
+    uint64_t m_nDone = 0;
+    uint64_t m_nTotal = 0;
+
+private:
+    uint64_t m_nLimit;
+};
+
+class BinaryCipher : public CFileCipherTest
+{
+};
+} // namespace
+
+// --- names -------------------------------------------------------------------------------------
+
+TEST(BinaryCipherNames, PlainOutputNames)
+{
+    const struct
+    {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"/w/abc.txt", "/w/abc_.txt.vbn"},
+        {"/w/abc", "/w/abc.vbn"},
+        {"/w/.profile", "/w/.profile.vbn"},
+        {"/w/d.ir/abc", "/w/d.ir/abc.vbn"},
+        {"/w/a.b.c", "/w/a.b_.c.vbn"},
+        {"abc.txt", "abc_.txt.vbn"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainEncryptedPath(SplitPath(c.source)), c.expected) << c.source;
+}
+
+TEST(BinaryCipherNames, EncryptedPathTestIsACaseSensitiveSubstring)
+{
+    EXPECT_TRUE(IsBinaryEncryptedPath("/w/a_.txt.vbn"));
+    EXPECT_TRUE(IsBinaryEncryptedPath("/w/notes.vbn.txt"));
+    EXPECT_TRUE(IsBinaryEncryptedPath("/w/x.vbn.d/plain.txt"));
+    EXPECT_FALSE(IsBinaryEncryptedPath("/w/A.VBN"));
+    EXPECT_FALSE(IsBinaryEncryptedPath("/w/vbn"));
+}
+
+// --- round trips against the format --------------------------------------------------------------
+
+TEST_F(BinaryCipher, SourcesOfEverySizeMatchTheTableFirstFormatAndDecryptBack)
+{
+    const size_t sizes[] = {0, 1, 2, 63999, 64000, 64001, kBlock - 1, kBlock, kBlock + 1,
+                            2 * kBlock + 3};
+    for (int32_t level : {0, 1})
+    {
+        for (size_t size : sizes)
+        {
+            SCOPED_TRACE("level " + std::to_string(level) + " size " + std::to_string(size));
+            const std::string data = PatternBytes(size, static_cast<uint32_t>(size + level));
+            const std::string src = Make("notes.txt", data);
+            ASSERT_TRUE(EncryptBinaryFile(src, level, false, false, "Zq", m_ctx));
+            const std::string vbn = ReadFileBytes(Dir() / "notes_.txt.vbn");
+            ASSERT_EQ(vbn.size(), size + 60);
+            ASSERT_TRUE(vbn == ReferenceVbn("notes", ".txt", level, "Zq", data));
+
+            fs::remove(src);
+            ASSERT_TRUE(DecryptBinaryFile(PathOf("notes_.txt.vbn"), "Zq", m_ctx));
+            ASSERT_TRUE(ReadFileBytes(src) == data);
+            EXPECT_TRUE(fs::exists(Dir() / "notes_.txt.vbn")) << "decryption keeps the .vbn";
+            fs::remove(Dir() / "notes_.txt.vbn");
+        }
+    }
+    EXPECT_TRUE(m_ui.m_notices.empty());
+    EXPECT_EQ(Listing(), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(BinaryCipher, EmptySourceGivesTheSixtyByteHeaderAndIsDeletedByWipe)
+{
+    const std::string src = Make("abc", "");
+    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
+    EXPECT_FALSE(fs::exists(src));
+    EXPECT_EQ(ReadFileBytes(Dir() / "abc.vbn"), ReferenceVbn("abc", "", 1, "secret", ""));
+}
+
+TEST_F(BinaryCipher, LongNamesAndExtensionsAreStoredCut)
+{
+    const std::string base(60, 'n');
+    const std::string src = Make(base + ".class", "payload");
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "Zq", m_ctx));
+    const std::string vbnName = base + "_.class.vbn"; // the plain name keeps everything
+    EXPECT_EQ(ReadFileBytes(Dir() / vbnName),
+              ReferenceVbn(base.substr(0, 49), ".clas", 0, "Zq", "payload"));
+    ASSERT_TRUE(DecryptBinaryFile(PathOf(vbnName), "Zq", m_ctx));
+    EXPECT_EQ(ReadFileBytes(Dir() / (base.substr(0, 49) + ".clas")), "payload");
+}
+
+// --- golden files ----------------------------------------------------------------------------------
+
+TEST_F(BinaryCipher, GoldenFilesDecryptAndAreRecreatedBitForBit)
+{
+    const struct
+    {
+        const char* golden;
+        const char* password;
+        int32_t level;
+    } cases[] = {
+        {"golden_moderate.vbn", "Zq", 0},
+        {"golden_high.vbn", "p\xE4ss w0rd", 1},
+    };
+    const std::string plain = ReadFileBytes(TestDataDir() / "golden_plain.bin");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.golden);
+        const std::string golden = ReadFileBytes(TestDataDir() / c.golden);
+        WriteFileBytes(Dir() / c.golden, golden);
+        ASSERT_TRUE(DecryptBinaryFile(PathOf(c.golden), c.password, m_ctx));
+        // The stored name is "Golden notes" + ".txt".
+        ASSERT_TRUE(ReadFileBytes(Dir() / "Golden notes.txt") == plain);
+        fs::remove(Dir() / c.golden);
+        ASSERT_TRUE(EncryptBinaryFile(PathOf("Golden notes.txt"), c.level, false, true, c.password,
+                                      m_ctx));
+        EXPECT_TRUE(ReadFileBytes(Dir() / "Golden notes_.txt.vbn") == golden);
+        fs::remove(Dir() / "Golden notes_.txt.vbn");
+    }
+    EXPECT_TRUE(m_ui.m_notices.empty());
+}
+
+// --- camouflage --------------------------------------------------------------------------------
+
+TEST_F(BinaryCipher, CamouflagedFilesDecryptToTheSourceName)
+{
+    const struct
+    {
+        const char* source;
+        const char* camouflaged;
+    } cases[] = {
+        {"abc.txt", "LMNJv_c_.vbn"},
+        {"data.bin", "pm#mkFnuz.vbn"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string src = Make(c.source, std::string("contents of ") + c.source);
+        ASSERT_TRUE(EncryptBinaryFile(src, 1, true, true, "secret", m_ctx)) << c.source;
+        ASSERT_TRUE(fs::exists(Dir() / c.camouflaged)) << c.source;
+        ASSERT_FALSE(fs::exists(src));
+        ASSERT_TRUE(DecryptBinaryFile(PathOf(c.camouflaged), "secret", m_ctx));
+        EXPECT_EQ(ReadFileBytes(src), std::string("contents of ") + c.source);
+    }
+}
+
+TEST_F(BinaryCipher, CamouflageNeverOverwritesAnotherSourcesFile)
+{
+    // acg.txt and acs.txt both scramble to 46F2^GKG.
+    const std::string g = Make("acg.txt", "first source");
+    const std::string s = Make("acs.txt", "second source");
+    ASSERT_TRUE(EncryptBinaryFile(g, 0, true, true, "secret", m_ctx));
+    ASSERT_TRUE(fs::exists(Dir() / "46F2^GKG.vbn"));
+    ASSERT_TRUE(EncryptBinaryFile(s, 0, true, true, "secret", m_ctx));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"46F2^GKG.vbn", "46F2^GKG~2.vbn"}));
+
+    // Encrypting acg.txt again replaces its own earlier file, not the other one.
+    WriteFileBytes(Dir() / "acg.txt", "first source, changed");
+    ASSERT_TRUE(EncryptBinaryFile(g, 0, true, true, "secret", m_ctx));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"46F2^GKG.vbn", "46F2^GKG~2.vbn"}));
+
+    ASSERT_TRUE(DecryptBinaryFile(PathOf("46F2^GKG.vbn"), "secret", m_ctx));
+    ASSERT_TRUE(DecryptBinaryFile(PathOf("46F2^GKG~2.vbn"), "secret", m_ctx));
+    EXPECT_EQ(ReadFileBytes(g), "first source, changed");
+    EXPECT_EQ(ReadFileBytes(s), "second source");
+    EXPECT_TRUE(m_ui.m_notices.empty());
+}
+
+TEST_F(BinaryCipher, CamouflageLeavesAnUnrelatedFileOfThatNameAlone)
+{
+    Make("LMNJv_c_.vbn", "x"); // too short to be anyone's encrypted file
+    const std::string src = Make("abc.txt", "abc");
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, true, false, "secret", m_ctx));
+    EXPECT_EQ(ReadFileBytes(Dir() / "LMNJv_c_.vbn"), "x");
+    EXPECT_EQ(ReadFileBytes(Dir() / "LMNJv_c_~2.vbn"), ReferenceVbn("abc", ".txt", 0, "secret", "abc"));
+}
+
+// --- names the format cannot hold --------------------------------------------------------------
+
+TEST_F(BinaryCipher, NamesThatCannotBeStoredAreRefusedAndNothingIsTouched)
+{
+    const char* names[] = {
+        "caf\xC3\xA9.txt", // UTF-8: bytes above 0x7E
+        "tab\there.txt",   // a control character
+        "what?.txt",       // forbidden characters
+        "a:b",
+        "say \"hi\".txt",
+        "back\\slash",
+        "space. ext", // the extension may not hold a space
+    };
+    for (const char* name : names)
+    {
+        const std::string src = Make(name, "keep me");
+        m_ui.m_notices.clear();
+        EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx)) << name;
+        ASSERT_EQ(m_ui.m_notices.size(), 1u) << name;
+        EXPECT_EQ(m_ui.m_notices[0].rfind(src + "\r\n\r\nfailed to encrypt.\r\n", 0), 0u) << name;
+        EXPECT_EQ(ReadFileBytes(src), "keep me") << name;
+        EXPECT_EQ(Listing().size(), 1u) << name;
+        fs::remove(src);
+    }
+}
+
+TEST_F(BinaryCipher, ANameCharacterThatWouldEncipherToZeroIsRefused)
+{
+    // Find a password whose first key's low byte is a plain letter; a name starting with that
+    // letter would end its stored name at once.
+    for (const char* password : {"Zq", "ab", "k9", "Q!", "xy", "m3", "r7", "tt", "w2", "e5"})
+    {
+        const int letter = CKeyCursor(password, 1).Next() & 0xFF;
+        if (!std::isalpha(letter))
+            continue;
+        const std::string name = std::string(1, static_cast<char>(letter)) + "note.txt";
+        const std::string src = Make(name, "keep me");
+        EXPECT_FALSE(EncryptBinaryFile(src, 1, false, true, password, m_ctx));
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_EQ(m_ui.m_notices[0].rfind(src + "\r\n\r\nfailed to encrypt.\r\n", 0), 0u);
+        EXPECT_EQ(ReadFileBytes(src), "keep me");
+        EXPECT_EQ(Listing(), std::vector<std::string>{name});
+        return;
+    }
+    FAIL() << "no candidate password gives a letter as its first key byte";
+}
+
+// --- refusals of the source ----------------------------------------------------------------------
+
+TEST_F(BinaryCipher, MissingHiddenAndSystemSourcesAreRefused)
+{
+    Make("target.txt", "t");
+    const std::string hidden = Make(".hidden", "h");
+    const std::string link = PathOf("link.txt");
+    ASSERT_EQ(::symlink("target.txt", link.c_str()), 0);
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {PathOf("missing.txt"), hidden, link, fifo})
+    {
+        m_ui.m_notices.clear();
+        EXPECT_FALSE(EncryptBinaryFile(path, 0, false, true, "secret", m_ctx)) << path;
+        EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{MissingText(path)}) << path;
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{".hidden", "link.txt", "pipe", "target.txt"}));
+}
+
+TEST_F(BinaryCipher, ReadOnlySourceWithWipeIsRefusedEvenForRoot)
+{
+    const std::string src = Make("locked.txt", "locked");
+    MakeReadOnly(src);
+    EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{CannotOpenText(src)});
+    EXPECT_EQ(ReadFileBytes(src), "locked");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"locked.txt"});
+}
+
+TEST_F(BinaryCipher, ReadOnlyStatusTravelsToTheEncryptedAndTheDecryptedFile)
+{
+    const std::string src = Make("locked.txt", "locked");
+    SetLastWrite(src, 1000000000, 250000000);
+    MakeReadOnly(src);
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    const fs::path vbn = Dir() / "locked_.txt.vbn";
+    EXPECT_TRUE(IsReadOnly(vbn));
+    EXPECT_EQ(LastWrite(vbn).tv_sec, 1000000000);
+    EXPECT_EQ(LastWrite(vbn).tv_nsec, 250000000);
+
+    fs::permissions(src, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove(src);
+    ASSERT_TRUE(DecryptBinaryFile(vbn.string(), "secret", m_ctx));
+    EXPECT_TRUE(IsReadOnly(src));
+    EXPECT_EQ(LastWrite(src).tv_sec, 1000000000);
+    EXPECT_EQ(ReadFileBytes(src), "locked");
+}
+
+TEST_F(BinaryCipher, EncryptingAgainReplacesAReadOnlyOlderEncryptedFile)
+{
+    const std::string src = Make("a.txt", "new contents");
+    WriteFileBytes(Dir() / "a_.txt.vbn", "old encrypted file");
+    MakeReadOnly(Dir() / "a_.txt.vbn");
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    EXPECT_EQ(ReadFileBytes(Dir() / "a_.txt.vbn"), ReferenceVbn("a", ".txt", 0, "secret", "new contents"));
+}
+
+// --- wipe ----------------------------------------------------------------------------------------
+
+TEST_F(BinaryCipher, WipeZeroesTheWholeSourceBeforeDeletingIt)
+{
+    const std::string data = PatternBytes(kBlock + 77, 3);
+    const std::string src = Make("secret.doc", data);
+    SetLastWrite(src, 1200000000);
+    // A second name of the same file shows what the wipe left in it.
+    const fs::path twin = Dir() / "twin";
+    fs::create_directory(twin);
+    fs::create_hard_link(src, twin / "same-inode");
+
+    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
+    EXPECT_FALSE(fs::exists(src));
+    EXPECT_EQ(ReadFileBytes(twin / "same-inode"), std::string(data.size(), '\0'));
+    const fs::path vbn = Dir() / "secret_.doc.vbn";
+    EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn("secret", ".doc", 1, "secret", data));
+    EXPECT_EQ(LastWrite(vbn).tv_sec, 1200000000) << "the source's time from before the wipe";
+    EXPECT_TRUE(m_ui.m_notices.empty());
+}
+
+TEST_F(BinaryCipher, InjectedWriteFailuresLeaveTheSourceIntactAndNoPartialFile)
+{
+    const std::string data = PatternBytes(2 * kBlock + 11, 9);
+    const struct
+    {
+        uint64_t failAfter;
+        bool failCommit;
+    } cases[] = {
+        {0, false},                 // the header
+        {30, false},                // inside the name field
+        {60, false},                // the first data block
+        {60 + kBlock / 2, false},   // inside the first block
+        {60 + kBlock + 1, false},   // inside the second block
+        {60 + 2 * kBlock, false},   // the final odd block
+        {UINT64_MAX, true},         // everything written, the sync or rename fails
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("fail after " + std::to_string(c.failAfter));
+        const std::string src = Make("precious.bin", data);
+        SetLastWrite(src, 1300000000);
+        WriteFileBytes(Dir() / "precious_.bin.vbn", "an older encrypted file");
+        m_ui.m_notices.clear();
+        m_ctx.m_makeOutput = [c] { return std::make_unique<CFailingOutput>(c.failAfter, c.failCommit); };
+
+        EXPECT_FALSE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
+        EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(src)});
+        EXPECT_TRUE(ReadFileBytes(src) == data);
+        EXPECT_EQ(LastWrite(src).tv_sec, 1300000000);
+        EXPECT_EQ(ReadFileBytes(Dir() / "precious_.bin.vbn"), "an older encrypted file");
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"precious.bin", "precious_.bin.vbn"}));
+    }
+}
+
+TEST_F(BinaryCipher, InjectedWriteFailuresDuringDecryptionKeepTheExistingFile)
+{
+    const std::string data = PatternBytes(kBlock + 5, 4);
+    const std::string src = Make("plain.txt", data);
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    WriteFileBytes(src, "older plain file");
+    SetLastWrite(src, 1000);
+    for (uint64_t failAfter : {uint64_t{0}, uint64_t{kBlock / 2}, uint64_t{kBlock + 4}})
+    {
+        m_ui.m_notices.clear();
+        m_ctx.m_makeOutput = [failAfter] { return std::make_unique<CFailingOutput>(failAfter, false); };
+        EXPECT_FALSE(DecryptBinaryFile(PathOf("plain_.txt.vbn"), "secret", m_ctx));
+        EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(src)});
+        EXPECT_EQ(ReadFileBytes(src), "older plain file");
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"plain.txt", "plain_.txt.vbn"}));
+    }
+}
+
+TEST_F(BinaryCipher, UnwritableFolderFailsWithoutTouchingTheSource)
+{
+    // An open that fails for root too: the output's folder is not a folder.
+    const std::string data = "data";
+    const std::string src = Make("x.txt", data);
+    fs::create_directory(Dir() / "x_.txt.vbn"); // a folder where the output should go
+    EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_EQ(ReadFileBytes(src), data);
+    EXPECT_TRUE(fs::is_directory(Dir() / "x_.txt.vbn"));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"x.txt", "x_.txt.vbn"}));
+}
+
+TEST_F(BinaryCipher, StoppingMidwayEndsAsAFailureWithNothingWritten)
+{
+    const std::string data = PatternBytes(3 * kBlock, 5);
+    const std::string src = Make("big.bin", data);
+    CStopAfterBytes stop(kBlock);
+    m_ctx.m_pProgress = &stop;
+    EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_TRUE(ReadFileBytes(src) == data);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"big.bin"});
+    EXPECT_TRUE(m_ui.m_notices.empty());
+
+    CStopAfterBytes never(UINT64_MAX);
+    m_ctx.m_pProgress = &never;
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    EXPECT_EQ(never.m_nDone, data.size());
+    EXPECT_EQ(never.m_nTotal, data.size());
+
+    m_ctx.m_pProgress = &stop;
+    fs::remove(src);
+    EXPECT_FALSE(DecryptBinaryFile(PathOf("big_.bin.vbn"), "secret", m_ctx));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"big_.bin.vbn"});
+}
+
+// --- decryption ------------------------------------------------------------------------------------
+
+TEST_F(BinaryCipher, WrongPasswordShowsTheNoticeAndWritesNothing)
+{
+    // Long printable passwords start both generators at state 1, so at Moderate many of them
+    // share one keystream; at High their extra draws differ.
+    const std::string src = Make("letter.txt", "dear diary");
+    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "correct", m_ctx));
+    const std::string vbn = PathOf("letter_.txt.vbn");
+    EXPECT_FALSE(DecryptBinaryFile(vbn, "wrong", m_ctx));
+    EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WrongPasswordText(vbn)});
+    EXPECT_EQ(Listing(), std::vector<std::string>{"letter_.txt.vbn"});
+}
+
+TEST_F(BinaryCipher, TheNewerFileRuleComparesWholeSeconds)
+{
+    const struct
+    {
+        time_t existingSec;
+        long existingNsec;
+        bool overwritten;
+    } cases[] = {
+        {2000000005, 0, false},         // the existing file is newer
+        {2000000000, 100000000, true},  // the same second: not earlier, overwritten
+        {1999999990, 0, true},          // older
+    };
+    const std::string src = Make("doc.txt", "encrypted version");
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    const std::string vbn = PathOf("doc_.txt.vbn");
+    SetLastWrite(vbn, 2000000000, 900000000);
+    for (const auto& c : cases)
+    {
+        WriteFileBytes(src, "plain edited later");
+        SetLastWrite(src, c.existingSec, c.existingNsec);
+        m_ui.m_notices.clear();
+        EXPECT_EQ(DecryptBinaryFile(vbn, "secret", m_ctx), c.overwritten) << c.existingSec;
+        if (c.overwritten)
+        {
+            EXPECT_EQ(ReadFileBytes(src), "encrypted version");
+            EXPECT_EQ(LastWrite(src).tv_sec, 2000000000) << "the .vbn's time";
+            EXPECT_TRUE(m_ui.m_notices.empty());
+        }
+        else
+        {
+            EXPECT_EQ(ReadFileBytes(src), "plain edited later");
+            EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{NewerText(src)});
+        }
+    }
+}
+
+TEST_F(BinaryCipher, ReadOnlyExistingFileIsNotOverwrittenByDecryption)
+{
+    const std::string src = Make("r.txt", "encrypted version");
+    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    WriteFileBytes(src, "read-only plain");
+    SetLastWrite(src, 1000);
+    MakeReadOnly(src);
+    EXPECT_FALSE(DecryptBinaryFile(PathOf("r_.txt.vbn"), "secret", m_ctx));
+    EXPECT_EQ(ReadFileBytes(src), "read-only plain");
+    ASSERT_EQ(m_ui.m_notices.size(), 1u);
+    EXPECT_NE(m_ui.m_notices[0].find(src), std::string::npos);
+}
+
+TEST_F(BinaryCipher, DamagedFilesFailCleanlyWithANoticeNamingThem)
+{
+    std::string noZeroInName = ReferenceVbn("n", ".t", 0, "secret", "xy");
+    for (size_t i = 4; i < 54; ++i)
+        noZeroInName[i] = 'A';
+    std::string noZeroInExtension = ReferenceVbn("n", ".t", 0, "secret", "xy");
+    for (size_t i = 54; i < 60; ++i)
+        noZeroInExtension[i] = 'B';
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty.vbn", "", "too short"},
+        {"short.vbn", std::string(59, 'x'), "too short"},
+        {"noname.vbn", noZeroInName, "damaged"},
+        {"noext.vbn", noZeroInExtension, "damaged"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = Make(c.name, c.bytes);
+        m_ui.m_notices.clear();
+        EXPECT_FALSE(DecryptBinaryFile(path, "secret", m_ctx)) << c.name;
+        ASSERT_EQ(m_ui.m_notices.size(), 1u) << c.name;
+        EXPECT_EQ(m_ui.m_notices[0].rfind(path + "\r\n\r\nfailed to decrypt.\r\n", 0), 0u) << c.name;
+        EXPECT_NE(m_ui.m_notices[0].find(c.reason), std::string::npos) << m_ui.m_notices[0];
+    }
+    // An unreadable path: a folder, and a missing file.
+    fs::create_directory(Dir() / "folder.vbn");
+    for (const std::string& path : {PathOf("folder.vbn"), PathOf("missing.vbn")})
+    {
+        m_ui.m_notices.clear();
+        EXPECT_FALSE(DecryptBinaryFile(path, "secret", m_ctx));
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_EQ(m_ui.m_notices[0].rfind(path + "\r\n\r\nfailed to decrypt.\r\n", 0), 0u);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"empty.vbn", "folder.vbn", "noext.vbn",
+                                                   "noname.vbn", "short.vbn"}));
+}
+
+TEST_F(BinaryCipher, StoredNamesThatWouldLeaveTheFolderAreRejected)
+{
+    // Crafted files whose stored names decipher to ".." or nothing: never a path out.
+    for (const char* stored : {"..", ""})
+    {
+        const std::string path = Make("crafted.vbn", ReferenceVbn(stored, "", 0, "secret", "evil"));
+        m_ui.m_notices.clear();
+        EXPECT_FALSE(DecryptBinaryFile(path, "secret", m_ctx)) << stored;
+        EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WrongPasswordText(path)});
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"crafted.vbn"});
+}
+
+TEST_F(BinaryCipher, AFileEncryptedAtHighDecryptsWhateverTheStoredLevelValue)
+{
+    // Any non-zero level acts as High; the stored value is used as it stands.
+    const std::string data = PatternBytes(1001, 6);
+    WriteFileBytes(Dir() / "seven.vbn", ReferenceVbn("seven", ".bin", 7, "Zq", data));
+    ASSERT_TRUE(DecryptBinaryFile(PathOf("seven.vbn"), "Zq", m_ctx));
+    EXPECT_TRUE(ReadFileBytes(Dir() / "seven.bin") == data);
+}
