@@ -229,12 +229,13 @@ RegStatus CRegistryDatabase::Prepare()
 
     if (!m_bReadOnly)
     {
-        RegStatus status = kErrorSuccess;
+        std::string strMode;
         {
             CStatement mode(m_pDb, "PRAGMA journal_mode");
-            if (mode.Step() != SQLITE_ROW || mode.Text(0) != "wal")
-                status = Exec("PRAGMA journal_mode=WAL");
+            if (mode.Step() == SQLITE_ROW)
+                strMode = mode.Text(0);
         }
+        RegStatus status = strMode == "wal" ? kErrorSuccess : Exec("PRAGMA journal_mode=WAL");
         if (status == kErrorSuccess)
             status = Exec("PRAGMA synchronous=FULL");
         if (status == kErrorSuccess)
@@ -257,11 +258,14 @@ RegStatus CRegistryDatabase::Prepare()
 
 RegStatus CRegistryDatabase::CreateSchema()
 {
+    std::int64_t nVersion = 0;
     {
         CStatement version(m_pDb, "PRAGMA user_version");
-        if (version.Step() == SQLITE_ROW && version.Int(0) >= kSchemaVersion)
-            return kErrorSuccess;
+        if (version.Step() == SQLITE_ROW)
+            nVersion = version.Int(0);
     }
+    if (nVersion >= kSchemaVersion)
+        return kErrorSuccess;
     CTransaction tx(m_pDb, true);
     if (tx.Begun() != SQLITE_OK)
         return Status(tx.Begun());
