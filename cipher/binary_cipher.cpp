@@ -172,13 +172,14 @@ EPass CipherData(const CFileDescriptor& source, IOutputFile& output, CKeyCursor&
     ReportBytes(ctx, 0, total);
     for (;;)
     {
-        if (IsCancelled(ctx))
-            return EPass::Cancelled;
         const ssize_t n = source.ReadFully(buffer.Data(), buffer.Size());
         if (n < 0)
             return EPass::ReadFailed;
         if (n == 0)
             return EPass::Done;
+        // Checked only while data remains: a stop after the last block keeps the finished file.
+        if (IsCancelled(ctx))
+            return EPass::Cancelled;
         const auto count = static_cast<size_t>(n);
         // Only the file's last block can be odd: ReadFully fills every block but the last.
         cursor.XorPairs(buffer.Data(), count / 2);

@@ -1,0 +1,117 @@
+#include "file_system.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(FileSystem, AttributesAsTheProgramSeesThem)
+{
+    CTestHome home;
+    const fs::path dir = home.Work();
+    WriteFileBytes(dir / "plain.txt", "p");
+    WriteFileBytes(dir / ".hidden", "h");
+    WriteFileBytes(dir / "locked", "l");
+    fs::permissions(dir / "locked", fs::perms::owner_write, fs::perm_options::remove);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("plain.txt", dir / "link");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    const struct
+    {
+        const char* name;
+        bool readOnly, hidden, system, directory;
+    } cases[] = {
+        {"plain.txt", false, false, false, false},
+        {".hidden", false, true, false, false},
+        {"locked", true, false, false, false},
+        {"folder", false, false, false, true},
+        {"link", false, false, true, false},
+        {"fifo", false, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        CFileStatus st;
+        ASSERT_TRUE(GetFileStatus((dir / c.name).string(), st)) << c.name;
+        EXPECT_EQ(st.m_bReadOnly, c.readOnly) << c.name;
+        EXPECT_EQ(st.m_bHidden, c.hidden) << c.name;
+        EXPECT_EQ(st.m_bSystem, c.system) << c.name;
+        EXPECT_EQ(st.m_bDirectory, c.directory) << c.name;
+    }
+    CFileStatus missing;
+    EXPECT_FALSE(GetFileStatus((dir / "missing").string(), missing));
+}
+
+TEST(FileSystem, ApplyStatusSetsTimesAndTheReadOnlyBitOnly)
+{
+    CTestHome home;
+    const fs::path from = home.Work() / "from";
+    const fs::path to = home.Work() / "to";
+    WriteFileBytes(from, "f");
+    WriteFileBytes(to, "t");
+    ::chmod(to.c_str(), 0640);
+    const timespec times[2] = {{1111111111, 5}, {1222222222, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, from.c_str(), times, 0), 0);
+    ::chmod(from.c_str(), 0444);
+
+    CFileStatus st;
+    ASSERT_TRUE(GetFileStatus(from.string(), st));
+    ASSERT_TRUE(ApplyFileStatus(to.string(), st));
+    struct stat out{};
+    ASSERT_EQ(::stat(to.c_str(), &out), 0);
+    EXPECT_EQ(out.st_atim.tv_sec, 1111111111);
+    EXPECT_EQ(out.st_mtim.tv_sec, 1222222222);
+    EXPECT_EQ(out.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(out.st_mode & 0777, 0440u) << "write bits cleared, read bits kept";
+
+    ASSERT_TRUE(ClearReadOnly(to.string()));
+    ASSERT_EQ(::stat(to.c_str(), &out), 0);
+    EXPECT_EQ(out.st_mode & 0777, 0640u);
+    if (st.m_bHasCreationTime)
+    {
+        EXPECT_GT(st.m_creation.tv_sec, 0);
+    }
+}
+
+TEST(FileSystem, DirectorySearchYieldsEveryEntryAndNeverFollowsLinks)
+{
+    CTestHome home;
+    const fs::path dir = home.Work();
+    WriteFileBytes(dir / "a", "a");
+    WriteFileBytes(dir / ".b", "b");
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink("sub", dir / "sublink");
+
+    CDirectorySearch search;
+    ASSERT_TRUE(search.Open(dir.string()));
+    std::vector<std::string> seen;
+    CDirectoryEntry e;
+    while (search.Next(e))
+    {
+        seen.push_back(e.m_strName + (e.m_bDirectory ? "/" : "") + (e.m_bSymlink ? "@" : ""));
+        EXPECT_EQ(e.m_strPath, (dir / e.m_strName).string());
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{".b", "a", "sub/", "sublink@"}));
+
+    CDirectorySearch none;
+    EXPECT_FALSE(none.Open((dir / "a").string())) << "a file is not a folder";
+    EXPECT_FALSE(none.Open((dir / "missing").string()));
+}
+
+TEST(FileSystem, DeletingALinkLeavesItsTarget)
+{
+    CTestHome home;
+    const fs::path dir = home.Work();
+    WriteFileBytes(dir / "target", "t");
+    fs::create_symlink("target", dir / "link");
+    EXPECT_TRUE(DeleteFile((dir / "link").string()));
+    EXPECT_FALSE(FileExists((dir / "link").string()));
+    EXPECT_TRUE(FileExists((dir / "target").string()));
+    EXPECT_FALSE(DeleteFile((dir / "link").string()));
+}
