@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,21 @@
 namespace
 {
 // Long enough for another copy of the program to finish any single change.
-constexpr int kBusyTimeoutMs = 10000;
+constexpr auto kBusyTimeout = std::chrono::seconds(10);
+
+// Waits a little over a millisecond between tries: the lock is free only for moments between
+// another writer's transactions, and long back-off sleeps would let that writer keep it.
+int RetryWhileBusy(void* pStart, int nTries)
+{
+    auto& start = *static_cast<std::chrono::steady_clock::time_point*>(pStart);
+    const auto now = std::chrono::steady_clock::now();
+    if (nTries == 0)
+        start = now;
+    if (now - start >= kBusyTimeout)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + (nTries * 7919) % 1000));
+    return 1;
+}
 constexpr int kSchemaVersion = 1;
 
 constexpr const char* kRootNames[4] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
@@ -212,7 +228,7 @@ RegStatus CRegistryDatabase::Open(const std::filesystem::path& file,
 
 RegStatus CRegistryDatabase::Prepare()
 {
-    sqlite3_busy_timeout(m_pDb, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_pDb, RetryWhileBusy, &m_busyStart);
     sqlite3_extended_result_codes(m_pDb, 1);
 
     // Nothing is written before the file has shown itself a sound database.

@@ -2,6 +2,7 @@
 
 #include "registry.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -70,5 +71,6 @@ private:
 
     sqlite3* m_pDb = nullptr;
     bool m_bReadOnly = false;
+    std::chrono::steady_clock::time_point m_busyStart;
     KeyId m_rootIds[4] = {0, 0, 0, 0};
 };
