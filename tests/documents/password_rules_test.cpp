@@ -1,6 +1,6 @@
 #include "password_rules.h"
 
-#include "remembered_password_store.h"
+#include "password_test_doubles.h"
 #include "test_env.h"
 #include "text_bytes.h"
 
@@ -12,34 +12,6 @@
 
 namespace
 {
-class CRecordingUi : public IUserInteraction
-{
-public:
-    void ShowNotice(const std::string& text) override { m_notices.push_back(text); }
-    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
-    void SetStatusText(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-
-    std::vector<std::string> m_notices;
-    std::vector<std::string> m_messages;
-};
-
-class CFakeStore : public IRememberedPasswordStore
-{
-public:
-    CSecretString StartupPassword() const override { return CSecretString(m_strStartup); }
-    bool Save(const CSecretString& password) override
-    {
-        m_saved.push_back(password.str());
-        return m_bSaveWorks;
-    }
-
-    std::string m_strStartup;
-    bool m_bSaveWorks = true;
-    std::vector<std::string> m_saved;
-};
-
 // Every test starts as a fresh run of the program.
 class PasswordEntryTest : public ::testing::Test
 {

@@ -1,0 +1,489 @@
+#include "password_dialog.h"
+
+#include "password_test_doubles.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+const QString kCheckMark = QString(QChar(0x2713)); // no Windows-1252 byte
+
+// Types `strText` key by key. Characters without a Latin-1 key go as key events that carry
+// only their text, as an input method delivers them.
+void TypeText(QWidget* pWidget, const QString& strText)
+{
+    for (const QChar ch : strText)
+    {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(pWidget, static_cast<char>(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, pWidget, Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+    }
+}
+
+std::string Notices(const CRecordingUi& ui)
+{
+    std::string all;
+    for (const std::string& notice : ui.m_notices)
+        all += notice + "|";
+    return all;
+}
+} // namespace
+
+class CPasswordDialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A dialog set up for `caller`, shown and active, as a command would open it.
+    std::unique_ptr<CPasswordDialog> OpenDialog(EPasswordCaller caller, int nRecordLevel = 1)
+    {
+        auto pDialog = std::make_unique<CPasswordDialog>(nullptr, kLevelHigh, m_ui);
+        pDialog->SetUpFor(caller, nRecordLevel);
+        pDialog->show();
+        pDialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(pDialog.get()))
+            qWarning("the dialog did not become active");
+        return pDialog;
+    }
+
+    template <class T> static T* Find(const CPasswordDialog& dialog, int nId)
+    {
+        auto* pWidget = qobject_cast<T*>(dialog.Control(nId));
+        if (pWidget == nullptr)
+            qFatal("control %d missing or of the wrong class", nId);
+        return pWidget;
+    }
+
+    static QLabel* FindLabel(const CPasswordDialog& dialog, const QString& strText)
+    {
+        for (QLabel* pLabel : dialog.findChildren<QLabel*>())
+        {
+            if (pLabel->text() == strText)
+                return pLabel;
+        }
+        qFatal("label missing");
+        return nullptr;
+    }
+
+    static void ClickOk(CPasswordDialog& dialog)
+    {
+        QTest::mouseClick(Find<QPushButton>(dialog, kIdOk), Qt::LeftButton);
+    }
+
+    // Types into the boxes and presses OK, as the user would.
+    static void TypeAndOk(CPasswordDialog& dialog, const QString& strPassword,
+                          const QString& strConfirm)
+    {
+        QLineEdit* pPassword = Find<QLineEdit>(dialog, kIdPasswordBox);
+        QLineEdit* pConfirm = Find<QLineEdit>(dialog, kIdConfirmBox);
+        pPassword->clear();
+        pConfirm->clear();
+        TypeText(pPassword, strPassword);
+        TypeText(pConfirm, strConfirm);
+        ClickOk(dialog);
+    }
+
+    static void SaveScreenshot(QWidget& widget, const char* pszName)
+    {
+        const QPixmap shot = widget.grab();
+        QVERIFY(!shot.isNull());
+        const QString strDir = qEnvironmentVariable("SCRIVEL_SCREENSHOT_DIR");
+        if (!strDir.isEmpty())
+            QVERIFY(shot.save(QDir(strDir).filePath(QString::fromLatin1(pszName))));
+    }
+
+    std::unique_ptr<CTestHome> m_pHome;
+    CRecordingUi m_ui;
+    CFakeStore m_store;
+
+private slots:
+    void init()
+    {
+        m_pHome = std::make_unique<CTestHome>();
+        CPasswordEntry::ResetRunState();
+        m_ui = CRecordingUi();
+        m_store = CFakeStore();
+        CPasswordEntry::SetPasswordStore(&m_store);
+    }
+
+    void cleanup()
+    {
+        CPasswordEntry::ResetRunState();
+        m_pHome.reset();
+    }
+
+    void everyControlWithItsText()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        CPasswordDialog& dialog = *pDialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Password Entry"));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowSystemMenuHint));
+
+        for (int nId : {kIdPasswordBox, kIdConfirmBox})
+        {
+            QLineEdit* pBox = Find<QLineEdit>(dialog, nId);
+            QCOMPARE(pBox->echoMode(), QLineEdit::Password);
+            QCOMPARE(pBox->maxLength(), 12);
+            QVERIFY(pBox->isVisible());
+        }
+        QPushButton* pOk = Find<QPushButton>(dialog, kIdOk);
+        QCOMPARE(pOk->text(), QStringLiteral("OK"));
+        QVERIFY(pOk->isDefault());
+        QCOMPARE(Find<QPushButton>(dialog, kIdCancel)->text(), QStringLiteral("Cancel"));
+        QCOMPARE(Find<QGroupBox>(dialog, kIdLevelGroup)->title(),
+                 QStringLiteral("Security Level"));
+        QCOMPARE(Find<QRadioButton>(dialog, kIdModerate)->text(),
+                 QStringLiteral("Moderate (faster)"));
+        QCOMPARE(Find<QRadioButton>(dialog, kIdHigh)->text(), QStringLiteral("High  "));
+        QCheckBox* pCamouflage = Find<QCheckBox>(dialog, kIdCamouflage);
+        QCheckBox* pWipe = Find<QCheckBox>(dialog, kIdWipe);
+        QCOMPARE(pCamouflage->text(), QStringLiteral("Generate Camouflaged File Name"));
+        QCOMPARE(pWipe->text(), QStringLiteral("Wipe/Delete source file"));
+        QVERIFY(!pCamouflage->isVisible());
+        QVERIFY(!pWipe->isVisible());
+        QRadioButton* pRemember = Find<QRadioButton>(dialog, kIdRemember);
+        QCOMPARE(pRemember->text(), QStringLiteral("  Remember password"));
+        QVERIFY(pRemember->isVisible());
+        QVERIFY(!pRemember->isChecked());
+
+        // The labels sit above their boxes, the limits below both, the icon at the top left.
+        QLineEdit* pPassword = Find<QLineEdit>(dialog, kIdPasswordBox);
+        QLineEdit* pConfirm = Find<QLineEdit>(dialog, kIdConfirmBox);
+        QLabel* pPasswordLabel = FindLabel(dialog, QStringLiteral("Password"));
+        QLabel* pConfirmLabel = FindLabel(dialog, QStringLiteral("Confirm "));
+        QLabel* pLimits = FindLabel(dialog, QStringLiteral("(2 characters min. /  12 max.)"));
+        QVERIFY(pPasswordLabel->geometry().bottom() < pPassword->geometry().top());
+        QVERIFY(pPassword->geometry().bottom() < pConfirmLabel->geometry().top());
+        QVERIFY(pConfirmLabel->geometry().bottom() < pConfirm->geometry().top());
+        QVERIFY(pConfirm->geometry().bottom() < pLimits->geometry().top());
+        QVERIFY(pLimits->alignment() & Qt::AlignHCenter);
+        QLabel* pIcon = dialog.findChild<QLabel*>(QStringLiteral("icon"));
+        QVERIFY(pIcon != nullptr);
+        QVERIFY(!pIcon->pixmap().isNull());
+        QVERIFY(pIcon->geometry().right() < pPassword->geometry().left());
+        QVERIFY(pIcon->geometry().top() < pPassword->geometry().top());
+
+        // The level buttons lie inside their group box.
+        const QRect group = Find<QGroupBox>(dialog, kIdLevelGroup)->geometry();
+        QVERIFY(group.contains(Find<QRadioButton>(dialog, kIdModerate)->geometry()));
+        QVERIFY(group.contains(Find<QRadioButton>(dialog, kIdHigh)->geometry()));
+    }
+
+    // Every control inside the dialog, no two overlapping (the group box holds its two
+    // buttons), and every text wide enough to be read whole.
+    void controlsFitWithoutOverlap()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
+        const QList<QWidget*> controls =
+            pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), 14);
+        const QRect client = pDialog->rect();
+        for (QWidget* pControl : controls)
+        {
+            QVERIFY2(client.contains(pControl->geometry()), qPrintable(pControl->objectName()));
+            // A push button's size hint has a style minimum; its text is what must fit.
+            if (auto* pPush = qobject_cast<QPushButton*>(pControl))
+                QVERIFY2(pPush->fontMetrics().horizontalAdvance(pPush->text()) < pPush->width(),
+                         qPrintable(pControl->objectName()));
+            else if (qobject_cast<QAbstractButton*>(pControl) != nullptr ||
+                     (qobject_cast<QLabel*>(pControl) != nullptr &&
+                      !qobject_cast<QLabel*>(pControl)->text().isEmpty()))
+                QVERIFY2(pControl->sizeHint().width() <= pControl->width(),
+                         qPrintable(pControl->objectName()));
+            for (QWidget* pOther : controls)
+            {
+                if (pOther == pControl || qobject_cast<QGroupBox*>(pControl) != nullptr ||
+                    qobject_cast<QGroupBox*>(pOther) != nullptr)
+                    continue;
+                QVERIFY2(!pControl->geometry().intersects(pOther->geometry()),
+                         qPrintable(pControl->objectName() + " / " + pOther->objectName()));
+            }
+        }
+    }
+
+    void sizeFromDialogUnits()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        const QFontMetrics fm(pDialog->font());
+        const QSize expected(qRound(183 * fm.averageCharWidth() / 4.0),
+                             qRound(134 * fm.height() / 8.0));
+        QCOMPARE(pDialog->size(), expected);
+        QCOMPARE(pDialog->minimumSize(), expected);
+        QCOMPARE(pDialog->maximumSize(), expected);
+    }
+
+    void tabOrderFollowsTemplate()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QList<int> order;
+        QWidget* pWidget = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        do
+        {
+            if (pWidget->isVisible() && pWidget->isEnabled() &&
+                (pWidget->focusPolicy() & Qt::TabFocus))
+                order << pWidget->property("controlId").toInt();
+            pWidget = pWidget->nextInFocusChain();
+        } while (pWidget != Find<QLineEdit>(*pDialog, kIdPasswordBox));
+        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,  kIdCancel,
+                                     kIdModerate,    kIdHigh,       kIdRemember};
+        QCOMPARE(order, expected);
+    }
+
+    void thirteenthCharacterCannotBeTyped()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        TypeAndOk(*pDialog, QStringLiteral("abcdefghijklm"), QStringLiteral("abcdefghijklmn"));
+        QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        QCOMPARE(pDialog->m_strPassword.str(), std::string("abcdefghijkl"));
+        QVERIFY(m_ui.m_notices.empty());
+        QVERIFY(m_ui.m_messages.empty());
+    }
+
+    void okChecks_data()
+    {
+        QTest::addColumn<bool>("decrypt");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("boxesEmptied");
+        QTest::addColumn<int>("focus");
+
+        const QString invalid = QString::fromLatin1(kInvalidPasswordNotice);
+        const auto S = [](const char* psz) { return QString::fromUtf8(psz); };
+        QTest::newRow("empty") << false << S("") << S("") << invalid << true
+                               << int(kIdPasswordBox);
+        QTest::newRow("one char") << false << S("a") << S("a") << invalid << true
+                                  << int(kIdPasswordBox);
+        QTest::newRow("one char, decrypting")
+            << true << S("a") << S("") << invalid << true << int(kIdPasswordBox);
+        QTest::newRow("empty confirmation")
+            << false << S("secret") << S("") << S(kConfirmationMissingNotice) << false
+            << int(kIdConfirmBox);
+        QTest::newRow("case differs")
+            << false << S("Secret") << S("secret") << S(kPasswordsDissimilarNotice) << true
+            << int(kIdPasswordBox);
+        QTest::newRow("outside Windows-1252")
+            << false << S("ab") + kCheckMark << S("ab") + kCheckMark
+            << S(kPasswordCharacterNotice) << false << int(kIdPasswordBox);
+    }
+
+    void okChecks()
+    {
+        QFETCH(bool, decrypt);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        QFETCH(QString, notice);
+        QFETCH(bool, boxesEmptied);
+        QFETCH(int, focus);
+        auto pDialog = OpenDialog(decrypt ? EPasswordCaller::DecryptText
+                                          : EPasswordCaller::EncryptText);
+        TypeAndOk(*pDialog, password, confirm);
+
+        QVERIFY(pDialog->isVisible());
+        QCOMPARE(QString::fromStdString(Notices(m_ui)), notice + "|");
+        QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        QLineEdit* pConfirm = Find<QLineEdit>(*pDialog, kIdConfirmBox);
+        if (boxesEmptied)
+        {
+            QVERIFY(pPassword->text().isEmpty());
+            QVERIFY(pConfirm->text().isEmpty());
+        }
+        else
+        {
+            QCOMPARE(pPassword->text(), password);
+            QCOMPARE(pConfirm->text(), confirm);
+        }
+        QCOMPARE(QApplication::focusWidget(), pDialog->Control(focus));
+
+        // The dialog stays usable: a valid entry now closes it.
+        m_ui = CRecordingUi();
+        TypeAndOk(*pDialog, QStringLiteral("Valid1"), QStringLiteral("Valid1"));
+        QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(pDialog->m_strPassword.str(), std::string("Valid1"));
+        QVERIFY(m_ui.m_notices.empty());
+    }
+
+    void encryptionAcceptedWithLevelAndWindows1252Bytes()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdModerate), Qt::LeftButton);
+        // "Grüße€" is six Windows-1252 bytes.
+        const QString strTyped = QStringLiteral("Gr\u00FC\u00DFe\u20AC");
+        TypeAndOk(*pDialog, strTyped, strTyped);
+        QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        QCOMPARE(pDialog->m_strPassword.str(), std::string("Gr\xFC\xDF" "e\x80"));
+        QCOMPARE(pDialog->GetLevel(), 0);
+        // The boxes do not keep the password once the dialog has closed.
+        QVERIFY(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text().isEmpty());
+        QVERIFY(Find<QLineEdit>(*pDialog, kIdConfirmBox)->text().isEmpty());
+    }
+
+    void clicksSetLevelAndReturnFocus()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
+        QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        QCOMPARE(pDialog->GetLevel(), 0);
+        QVERIFY(Find<QRadioButton>(*pDialog, kIdModerate)->isChecked());
+        const struct
+        {
+            int nId;
+            int nLevelAfter;
+        } clicks[] = {{kIdHigh, 1},       {kIdCamouflage, 1}, {kIdModerate, 0},
+                      {kIdWipe, 0},       {kIdRemember, 0}};
+        for (const auto& click : clicks)
+        {
+            Find<QLineEdit>(*pDialog, kIdConfirmBox)->setFocus();
+            QTest::mouseClick(pDialog->Control(click.nId), Qt::LeftButton);
+            QCOMPARE(pDialog->GetLevel(), click.nLevelAfter);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pPassword));
+        }
+    }
+
+    void rememberButtonStaysSelectedAndSaves()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QRadioButton* pRemember = Find<QRadioButton>(*pDialog, kIdRemember);
+        QTest::mouseClick(pRemember, Qt::LeftButton);
+        QVERIFY(pRemember->isChecked());
+        QTest::mouseClick(pRemember, Qt::LeftButton);
+        QVERIFY(pRemember->isChecked());
+        TypeAndOk(*pDialog, QStringLiteral("keep me"), QStringLiteral("keep me"));
+        QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        QCOMPARE(m_store.m_saved, std::vector<std::string>{"keep me"});
+        QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("keep me"));
+    }
+
+    void rememberedPasswordPrefillsEncryptionNotDecryption()
+    {
+        m_store.m_strStartup = "st\xE9rt"; // from an earlier run, Windows-1252
+        {
+            auto pDialog = OpenDialog(EPasswordCaller::GroupTextEncode);
+            QCOMPARE(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text(),
+                     QStringLiteral("st\u00E9rt"));
+            QCOMPARE(Find<QLineEdit>(*pDialog, kIdConfirmBox)->text(),
+                     QStringLiteral("st\u00E9rt"));
+            ClickOk(*pDialog);
+            QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+            QCOMPARE(pDialog->m_strPassword.str(), std::string("st\xE9rt"));
+        }
+        auto pDecrypt = OpenDialog(EPasswordCaller::BinaryDecryptFolder);
+        QVERIFY(Find<QLineEdit>(*pDecrypt, kIdPasswordBox)->text().isEmpty());
+        QVERIFY(Find<QLineEdit>(*pDecrypt, kIdConfirmBox)->text().isEmpty());
+        QVERIFY(m_store.m_saved.empty());
+    }
+
+    void decryptModeControls_data()
+    {
+        QTest::addColumn<int>("recordLevel");
+        QTest::addColumn<int>("checkedId");
+        QTest::newRow("moderate record") << 0 << int(kIdModerate);
+        QTest::newRow("high record") << 1 << int(kIdHigh);
+    }
+
+    void decryptModeControls()
+    {
+        QFETCH(int, recordLevel);
+        QFETCH(int, checkedId);
+        m_store.m_strStartup = "remembered";
+        auto pDialog = OpenDialog(EPasswordCaller::DecryptText, recordLevel);
+        QVERIFY(!Find<QRadioButton>(*pDialog, kIdModerate)->isEnabled());
+        QVERIFY(!Find<QRadioButton>(*pDialog, kIdHigh)->isEnabled());
+        QVERIFY(Find<QRadioButton>(*pDialog, checkedId)->isChecked());
+        QVERIFY(!Find<QLineEdit>(*pDialog, kIdConfirmBox)->isEnabled());
+        QVERIFY(!Find<QRadioButton>(*pDialog, kIdRemember)->isVisible());
+        QVERIFY(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), pDialog->Control(kIdPasswordBox));
+
+        TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("open up"));
+        ClickOk(*pDialog);
+        QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        QCOMPARE(pDialog->m_strPassword.str(), std::string("open up"));
+        QCOMPARE(pDialog->GetLevel(), recordLevel);
+    }
+
+    void binaryChoicesPreselectedInNextDialog()
+    {
+        {
+            auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
+            QCheckBox* pCamouflage = Find<QCheckBox>(*pDialog, kIdCamouflage);
+            QCheckBox* pWipe = Find<QCheckBox>(*pDialog, kIdWipe);
+            QVERIFY(pCamouflage->isVisible());
+            QVERIFY(pWipe->isVisible());
+            QVERIFY(!pCamouflage->isChecked());
+            QTest::mouseClick(pCamouflage, Qt::LeftButton);
+            QTest::mouseClick(pWipe, Qt::LeftButton);
+            TypeAndOk(*pDialog, QStringLiteral("files"), QStringLiteral("files"));
+            QCOMPARE(pDialog->GetCamouflage(), 1);
+            QCOMPARE(pDialog->GetWipe(), 1);
+        }
+        {
+            // A decryption in between hands the hidden choices back unchanged.
+            auto pDialog = OpenDialog(EPasswordCaller::BinaryDecryptFiles);
+            TypeAndOk(*pDialog, QStringLiteral("files"), QString());
+            QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        }
+        auto pNext = OpenDialog(EPasswordCaller::BinaryEncryptFolder);
+        QVERIFY(Find<QCheckBox>(*pNext, kIdCamouflage)->isChecked());
+        QVERIFY(Find<QCheckBox>(*pNext, kIdWipe)->isChecked());
+    }
+
+    void doModalReturnsOkOrCancel()
+    {
+        {
+            CPasswordDialog dialog(nullptr, kLevelHigh, m_ui);
+            QTimer::singleShot(0, &dialog, [&dialog]
+                               { TypeAndOk(dialog, QStringLiteral("modal"),
+                                           QStringLiteral("modal")); });
+            QCOMPARE(dialog.DoModal(), int(kIdOk));
+            QCOMPARE(dialog.m_strPassword.str(), std::string("modal"));
+        }
+        {
+            CPasswordDialog dialog(nullptr, kLevelHigh, m_ui);
+            QTimer::singleShot(0, &dialog,
+                               [&dialog]
+                               {
+                                   QTest::mouseClick(Find<QRadioButton>(dialog, kIdRemember),
+                                                     Qt::LeftButton);
+                                   TypeText(Find<QLineEdit>(dialog, kIdPasswordBox),
+                                            QStringLiteral("never"));
+                                   QTest::mouseClick(Find<QPushButton>(dialog, kIdCancel),
+                                                     Qt::LeftButton);
+                               });
+            QCOMPARE(dialog.DoModal(), int(kIdCancel));
+        }
+        QVERIFY(m_store.m_saved.empty());
+        QVERIFY(CPasswordEntry::RememberedPassword().empty());
+    }
+
+    // Both modes as the user sees them; written to SCRIVEL_SCREENSHOT_DIR when it is set.
+    void screenshots()
+    {
+        m_store.m_strStartup = "remembered";
+        {
+            auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
+            QTest::mouseClick(Find<QCheckBox>(*pDialog, kIdCamouflage), Qt::LeftButton);
+            SaveScreenshot(*pDialog, "password-encrypt.png");
+        }
+        auto pDialog = OpenDialog(EPasswordCaller::DecryptText, 1);
+        TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("secret"));
+        SaveScreenshot(*pDialog, "password-decrypt.png");
+    }
+};
+
+QTEST_MAIN(CPasswordDialogTest)
+#include "password_dialog_test.moc"
