@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+// Bitmap 146, the about box's banner: 275 by 82 pixels, 24 bits per pixel, drawn in code.
+class CAboutBanner
+{
+public:
+    static constexpr int kWidth = 275;
+    static constexpr int kHeight = 82;
+
+    static QImage Draw();
+};

@@ -1,0 +1,123 @@
+#include "help_viewer.h"
+
+#include "help_contents.h"
+#include "install_paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <vector>
+
+QPointer<CHelpViewer> CHelpViewer::s_pViewer;
+
+static constexpr int kTopicRole = Qt::UserRole;
+
+CHelpViewer::CHelpViewer(QWidget* pParent) : QWidget(pParent, Qt::Window)
+{
+    setObjectName(QStringLiteral("helpViewer"));
+    setWindowTitle(QStringLiteral("Scrivel Help"));
+    auto* pSplitter = new QSplitter(Qt::Horizontal, this);
+    m_pTree = new QTreeWidget(pSplitter);
+    m_pTree->setObjectName(QStringLiteral("helpContents"));
+    m_pTree->setHeaderHidden(true);
+    m_pTree->setColumnCount(1);
+    m_pBrowser = new QTextBrowser(pSplitter);
+    m_pBrowser->setObjectName(QStringLiteral("helpText"));
+    // Links out of the help (web, mail) go to the desktop's handlers; links inside it move
+    // within the page. The browser shows the pointing hand over every link.
+    m_pBrowser->setOpenExternalLinks(true);
+    m_pBrowser->setOpenLinks(true);
+    pSplitter->addWidget(m_pTree);
+    pSplitter->addWidget(m_pBrowser);
+    pSplitter->setStretchFactor(0, 0);
+    pSplitter->setStretchFactor(1, 1);
+    pSplitter->setSizes({220, 560});
+    auto* pLayout = new QHBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(pSplitter);
+    resize(820, 600);
+
+    connect(m_pTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* pItem) { OnItemActivated(pItem); });
+    connect(m_pTree, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* pItem) { OnItemActivated(pItem); });
+}
+
+bool CHelpViewer::Load(const QString& helpPath, const QString& contentsPath)
+{
+    QFile help(helpPath);
+    if (!help.open(QIODevice::ReadOnly))
+        return false;
+    help.close();
+    m_pBrowser->setSource(QUrl::fromLocalFile(QFileInfo(helpPath).absoluteFilePath()),
+                          QTextDocument::HtmlResource);
+    FillTree(contentsPath);
+    return true;
+}
+
+void CHelpViewer::FillTree(const QString& contentsPath)
+{
+    m_pTree->clear();
+    QFile file(contentsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const CHelpContents contents = CHelpContents::Parse(file.readAll().toStdString());
+    if (!contents.Title().empty())
+        setWindowTitle(QString::fromStdString(contents.Title()) + QStringLiteral(" Help"));
+
+    // parents[n] is the latest item of level n + 1; an entry hangs below the latest item one
+    // level up, or at the top when there is none.
+    std::vector<QTreeWidgetItem*> parents;
+    for (const CHelpContents::CEntry& entry : contents.Entries())
+    {
+        const size_t nDepth = static_cast<size_t>(entry.nLevel - 1);
+        if (parents.size() > nDepth)
+            parents.resize(nDepth);
+        QTreeWidgetItem* pItem = parents.empty() ? new QTreeWidgetItem(m_pTree)
+                                                 : new QTreeWidgetItem(parents.back());
+        pItem->setText(0, QString::fromStdString(entry.strTitle));
+        pItem->setData(0, kTopicRole, QString::fromStdString(entry.strTopic));
+        pItem->setIcon(0, style()->standardIcon(entry.strTopic.empty() ? QStyle::SP_DirIcon
+                                                                       : QStyle::SP_FileIcon));
+        while (parents.size() < nDepth)
+            parents.push_back(pItem);
+        parents.push_back(pItem);
+    }
+    m_pTree->expandAll();
+}
+
+void CHelpViewer::OnItemActivated(QTreeWidgetItem* pItem)
+{
+    if (pItem == nullptr)
+        return;
+    const QString topic = pItem->data(0, kTopicRole).toString();
+    if (!topic.isEmpty())
+        ShowTopic(topic);
+}
+
+void CHelpViewer::ShowTopic(const QString& topic) { m_pBrowser->scrollToAnchor(topic); }
+
+CHelpViewer* CHelpViewer::ShowHelp(const QString& appDir)
+{
+    const QString helpPath = appDir + QString::fromUtf8(CInstallPaths::kHelpFileName);
+    if (!QFileInfo(helpPath).isFile())
+        return nullptr;
+    if (s_pViewer == nullptr)
+    {
+        s_pViewer = new CHelpViewer();
+        s_pViewer->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!s_pViewer->Load(helpPath, appDir + QString::fromUtf8(CInstallPaths::kContentsFileName)))
+        return nullptr;
+    s_pViewer->show();
+    s_pViewer->raise();
+    s_pViewer->activateWindow();
+    return s_pViewer;
+}

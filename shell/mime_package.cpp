@@ -1,0 +1,16 @@
+#include "mime_package.h"
+
+#include "install_paths.h"
+
+std::string CMimePackage::Compose()
+{
+    std::string text;
+    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    text += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    text += std::string("  <mime-type type=\"") + CInstallPaths::kMimeType + "\">\n";
+    text += "    <comment>Scrivel Document</comment>\n";
+    text += "    <glob pattern=\"*.vlt\"/>\n";
+    text += "  </mime-type>\n";
+    text += "</mime-info>\n";
+    return text;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// The shared-mime-info package that gives "*.vlt" files the document type of the editor.
+class CMimePackage
+{
+public:
+    static std::string Compose();
+};
