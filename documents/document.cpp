@@ -1,0 +1,238 @@
+#include "document.h"
+
+#include "atomic_file.h"
+
+#include <QFileInfo>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// The name a file is written under: the target of a symbolic link, so that saving through a
+// link updates the file it points to instead of replacing the link.
+std::string WriteTargetOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+    {
+        const QString target = info.symLinkTarget();
+        if (!target.isEmpty())
+            return target.toStdString();
+    }
+    return path.toStdString();
+}
+} // namespace
+
+CDocument::CDocument(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent)
+    : QObject(parent), m_ui(ui), m_prompts(prompts), m_pText(new QTextDocument(this))
+{
+    m_pText->setDocumentLayout(new QPlainTextDocumentLayout(m_pText));
+    connect(m_pText, &QTextDocument::modificationChanged, this, &CDocument::ModifiedChanged);
+}
+
+CDocument::~CDocument() = default;
+
+std::string CDocument::Text() const
+{
+    // Block by block rather than toPlainText(), which turns no-break spaces into spaces.
+    std::string text;
+    for (QTextBlock block = m_pText->begin(); block.isValid(); block = block.next())
+    {
+        if (block != m_pText->begin())
+            text.push_back('\n');
+        text += block.text().toStdString();
+    }
+    return text;
+}
+
+void CDocument::SetText(const std::string& utf8)
+{
+    m_pText->setPlainText(QString::fromStdString(utf8));
+}
+
+uint64_t CDocument::TextLength() const { return Text().size(); }
+
+void CDocument::SetPathName(const QString& path)
+{
+    m_strPathName = path;
+    SetTitle(QFileInfo(path).fileName());
+}
+
+void CDocument::SetTitle(const QString& title)
+{
+    if (m_strTitle == title)
+        return;
+    m_strTitle = title;
+    emit TitleChanged();
+}
+
+bool CDocument::IsModified() const { return m_pText->isModified(); }
+
+void CDocument::SetModifiedFlag(bool bModified) { m_pText->setModified(bModified); }
+
+void CDocument::AddView(QObject* pView) { m_views.append(pView); }
+
+void CDocument::RemoveView(QObject* pView)
+{
+    const bool bHadViews = !m_views.isEmpty();
+    m_views.removeAll(pView);
+    m_views.removeAll(nullptr);
+    if (bHadViews && m_views.isEmpty())
+        emit AllViewsClosed();
+}
+
+QObject* CDocument::FirstView() const { return m_views.isEmpty() ? nullptr : m_views.first(); }
+
+bool CDocument::OnNewDocument()
+{
+    m_pText->clear();
+    m_format = CPlainTextFormat{};
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const QString& path)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes))
+        return false;
+    const CDecodedText decoded = DecodePlainText(bytes);
+    m_format = decoded.format;
+    m_nTextBytesRead = decoded.nTextBytes;
+    SetText(decoded.strUtf8);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const QString& path)
+{
+    const std::string bytes = EncodePlainText(Text(), m_format);
+    if (!WriteWholeFile(path, bytes))
+        return false;
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::ReadWholeFile(const QString& path, std::string& bytes)
+{
+    const std::string name = path.toStdString();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    int error = 0;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error != 0)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        m_ui.ShowMessage("Cannot open " + name + ".\r\n" + ErrorText(error) + ".");
+        return false;
+    }
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            m_ui.ShowMessage("Cannot read " + name + ".\r\n" + ErrorText(error) + ".");
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes)
+{
+    const std::string target = WriteTargetOf(path);
+    mode_t mode = 0666;
+    struct stat st{};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+    CAtomicFile file;
+    const bool bOk = file.Open(target, mode) && file.Write(bytes.data(), bytes.size()) &&
+                     (mode == 0666 || ::fchmod(file.Descriptor(), mode) == 0) && file.Commit();
+    if (!bOk)
+    {
+        const int error = file.Error() != 0 ? file.Error() : errno;
+        m_ui.ShowMessage("Cannot save " + path.toStdString() + ".\r\n" + ErrorText(error) + ".");
+    }
+    return bOk;
+}
+
+bool CDocument::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    switch (m_prompts.AskSaveChanges(m_strTitle))
+    {
+    case IDocumentPrompts::ESaveChanges::Cancel:
+        return false;
+    case IDocumentPrompts::ESaveChanges::No:
+        return true;
+    case IDocumentPrompts::ESaveChanges::Yes:
+        break;
+    }
+    return DoFileSave();
+}
+
+bool CDocument::DoSave(const QString& path, bool bReplace)
+{
+    QString target = path;
+    if (target.isEmpty())
+    {
+        QString suggested = m_strPathName;
+        if (suggested.isEmpty())
+        {
+            suggested = m_strTitle;
+            if (!suggested.contains('.'))
+                suggested += kDefaultExtension;
+        }
+        target = m_prompts.AskSaveAsPath(suggested);
+        if (target.isEmpty())
+            return false;
+    }
+    if (!OnSaveDocument(target))
+        return false;
+    if (bReplace)
+    {
+        SetPathName(target);
+        emit PathUsed(target);
+    }
+    return true;
+}
+
+bool CDocument::DoFileSave()
+{
+    // A read-only file (owner write bit clear) is saved through Save As.
+    if (!m_strPathName.isEmpty())
+    {
+        const QFileInfo info(m_strPathName);
+        if (!info.exists() || (info.permissions() & QFileDevice::WriteOwner))
+            return DoSave(m_strPathName);
+    }
+    return DoSave(QString());
+}
+
+void CDocument::OnFileSave() { (void)DoFileSave(); }
+
+void CDocument::OnFileSaveAs() { (void)DoSave(QString()); }

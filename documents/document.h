@@ -1,0 +1,92 @@
+#pragma once
+
+#include "document_prompts.h"
+#include "plain_text.h"
+#include "user_interaction.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTextDocument>
+
+// A document of the editor: its path, title, modified flag and text, and the open, save,
+// save-as and close-query steps every document shares. The text lives in one QTextDocument that
+// all views of the document show, so New Window gives a second view of the same text.
+class CDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    CDocument(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent = nullptr);
+    ~CDocument() override;
+
+    QTextDocument* TextDocument() const { return m_pText; }
+    // The editor's text: UTF-8, "\n" between lines, exactly as typed.
+    std::string Text() const;
+    void SetText(const std::string& utf8);
+    uint64_t TextLength() const;
+
+    const QString& PathName() const { return m_strPathName; }
+    // Sets the full path and the title (the file name) it gives.
+    void SetPathName(const QString& path);
+    const QString& Title() const { return m_strTitle; }
+    void SetTitle(const QString& title);
+
+    bool IsModified() const;
+    void SetModifiedFlag(bool bModified = true);
+
+    // Views register themselves; a document lives while it has one.
+    void AddView(QObject* pView);
+    void RemoveView(QObject* pView);
+    int ViewCount() const { return static_cast<int>(m_views.size()); }
+    QObject* FirstView() const;
+
+    virtual bool OnNewDocument();
+    [[nodiscard]] virtual bool OnOpenDocument(const QString& path);
+    [[nodiscard]] virtual bool OnSaveDocument(const QString& path);
+
+    // The close query: a modified document asks whether to save it first. False is Cancel (or a
+    // save that failed).
+    [[nodiscard]] bool SaveModified();
+    // Saves under `path`, or through the Save As dialog when it is empty. On success the
+    // document takes the new path when `bReplace`.
+    [[nodiscard]] bool DoSave(const QString& path, bool bReplace = true);
+    // Save: the known path, or Save As for a document that has none.
+    [[nodiscard]] virtual bool DoFileSave();
+    // The Save and Save As commands.
+    virtual void OnFileSave();
+    void OnFileSaveAs();
+
+    IUserInteraction& UserInteraction() const { return m_ui; }
+
+    static constexpr const char* kSaveAsFilter =
+        "Scrivel Files (*.vlt);;Text Files (*.txt);;All Files (*)";
+    static constexpr const char* kDefaultExtension = ".vlt";
+
+signals:
+    void TitleChanged();
+    void ModifiedChanged(bool bModified);
+    // The document was opened from or saved as `path` (for the recent-file list).
+    void PathUsed(const QString& path);
+    // The last view has gone: the document is closed.
+    void AllViewsClosed();
+
+protected:
+    // The file's bytes, or false after telling the user why it could not be read.
+    [[nodiscard]] bool ReadWholeFile(const QString& path, std::string& bytes);
+    // Writes the bytes atomically, keeping the permission bits of the file it replaces.
+    [[nodiscard]] bool WriteWholeFile(const QString& path, const std::string& bytes);
+
+    CPlainTextFormat m_format;
+    // Bytes of the file read as text by the last OnOpenDocument (up to its first zero byte).
+    uint64_t m_nTextBytesRead = 0;
+
+private:
+    IUserInteraction& m_ui;
+    IDocumentPrompts& m_prompts;
+    QTextDocument* m_pText = nullptr;
+    QString m_strPathName;
+    QString m_strTitle;
+    QList<QPointer<QObject>> m_views;
+};

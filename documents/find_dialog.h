@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The modeless Find dialog of the edit view.
+class CFindDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CFindDialog(QWidget* parent = nullptr);
+
+    void SetFindText(const QString& text);
+    QString FindText() const;
+    bool MatchCase() const;
+    bool SearchDown() const;
+
+signals:
+    void FindNext();
+
+private:
+    QLineEdit* m_pEditFind;
+    QCheckBox* m_pCheckMatchCase;
+    QRadioButton* m_pRadioUp;
+    QRadioButton* m_pRadioDown;
+    QPushButton* m_pButtonFindNext;
+};

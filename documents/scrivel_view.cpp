@@ -1,0 +1,151 @@
+#include "scrivel_view.h"
+
+#include "document.h"
+#include "find_dialog.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+CScrivelView::CScrivelView(CDocument* pDocument, QWidget* parent)
+    : QPlainTextEdit(parent), m_pDocument(pDocument)
+{
+    setDocument(pDocument->TextDocument());
+    // No horizontal scroll bar and no automatic horizontal scrolling: lines wrap at the edge.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    pDocument->AddView(this);
+}
+
+CScrivelView::~CScrivelView()
+{
+    // The text document belongs to the document, not to this view.
+    setDocument(nullptr);
+    m_pDocument->RemoveView(this);
+}
+
+void CScrivelView::PrintTo(QPrinter* pPrinter)
+{
+    QTextDocument* pText = document();
+    QFont previous = pText->defaultFont();
+    pText->setDefaultFont(font());
+    pText->print(pPrinter);
+    pText->setDefaultFont(previous);
+}
+
+bool CScrivelView::OnFilePrint(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, textCursor().hasSelection());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return OnFilePrintDirect(printer);
+}
+
+bool CScrivelView::OnFilePrintDirect(QPrinter& printer)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PrintTo(&printer);
+    QApplication::restoreOverrideCursor();
+    return printer.printerState() != QPrinter::Error;
+}
+
+void CScrivelView::OnFilePrintPreview(QPrinter& printer)
+{
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(tr("Print Preview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* pPrinter) { PrintTo(pPrinter); });
+    preview.exec();
+}
+
+void CScrivelView::OnEditFind()
+{
+    if (!m_pFindDialog)
+    {
+        m_pFindDialog = new CFindDialog(this);
+        m_pFindDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_pFindDialog, &CFindDialog::FindNext, this,
+                [this]
+                {
+                    m_strLastFind = m_pFindDialog->FindText();
+                    m_bLastMatchCase = m_pFindDialog->MatchCase();
+                    m_bLastForward = m_pFindDialog->SearchDown();
+                    OnEditRepeat();
+                });
+    }
+    const QString selected = textCursor().selectedText();
+    m_pFindDialog->SetFindText(selected.isEmpty() || selected.contains(QChar::ParagraphSeparator)
+                                   ? m_strLastFind
+                                   : selected);
+    m_pFindDialog->show();
+    m_pFindDialog->raise();
+    m_pFindDialog->activateWindow();
+}
+
+void CScrivelView::OnEditRepeat()
+{
+    if (m_strLastFind.isEmpty())
+    {
+        OnEditFind();
+        return;
+    }
+    if (!FindText(m_strLastFind, m_bLastMatchCase, m_bLastForward))
+        QApplication::beep();
+}
+
+bool CScrivelView::FindText(const QString& text, bool bMatchCase, bool bForward)
+{
+    QTextDocument::FindFlags flags;
+    if (bMatchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (!bForward)
+        flags |= QTextDocument::FindBackward;
+    return find(text, flags);
+}
+
+namespace
+{
+bool HoldsLocalFiles(const QMimeData* pData)
+{
+    if (!pData || !pData->hasUrls())
+        return false;
+    for (const QUrl& url : pData->urls())
+    {
+        if (url.isLocalFile())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void CScrivelView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HoldsLocalFiles(event->mimeData()))
+    {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void CScrivelView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (HoldsLocalFiles(event->mimeData()))
+    {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+bool CScrivelView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return !HoldsLocalFiles(source) && QPlainTextEdit::canInsertFromMimeData(source);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+class CDocument;
+class CFindDialog;
+class QPrinter;
+
+// The edit view of a document: the document's text in an editing area whose lines wrap at the
+// window's edge, with undo, the clipboard, select all, find and printing.
+class CScrivelView : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit CScrivelView(CDocument* pDocument, QWidget* parent = nullptr);
+    ~CScrivelView() override;
+
+    CDocument* GetDocument() const { return m_pDocument; }
+
+    // Print: the print dialog, then the document on the chosen printer. False when cancelled or
+    // when printing failed.
+    bool OnFilePrint(QPrinter& printer);
+    // Print without a dialog (the "/p" command line).
+    bool OnFilePrintDirect(QPrinter& printer);
+    // Print Preview: full pages in the preview window.
+    void OnFilePrintPreview(QPrinter& printer);
+
+    // Find: the find dialog; Find Next repeats the last search.
+    void OnEditFind();
+    void OnEditRepeat();
+    // Searches from the cursor; true when found (the match is then selected).
+    bool FindText(const QString& text, bool bMatchCase, bool bForward);
+
+protected:
+    // Files dragged over the view go to the main window, which opens them as documents.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+
+private:
+    void PrintTo(QPrinter* pPrinter);
+
+    CDocument* m_pDocument;
+    QPointer<CFindDialog> m_pFindDialog;
+    QString m_strLastFind;
+    bool m_bLastMatchCase = false;
+    bool m_bLastForward = true;
+};

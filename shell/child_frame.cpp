@@ -1,0 +1,33 @@
+#include "child_frame.h"
+
+#include "resources.h"
+#include "scrivel_doc.h"
+#include "scrivel_view.h"
+
+#include <QCloseEvent>
+
+CChildFrame::CChildFrame(CScrivelDoc* pDoc, QWidget* parent)
+    : QMdiSubWindow(parent), m_pDoc(pDoc),
+      m_pView(new CScrivelView(pDoc, this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(m_pView);
+    setWindowIcon(DocumentIcon());
+}
+
+void CChildFrame::UpdateTitle(int nWindow, int nWindows)
+{
+    const QString title = m_pDoc->Title();
+    setWindowTitle(nWindows > 1 ? QStringLiteral("%1:%2").arg(title).arg(nWindow) : title);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    // The document itself goes when its last view has gone (CDocument::AllViewsClosed).
+    if (m_pDoc->ViewCount() <= 1 && !m_pDoc->SaveModified())
+    {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}

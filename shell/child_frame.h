@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMdiSubWindow>
+
+class CScrivelDoc;
+class CScrivelView;
+
+// A document window: one view of a document inside the main window. Closing the last window of
+// a document asks whether to save it first.
+class CChildFrame : public QMdiSubWindow
+{
+    Q_OBJECT
+
+public:
+    explicit CChildFrame(CScrivelDoc* pDoc, QWidget* parent = nullptr);
+
+    CScrivelView* View() const { return m_pView; }
+    CScrivelDoc* Document() const { return m_pDoc; }
+    // "name", or "name:n" while the document has more than one window.
+    void UpdateTitle(int nWindow, int nWindows);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CScrivelDoc* m_pDoc;
+    CScrivelView* m_pView;
+};

@@ -1,0 +1,125 @@
+#include "doc_manager.h"
+
+#include "command_strings.h"
+#include "recent_file_list.h"
+#include "scrivel_doc.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+CDocManager::CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts,
+                         CRecentFileList& recent, QObject* parent)
+    : QObject(parent), m_ui(ui), m_prompts(prompts), m_recent(recent)
+{
+}
+
+// Documents are children of the manager and go with it.
+CDocManager::~CDocManager() = default;
+
+QString CDocManager::NormalizedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+CScrivelDoc* CDocManager::CreateDocument()
+{
+    auto* pDoc = new CScrivelDoc(m_ui, m_prompts, this);
+    connect(pDoc, &CDocument::PathUsed, this, &CDocManager::AddToRecentFiles);
+    connect(pDoc, &CDocument::AllViewsClosed, this, [this, pDoc] { CloseDocument(pDoc); });
+    return pDoc;
+}
+
+CScrivelDoc* CDocManager::OpenNewDocument()
+{
+    CScrivelDoc* pDoc = CreateDocument();
+    if (!pDoc->OnNewDocument())
+    {
+        delete pDoc;
+        return nullptr;
+    }
+    pDoc->SetTitle(QString(kAppName) + QString::number(++m_nUntitledCount));
+    m_documents.append(pDoc);
+    if (m_pWindows)
+        m_pWindows->CreateDocumentWindow(pDoc);
+    return pDoc;
+}
+
+CScrivelDoc* CDocManager::FindDocument(const QString& path) const
+{
+    const QString normalized = NormalizedPath(path);
+    for (CScrivelDoc* pDoc : m_documents)
+    {
+        if (!pDoc->PathName().isEmpty() && NormalizedPath(pDoc->PathName()) == normalized)
+            return pDoc;
+    }
+    return nullptr;
+}
+
+CScrivelDoc* CDocManager::OpenDocumentFile(const QString& path)
+{
+    const QString fullPath = NormalizedPath(path);
+    if (CScrivelDoc* pOpen = FindDocument(fullPath))
+    {
+        if (m_pWindows)
+            m_pWindows->ActivateDocumentWindow(pOpen);
+        return pOpen;
+    }
+    CScrivelDoc* pDoc = CreateDocument();
+    if (!pDoc->OnOpenDocument(fullPath))
+    {
+        delete pDoc;
+        return nullptr;
+    }
+    pDoc->SetPathName(fullPath);
+    m_documents.append(pDoc);
+    AddToRecentFiles(fullPath);
+    if (m_pWindows)
+        m_pWindows->CreateDocumentWindow(pDoc);
+    return pDoc;
+}
+
+CScrivelDoc* CDocManager::OpenRecentFile(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_recent.Size())
+        return nullptr;
+    const QString path = QString::fromStdString(m_recent[static_cast<size_t>(index)]);
+    CScrivelDoc* pDoc = OpenDocumentFile(path);
+    if (!pDoc)
+    {
+        // The entry may have moved meanwhile; remove it by its path.
+        for (size_t i = 0; i < m_recent.Size(); ++i)
+        {
+            if (m_recent[i] == path.toStdString())
+            {
+                m_recent.Remove(i);
+                break;
+            }
+        }
+        emit RecentFilesChanged();
+    }
+    return pDoc;
+}
+
+bool CDocManager::SaveAllModified()
+{
+    for (CScrivelDoc* pDoc : m_documents)
+    {
+        if (!pDoc->SaveModified())
+            return false;
+    }
+    return true;
+}
+
+void CDocManager::CloseDocument(CScrivelDoc* pDoc)
+{
+    if (m_documents.removeAll(pDoc) > 0)
+        pDoc->deleteLater();
+}
+
+void CDocManager::AddToRecentFiles(const QString& path)
+{
+    m_recent.Add(path.toStdString());
+    emit RecentFilesChanged();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class CRecentFileList;
+class CScrivelDoc;
+class IDocumentPrompts;
+class IUserInteraction;
+
+// What the document layer needs from the main window.
+class IDocumentWindows
+{
+public:
+    virtual ~IDocumentWindows() = default;
+    // A new document window with a view of the document, shown and active.
+    virtual void CreateDocumentWindow(CScrivelDoc* pDoc) = 0;
+    // Brings the document's first window to the front.
+    virtual void ActivateDocumentWindow(CScrivelDoc* pDoc) = 0;
+};
+
+// The open documents: one per path, opened, created and closed here, with the recent-file list
+// kept up to date. Stands in for the document template of the framework the editor was first
+// written on.
+class CDocManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts, CRecentFileList& recent,
+                QObject* parent = nullptr);
+    ~CDocManager() override;
+
+    void SetWindows(IDocumentWindows* pWindows) { m_pWindows = pWindows; }
+
+    // A new, empty, untitled document in its own window.
+    CScrivelDoc* OpenNewDocument();
+    // Opens a file in a new window, or activates the window of the document that already has
+    // it open. Nullptr when the file was refused (the user has been told why).
+    CScrivelDoc* OpenDocumentFile(const QString& path);
+    // Opens an entry of the recent-file list; an entry that cannot be opened leaves the list.
+    CScrivelDoc* OpenRecentFile(int index);
+
+    CScrivelDoc* FindDocument(const QString& path) const;
+    const QList<CScrivelDoc*>& Documents() const { return m_documents; }
+
+    // The close query for every modified document; false when the user cancelled.
+    [[nodiscard]] bool SaveAllModified();
+    // Forgets a document whose last window has closed.
+    void CloseDocument(CScrivelDoc* pDoc);
+
+    // The form in which paths are compared: absolute, cleaned, symbolic links resolved.
+    static QString NormalizedPath(const QString& path);
+
+signals:
+    void RecentFilesChanged();
+
+private:
+    CScrivelDoc* CreateDocument();
+    void AddToRecentFiles(const QString& path);
+
+    IUserInteraction& m_ui;
+    IDocumentPrompts& m_prompts;
+    CRecentFileList& m_recent;
+    IDocumentWindows* m_pWindows = nullptr;
+    QList<CScrivelDoc*> m_documents;
+    int m_nUntitledCount = 0;
+};

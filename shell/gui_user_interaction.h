@@ -1,0 +1,23 @@
+#pragma once
+
+#include "user_interaction.h"
+
+#include <QPointer>
+#include <QStatusBar>
+
+// The editor's way of reaching the user: the notice box, message boxes, the main window's
+// status bar and the override cursor.
+class CGuiUserInteraction : public IUserInteraction
+{
+public:
+    void ShowNotice(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+    void SetStatusBar(QStatusBar* pStatusBar) { m_pStatusBar = pStatusBar; }
+
+private:
+    QPointer<QStatusBar> m_pStatusBar;
+};

@@ -1,0 +1,567 @@
+#include "main_frame.h"
+
+#include "child_frame.h"
+#include "command_ids.h"
+#include "command_strings.h"
+#include "lock_keys.h"
+#include "menu_tables.h"
+#include "recent_file_list.h"
+#include "resources.h"
+#include "scrivel_doc.h"
+#include "scrivel_view.h"
+#include "toolbar_ex.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace
+{
+// Every command the windows know; the texts come from the menu tables when a menu is built.
+constexpr int s_commandIds[] = {
+    ID_FILE_NEW,          ID_FILE_OPEN,          ID_FILE_CLOSE,          ID_FILE_SAVE,
+    ID_FILE_SAVE_AS,      ID_FILE_PRINT,         ID_FILE_PRINT_PREVIEW,  ID_FILE_PRINT_SETUP,
+    ID_APP_EXIT,          ID_EDIT_UNDO,          ID_EDIT_CUT,            ID_EDIT_COPY,
+    ID_EDIT_PASTE,        ID_EDIT_SELECT_ALL,    ID_EDIT_FIND,           ID_EDIT_REPEAT,
+    ID_ENCRYPT_TEXT,      ID_DECRYPT_TEXT,       ID_GROUP_TEXT_ENCODE,   ID_BINARY_ENCRYPT_FILES,
+    ID_BINARY_DECRYPT_FILES, ID_BINARY_ENCRYPT_FOLDER, ID_BINARY_DECRYPT_FOLDER,
+    ID_VIEW_TOOLBAR,      ID_VIEW_STATUS_BAR,    ID_WINDOW_NEW,          ID_WINDOW_CASCADE,
+    ID_WINDOW_TILE_HORZ,  ID_WINDOW_ARRANGE,     ID_HELP,                ID_APP_ABOUT,
+    ID_EXPLORER_SHORTCUT, ID_NEXT_PANE,          ID_PREV_PANE,
+};
+
+// Commands whose work comes with later parts of the program: present, and disabled until then.
+constexpr int s_notYetBuilt[] = {
+    ID_ENCRYPT_TEXT,         ID_DECRYPT_TEXT,          ID_GROUP_TEXT_ENCODE,
+    ID_BINARY_ENCRYPT_FILES, ID_BINARY_DECRYPT_FILES,  ID_BINARY_ENCRYPT_FOLDER,
+    ID_BINARY_DECRYPT_FOLDER, ID_EXPLORER_SHORTCUT,    ID_HELP,
+    ID_APP_ABOUT,
+};
+
+// Commands that need an active document window.
+constexpr int s_documentCommands[] = {
+    ID_FILE_CLOSE,      ID_FILE_SAVE,      ID_FILE_SAVE_AS,     ID_FILE_PRINT,
+    ID_FILE_PRINT_PREVIEW, ID_EDIT_SELECT_ALL, ID_EDIT_FIND,    ID_EDIT_REPEAT,
+    ID_WINDOW_NEW,      ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
+    ID_NEXT_PANE,       ID_PREV_PANE,
+};
+
+bool IsNotYetBuilt(int id)
+{
+    for (const int notYet : s_notYetBuilt)
+    {
+        if (notYet == id)
+            return true;
+    }
+    return false;
+}
+
+const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
+const ELockKey kIndicatorKeys[3] = {ELockKey::Caps, ELockKey::Num, ELockKey::Scroll};
+} // namespace
+
+CMainFrame::CMainFrame(CDocManager& manager, CRecentFileList& recent, QWidget* parent)
+    : QMainWindow(parent), m_manager(manager), m_recent(recent)
+{
+    setWindowTitle(kMainTitle);
+    setWindowIcon(MainIcon());
+    setObjectName(QStringLiteral("mainFrame"));
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+    // Views go before the documents they show.
+    for (auto& connection : m_viewConnections)
+        disconnect(connection);
+    delete m_pMdiArea;
+    m_pMdiArea = nullptr;
+}
+
+int CMainFrame::IdOf(const QAction* pAction)
+{
+    return pAction ? pAction->data().toInt() : 0;
+}
+
+bool CMainFrame::Create()
+{
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_pMdiArea);
+    CreateActions();
+
+    // The toolbar, docked at the top, able to dock on any side.
+    m_wndToolBar = new CToolBarEx(this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolBar%1").arg(ID_VIEW_TOOLBAR));
+    m_wndToolBar->setWindowTitle(tr("Toolbar"));
+    QList<QAction*> buttons;
+    const SToolBarTable toolBar = MainToolBarTable();
+    for (size_t i = 0; i < toolBar.nCount; ++i)
+        buttons.append(toolBar.pIds[i] == 0 ? nullptr : Action(toolBar.pIds[i]));
+    m_wndToolBar->LoadToolBar(buttons, ToolBarBitmap(devicePixelRatioF()));
+    m_wndToolBar->SetFlatLook(true);
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    CreateStatusBar();
+    WireFrameCommands();
+    BuildMenu(IDR_MAINFRAME);
+
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
+    connect(&m_manager, &CDocManager::RecentFilesChanged, this, &CMainFrame::UpdateRecentFileItems);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            &CMainFrame::UpdateCommandStates);
+    qApp->installEventFilter(this);
+    UpdateRecentFileItems();
+    UpdateCommandStates();
+    resize(800, 600);
+    return m_wndToolBar && m_wndStatusBar;
+}
+
+void CMainFrame::CreateActions()
+{
+    for (const int id : s_commandIds)
+    {
+        auto* pAction = new QAction(this);
+        pAction->setData(id);
+        pAction->setObjectName(QStringLiteral("command%1").arg(id));
+        pAction->setStatusTip(QString::fromStdString(CommandPrompt(id)));
+        pAction->setToolTip(QString::fromStdString(CommandToolTip(id)));
+        pAction->setEnabled(!IsNotYetBuilt(id));
+        addAction(pAction);
+        m_actions.insert(id, pAction);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        const int id = ID_FILE_MRU_FILE1 + i;
+        auto* pAction = new QAction(this);
+        pAction->setData(id);
+        pAction->setObjectName(QStringLiteral("command%1").arg(id));
+        pAction->setStatusTip(QString::fromStdString(CommandPrompt(id)));
+        connect(pAction, &QAction::triggered, this, [this, i] { m_manager.OpenRecentFile(i); });
+        m_actions.insert(id, pAction);
+        m_recentActions.append(pAction);
+    }
+    const SAcceleratorTable accelerators = MainAcceleratorTable();
+    QHash<int, QList<QKeySequence>> keys;
+    for (size_t i = 0; i < accelerators.nCount; ++i)
+        keys[accelerators.pEntries[i].nId].append(QKeySequence(accelerators.pEntries[i].pszKeys));
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        Action(it.key())->setShortcuts(it.value());
+    Action(ID_EDIT_SELECT_ALL)->setShortcut(QKeySequence::SelectAll);
+    Action(ID_EDIT_FIND)->setShortcut(QKeySequence::Find);
+    Action(ID_EDIT_REPEAT)->setShortcut(QKeySequence::FindNext);
+    for (const int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+    {
+        Action(id)->setCheckable(true);
+        Action(id)->setChecked(true);
+    }
+}
+
+void CMainFrame::BuildMenu(int nResource)
+{
+    if (m_nMenuResource == nResource)
+        return;
+    m_nMenuResource = nResource;
+    const SMenuTable table = nResource == IDR_MAINFRAME ? MainMenuTable() : DocumentMenuTable();
+    QMenuBar* pBar = menuBar();
+    pBar->clear();
+    QList<QMenu*> stack;
+    for (size_t i = 0; i < table.nCount; ++i)
+    {
+        const SMenuEntry& entry = table.pEntries[i];
+        QMenu* pCurrent = stack.isEmpty() ? nullptr : stack.last();
+        switch (entry.eKind)
+        {
+        case EMenuKind::Popup:
+        {
+            QMenu* pMenu = pCurrent ? pCurrent->addMenu(tr(entry.pszText))
+                                    : pBar->addMenu(tr(entry.pszText));
+            stack.append(pMenu);
+            if (QString(entry.pszText) == QLatin1String("&Window"))
+                connect(pMenu, &QMenu::aboutToShow, this, [this, pMenu] { UpdateWindowMenu(pMenu); });
+            break;
+        }
+        case EMenuKind::End:
+            stack.removeLast();
+            break;
+        case EMenuKind::Separator:
+            pCurrent->addSeparator();
+            break;
+        case EMenuKind::RecentFiles:
+            pCurrent->addActions(m_recentActions);
+            break;
+        case EMenuKind::Item:
+        {
+            QAction* pAction = Action(entry.nId);
+            pAction->setText(tr(entry.pszText));
+            pCurrent->addAction(pAction);
+            break;
+        }
+        }
+    }
+    UpdateRecentFileItems();
+}
+
+void CMainFrame::UpdateRecentFileItems()
+{
+    for (int i = 0; i < m_recentActions.size(); ++i)
+    {
+        QAction* pAction = m_recentActions[i];
+        if (static_cast<size_t>(i) < m_recent.Size())
+        {
+            pAction->setText(QString::fromStdString(
+                CRecentFileList::MenuText(static_cast<size_t>(i), m_recent[static_cast<size_t>(i)])));
+            pAction->setEnabled(true);
+            pAction->setVisible(true);
+        }
+        else if (i == 0)
+        {
+            // An empty list shows its place holder, disabled.
+            pAction->setText(tr("Recent File"));
+            pAction->setEnabled(false);
+            pAction->setVisible(true);
+        }
+        else
+        {
+            pAction->setVisible(false);
+        }
+    }
+}
+
+void CMainFrame::UpdateWindowMenu(QMenu* pMenu)
+{
+    for (QAction* pAction : pMenu->actions())
+    {
+        if (pAction->property("windowEntry").toBool())
+            pMenu->removeAction(pAction), pAction->deleteLater();
+    }
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    pMenu->addSeparator()->setProperty("windowEntry", true);
+    for (int i = 0; i < windows.size(); ++i)
+    {
+        QMdiSubWindow* pWindow = windows[i];
+        QAction* pAction =
+            pMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(pWindow->windowTitle()));
+        pAction->setProperty("windowEntry", true);
+        pAction->setCheckable(true);
+        pAction->setChecked(pWindow == m_pMdiArea->activeSubWindow());
+        connect(pAction, &QAction::triggered, this,
+                [this, pWindow = QPointer<QMdiSubWindow>(pWindow)]
+                {
+                    if (pWindow)
+                        m_pMdiArea->setActiveSubWindow(pWindow);
+                });
+    }
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setObjectName(QStringLiteral("statusBar%1").arg(ID_VIEW_STATUS_BAR));
+    setStatusBar(m_wndStatusBar);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* pPane = new QLabel(m_wndStatusBar);
+        pPane->setObjectName(QStringLiteral("indicator%1").arg(kIndicatorTexts[i]));
+        pPane->setFrameShape(QFrame::Panel);
+        pPane->setFrameShadow(QFrame::Sunken);
+        pPane->setAlignment(Qt::AlignCenter);
+        pPane->setMinimumWidth(pPane->fontMetrics().horizontalAdvance(kIndicatorTexts[i]) + 12);
+        m_wndStatusBar->addPermanentWidget(pPane);
+        m_pIndicators[i] = pPane;
+    }
+    // The message pane shows "Ready" whenever nothing else is to be said.
+    connect(m_wndStatusBar, &QStatusBar::messageChanged, this,
+            [this](const QString& message)
+            {
+                if (message.isEmpty())
+                    m_wndStatusBar->showMessage(kIdleStatusText);
+            });
+    m_wndStatusBar->showMessage(kIdleStatusText);
+    UpdateIndicators();
+}
+
+void CMainFrame::UpdateIndicators()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (m_pIndicators[i])
+            m_pIndicators[i]->setText(IsLockKeyOn(kIndicatorKeys[i]) ? kIndicatorTexts[i]
+                                                                     : QString());
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease)
+    {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+            UpdateIndicators();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        UpdateIndicators();
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::WireFrameCommands()
+{
+    auto on = [this](int id, auto handler)
+    { connect(Action(id), &QAction::triggered, this, handler); };
+    auto withView = [this](auto handler)
+    {
+        return [this, handler]
+        {
+            if (CScrivelView* pView = ActiveView())
+                handler(pView);
+        };
+    };
+    on(ID_FILE_CLOSE,
+       [this]
+       {
+           // Close closes every window of the active document, after the close query.
+           CScrivelDoc* pDoc = ActiveDocument();
+           if (!pDoc || !pDoc->SaveModified())
+               return;
+           for (CChildFrame* pChild : ChildFrames())
+           {
+               if (pChild->Document() == pDoc)
+               {
+                   pDoc->SetModifiedFlag(false);
+                   pChild->close();
+               }
+           }
+       });
+    on(ID_FILE_SAVE, [this] { if (CScrivelDoc* pDoc = ActiveDocument()) pDoc->OnFileSave(); });
+    on(ID_FILE_SAVE_AS,
+       [this] { if (CScrivelDoc* pDoc = ActiveDocument()) pDoc->OnFileSaveAs(); });
+    on(ID_FILE_PRINT, withView([this](CScrivelView* pView)
+                               { if (m_pPrinter) pView->OnFilePrint(*m_pPrinter); }));
+    on(ID_FILE_PRINT_PREVIEW, withView([this](CScrivelView* pView)
+                                       { if (m_pPrinter) pView->OnFilePrintPreview(*m_pPrinter); }));
+    on(ID_APP_EXIT, [this] { close(); });
+    on(ID_EDIT_UNDO, withView([](CScrivelView* pView) { pView->undo(); }));
+    on(ID_EDIT_CUT, withView([](CScrivelView* pView) { pView->cut(); }));
+    on(ID_EDIT_COPY, withView([](CScrivelView* pView) { pView->copy(); }));
+    on(ID_EDIT_PASTE, withView([](CScrivelView* pView) { pView->paste(); }));
+    on(ID_EDIT_SELECT_ALL, withView([](CScrivelView* pView) { pView->selectAll(); }));
+    on(ID_EDIT_FIND, withView([](CScrivelView* pView) { pView->OnEditFind(); }));
+    on(ID_EDIT_REPEAT, withView([](CScrivelView* pView) { pView->OnEditRepeat(); }));
+    connect(Action(ID_VIEW_TOOLBAR), &QAction::toggled, m_wndToolBar, &QWidget::setVisible);
+    connect(Action(ID_VIEW_STATUS_BAR), &QAction::toggled, m_wndStatusBar, &QWidget::setVisible);
+    on(ID_WINDOW_NEW, [this] { OnWindowNew(); });
+    on(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
+    on(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
+    on(ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
+    // There are no split panes: the pane keys move between document windows.
+    on(ID_NEXT_PANE, [this] { m_pMdiArea->activateNextSubWindow(); });
+    on(ID_PREV_PANE, [this] { m_pMdiArea->activatePreviousSubWindow(); });
+}
+
+CChildFrame* CMainFrame::ActiveChild() const
+{
+    return m_pMdiArea ? qobject_cast<CChildFrame*>(m_pMdiArea->activeSubWindow()) : nullptr;
+}
+
+CScrivelView* CMainFrame::ActiveView() const
+{
+    CChildFrame* pChild = ActiveChild();
+    return pChild ? pChild->View() : nullptr;
+}
+
+CScrivelDoc* CMainFrame::ActiveDocument() const
+{
+    CChildFrame* pChild = ActiveChild();
+    return pChild ? pChild->Document() : nullptr;
+}
+
+QList<CChildFrame*> CMainFrame::ChildFrames() const
+{
+    QList<CChildFrame*> children;
+    if (!m_pMdiArea)
+        return children;
+    for (QMdiSubWindow* pWindow : m_pMdiArea->subWindowList())
+    {
+        if (auto* pChild = qobject_cast<CChildFrame*>(pWindow))
+            children.append(pChild);
+    }
+    return children;
+}
+
+void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
+{
+    auto* pChild = new CChildFrame(pDoc);
+    m_pMdiArea->addSubWindow(pChild);
+    connect(pDoc, &CDocument::TitleChanged, this, &CMainFrame::UpdateTitles,
+            Qt::UniqueConnection);
+    connect(pChild, &QObject::destroyed, this,
+            [this]
+            {
+                UpdateTitles();
+                if (m_pMdiArea && m_pMdiArea->subWindowList().isEmpty())
+                    OnChildActivated(nullptr);
+            });
+    const QSize area = m_pMdiArea->viewport()->size();
+    pChild->resize(qMax(320, area.width() * 3 / 4), qMax(200, area.height() * 3 / 4));
+    pChild->show();
+    m_pMdiArea->setActiveSubWindow(pChild);
+    pChild->View()->setFocus();
+    UpdateTitles();
+}
+
+void CMainFrame::ActivateDocumentWindow(CScrivelDoc* pDoc)
+{
+    for (CChildFrame* pChild : ChildFrames())
+    {
+        if (pChild->Document() == pDoc)
+        {
+            if (pChild->isMinimized())
+                pChild->showNormal();
+            m_pMdiArea->setActiveSubWindow(pChild);
+            return;
+        }
+    }
+}
+
+void CMainFrame::OnWindowNew()
+{
+    if (CScrivelDoc* pDoc = ActiveDocument())
+        CreateDocumentWindow(pDoc);
+}
+
+void CMainFrame::OnWindowArrange()
+{
+    // Minimized windows line up along the bottom edge of the area.
+    int x = 0;
+    const int nBottom = m_pMdiArea->viewport()->height();
+    for (QMdiSubWindow* pWindow : m_pMdiArea->subWindowList())
+    {
+        if (!pWindow->isMinimized())
+            continue;
+        const QSize size = pWindow->size();
+        if (x > 0 && x + size.width() > m_pMdiArea->viewport()->width())
+            x = 0;
+        pWindow->move(x, nBottom - size.height());
+        x += size.width();
+    }
+}
+
+void CMainFrame::UpdateTitles()
+{
+    QHash<CScrivelDoc*, int> counts;
+    const QList<CChildFrame*> children = ChildFrames();
+    for (CChildFrame* pChild : children)
+        ++counts[pChild->Document()];
+    QHash<CScrivelDoc*, int> numbers;
+    for (CChildFrame* pChild : children)
+        pChild->UpdateTitle(++numbers[pChild->Document()], counts[pChild->Document()]);
+    CChildFrame* pActive = ActiveChild();
+    setWindowTitle(pActive ? QStringLiteral("%1 - %2").arg(kMainTitle, pActive->windowTitle())
+                           : QString(kMainTitle));
+}
+
+void CMainFrame::OnChildActivated(QMdiSubWindow*)
+{
+    for (auto& connection : m_viewConnections)
+        disconnect(connection);
+    m_viewConnections.clear();
+    CScrivelView* pView = ActiveView();
+    m_pConnectedView = pView;
+    if (pView)
+    {
+        m_viewConnections.append(
+            connect(pView, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandStates));
+        m_viewConnections.append(
+            connect(pView, &QPlainTextEdit::copyAvailable, this, &CMainFrame::UpdateCommandStates));
+    }
+    // Menu 129 while a document window is open, menu 128 otherwise.
+    BuildMenu(ChildFrames().isEmpty() ? IDR_MAINFRAME : IDR_SCRIVELTYPE);
+    UpdateCommandStates();
+    UpdateTitles();
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    CScrivelView* pView = ActiveView();
+    const bool bView = pView != nullptr;
+    for (const int id : s_documentCommands)
+        Action(id)->setEnabled(bView);
+    const bool bSelection = bView && pView->textCursor().hasSelection();
+    Action(ID_EDIT_UNDO)->setEnabled(bView && pView->document()->isUndoAvailable());
+    Action(ID_EDIT_CUT)->setEnabled(bSelection);
+    Action(ID_EDIT_COPY)->setEnabled(bSelection);
+    const QMimeData* pClip = QApplication::clipboard()->mimeData();
+    Action(ID_EDIT_PASTE)->setEnabled(bView && pClip && pClip->hasText());
+}
+
+void CMainFrame::OpenFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        m_manager.OpenDocumentFile(path);
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+QStringList CMainFrame::LocalFilesOf(const QMimeData* pData)
+{
+    QStringList files;
+    if (!pData || !pData->hasUrls())
+        return files;
+    for (const QUrl& url : pData->urls())
+    {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFilesOf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFilesOf(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenFiles(files);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_manager.SaveAllModified())
+    {
+        event->ignore();
+        return;
+    }
+    // Every document has had its close query: the windows close without asking again.
+    for (CScrivelDoc* pDoc : m_manager.Documents())
+        pDoc->SetModifiedFlag(false);
+    m_pMdiArea->closeAllSubWindows();
+    event->accept();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "doc_manager.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QList>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
+
+class CChildFrame;
+class CDocManager;
+class CRecentFileList;
+class CScrivelView;
+class CToolBarEx;
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMimeData;
+class QPrinter;
+class QStatusBar;
+
+// The main window: the document windows in an MDI area, menus 128 and 129, toolbar 128 and the
+// status bar with its message pane and lock-key indicators. It builds widgets and wires
+// commands; the work is done by the documents, their views and the document manager.
+class CMainFrame : public QMainWindow, public IDocumentWindows
+{
+    Q_OBJECT
+
+public:
+    CMainFrame(CDocManager& manager, CRecentFileList& recent, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds the toolbar, the status bar and the menus; false when that failed.
+    [[nodiscard]] bool Create();
+
+    // The action of a command id; nullptr for an unknown id.
+    QAction* Action(int id) const { return m_actions.value(id, nullptr); }
+    static int IdOf(const QAction* pAction);
+
+    CToolBarEx* ToolBar() const { return m_wndToolBar; }
+    QStatusBar* StatusBar() const { return m_wndStatusBar; }
+    QMdiArea* MdiArea() const { return m_pMdiArea; }
+    CChildFrame* ActiveChild() const;
+    CScrivelView* ActiveView() const;
+    CScrivelDoc* ActiveDocument() const;
+    QList<CChildFrame*> ChildFrames() const;
+    // Which menu is showing: 128 without a document window, 129 with one.
+    int MenuResource() const { return m_nMenuResource; }
+
+    void SetPrinter(QPrinter* pPrinter) { m_pPrinter = pPrinter; }
+
+    // IDocumentWindows
+    void CreateDocumentWindow(CScrivelDoc* pDoc) override;
+    void ActivateDocumentWindow(CScrivelDoc* pDoc) override;
+
+    // Files dropped on the window or handed over by a second start.
+    void OpenFiles(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void CreateActions();
+    void BuildMenu(int nResource);
+    void UpdateRecentFileItems();
+    void UpdateWindowMenu(QMenu* pMenu);
+    void CreateStatusBar();
+    void UpdateIndicators();
+    void OnChildActivated(QMdiSubWindow* pWindow);
+    void UpdateCommandStates();
+    void UpdateTitles();
+    void WireFrameCommands();
+    void OnWindowNew();
+    void OnWindowArrange();
+    static QStringList LocalFilesOf(const QMimeData* pData);
+
+    CDocManager& m_manager;
+    CRecentFileList& m_recent;
+    QMdiArea* m_pMdiArea = nullptr;
+    QStatusBar* m_wndStatusBar = nullptr;
+    CToolBarEx* m_wndToolBar = nullptr;
+    QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr};
+    QHash<int, QAction*> m_actions;
+    QList<QAction*> m_recentActions;
+    QPointer<CScrivelView> m_pConnectedView;
+    QList<QMetaObject::Connection> m_viewConnections;
+    QPrinter* m_pPrinter = nullptr;
+    int m_nMenuResource = 0;
+};

@@ -1,0 +1,64 @@
+#include "recent_file_list.h"
+
+#include <algorithm>
+
+CRecentFileList::CRecentFileList(size_t nSize) : m_nMaxSize(nSize) {}
+
+std::string CRecentFileList::EntryName(size_t index) { return "File" + std::to_string(index + 1); }
+
+void CRecentFileList::Add(const std::string& path)
+{
+    if (path.empty() || m_nMaxSize == 0)
+        return;
+    const auto it = std::find(m_entries.begin(), m_entries.end(), path);
+    if (it != m_entries.end())
+        m_entries.erase(it);
+    m_entries.insert(m_entries.begin(), path);
+    if (m_entries.size() > m_nMaxSize)
+        m_entries.resize(m_nMaxSize);
+}
+
+void CRecentFileList::Remove(size_t index)
+{
+    if (index < m_entries.size())
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CRecentFileList::ReadList(IProfileStrings& profile)
+{
+    m_entries.clear();
+    for (size_t i = 0; i < m_nMaxSize; ++i)
+    {
+        const std::string path = profile.GetProfileString(kSection, EntryName(i));
+        if (!path.empty() && std::find(m_entries.begin(), m_entries.end(), path) == m_entries.end())
+            m_entries.push_back(path);
+    }
+}
+
+void CRecentFileList::WriteList(IProfileStrings& profile) const
+{
+    for (size_t i = 0; i < m_nMaxSize; ++i)
+        (void)profile.WriteProfileString(kSection, EntryName(i),
+                                         i < m_entries.size() ? m_entries[i] : std::string());
+}
+
+std::string CRecentFileList::MenuText(size_t index, const std::string& path, size_t nMaxChars)
+{
+    std::string shown = path;
+    if (shown.size() > nMaxChars)
+    {
+        const size_t slash = shown.rfind('/');
+        const std::string name = slash == std::string::npos ? shown : shown.substr(slash);
+        const size_t nHead = nMaxChars > name.size() + 3 ? nMaxChars - name.size() - 3 : 0;
+        shown = shown.substr(0, nHead) + "..." + name;
+    }
+    // A '&' in a path would otherwise underline the next character.
+    std::string escaped;
+    for (const char c : shown)
+    {
+        if (c == '&')
+            escaped.push_back('&');
+        escaped.push_back(c);
+    }
+    return "&" + std::to_string(index + 1) + " " + escaped;
+}

@@ -1,0 +1,255 @@
+#include "scrivel_app.h"
+
+#include "child_frame.h"
+#include "command_ids.h"
+#include "command_strings.h"
+#include "doc_manager.h"
+#include "gui_document_prompts.h"
+#include "gui_user_interaction.h"
+#include "instance_channel.h"
+#include "main_frame.h"
+#include "recent_file_list.h"
+#include "registry_profile.h"
+#include "scrivel_doc.h"
+#include "scrivel_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStatusBar>
+
+CScrivelApp* CScrivelApp::s_pApp = nullptr;
+
+CScrivelApp::CScrivelApp(QStringList arguments, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments)),
+      m_pRecentFiles(std::make_unique<CRecentFileList>(kRecentFileCount))
+{
+    s_pApp = this;
+}
+
+CScrivelApp::~CScrivelApp()
+{
+    // Windows and their views go before the documents they show.
+    m_pMainFrame.reset();
+    m_pDocManager.reset();
+    if (s_pApp == this)
+        s_pApp = nullptr;
+}
+
+QPrinter& CScrivelApp::Printer()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
+CScrivelApp::EStart CScrivelApp::InitInstance()
+{
+    // File names on the command line are relative to the folder the program was started in;
+    // they are made absolute now, before the current folder changes below.
+    m_cmdInfo = CCommandLineInfo::Parse(m_arguments.mid(1), QDir::currentPath());
+
+    // A second start hands its files to the editor that is already running, and ends.
+    using EShell = CCommandLineInfo::EShellCommand;
+    if ((m_cmdInfo.m_nShellCommand == EShell::FileOpen ||
+         m_cmdInfo.m_nShellCommand == EShell::FileDDE) &&
+        CInstanceChannel::HandOver(m_cmdInfo.m_files))
+        return EStart::Done;
+
+    if (!m_pUi)
+    {
+        m_pGuiUi = std::make_unique<CGuiUserInteraction>();
+        m_pUi = m_pGuiUi.get();
+    }
+    if (!m_pPrompts)
+    {
+        m_pGuiPrompts = std::make_unique<CGuiDocumentPrompts>();
+        m_pPrompts = m_pGuiPrompts.get();
+    }
+
+    // Steps 1 and 2 of the original start-up (COM, control containers, 3-D controls) have no
+    // counterpart here.
+    SetRegistryKey(kRegistryKey);
+    LoadStdProfileSettings(kRecentFileCount);
+    SetAppDirectory();
+    // The document template: documents, their windows and views.
+    m_pDocManager = std::make_unique<CDocManager>(*m_pUi, *m_pPrompts, *m_pRecentFiles);
+    if (!CreateMainFrame())
+        return EStart::Failed;
+    RegisterUninstaller();
+    LoadRememberedPassword();
+    MakeShortcut();
+    WriteUninstaller();
+    WriteHelpFiles();
+    m_pMainFrame->setAcceptDrops(true);
+    EnableShellOpen();
+    RegisterShellFileTypes();
+    const EStart start = ProcessShellCommand();
+    if (start != EStart::Run)
+        return start;
+    SetDialogBackground();
+    m_pMainFrame->show();
+    return EStart::Run;
+}
+
+int CScrivelApp::ExitInstance()
+{
+    if (m_pProfile)
+        m_pRecentFiles->WriteList(*m_pProfile);
+    return 0;
+}
+
+void CScrivelApp::SetRegistryKey(const char* pszKey)
+{
+    m_pProfile = std::make_unique<CRegistryProfile>(pszKey, kAppName);
+}
+
+void CScrivelApp::LoadStdProfileSettings(int nRecentFiles)
+{
+    m_pRecentFiles = std::make_unique<CRecentFileList>(static_cast<size_t>(nRecentFiles));
+    m_pRecentFiles->ReadList(*m_pProfile);
+}
+
+void CScrivelApp::SetAppDirectory()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const qsizetype slash = program.lastIndexOf('/');
+    m_strAppDir = slash < 0 ? QString() : program.left(slash + 1);
+    if (!m_strAppDir.isEmpty())
+        (void)QDir::setCurrent(m_strAppDir);
+}
+
+bool CScrivelApp::CreateMainFrame()
+{
+    m_pMainFrame = std::make_unique<CMainFrame>(*m_pDocManager, *m_pRecentFiles);
+    if (!m_pMainFrame->Create())
+    {
+        m_pMainFrame.reset();
+        return false;
+    }
+    m_pDocManager->SetWindows(m_pMainFrame.get());
+    m_pMainFrame->SetPrinter(&Printer());
+    if (m_pGuiUi)
+        m_pGuiUi->SetStatusBar(m_pMainFrame->StatusBar());
+    if (m_pGuiPrompts)
+        m_pGuiPrompts->SetParent(m_pMainFrame.get());
+    WireAppCommands();
+    return true;
+}
+
+void CScrivelApp::WireAppCommands()
+{
+    CMainFrame* pFrame = m_pMainFrame.get();
+    connect(pFrame->Action(ID_FILE_NEW), &QAction::triggered, this, &CScrivelApp::OnFileNew);
+    connect(pFrame->Action(ID_FILE_OPEN), &QAction::triggered, this, &CScrivelApp::OnFileOpen);
+    connect(pFrame->Action(ID_FILE_PRINT_SETUP), &QAction::triggered, this,
+            &CScrivelApp::OnFilePrintSetup);
+    // Help, About and the batch commands are wired by the parts that provide them.
+}
+
+// Installation and the remembered password are provided with their own parts of the program;
+// each is called here, at its place in the start-up order.
+void CScrivelApp::RegisterUninstaller() {}
+
+void CScrivelApp::LoadRememberedPassword() {}
+
+void CScrivelApp::MakeShortcut() {}
+
+void CScrivelApp::WriteUninstaller() {}
+
+void CScrivelApp::WriteHelpFiles() {}
+
+void CScrivelApp::RegisterShellFileTypes() {}
+
+void CScrivelApp::EnableShellOpen()
+{
+    // The running editor's end of the channel: files of a second start are opened here.
+    m_pChannel = std::make_unique<CInstanceChannel>();
+    if (!m_pChannel->Listen())
+        return;
+    connect(m_pChannel.get(), &CInstanceChannel::FilesReceived, m_pMainFrame.get(),
+            &CMainFrame::OpenFiles);
+}
+
+CScrivelApp::EStart CScrivelApp::ProcessShellCommand()
+{
+    using EShell = CCommandLineInfo::EShellCommand;
+    switch (m_cmdInfo.m_nShellCommand)
+    {
+    case EShell::FileNew:
+        return m_pDocManager->OpenNewDocument() ? EStart::Run : EStart::Failed;
+    case EShell::FileOpen:
+    {
+        bool bAny = false;
+        for (const QString& file : m_cmdInfo.m_files)
+            bAny = m_pDocManager->OpenDocumentFile(file) != nullptr || bAny;
+        return bAny ? EStart::Run : EStart::Failed;
+    }
+    case EShell::FilePrint:
+    case EShell::FilePrintTo:
+        if (m_cmdInfo.m_nShellCommand == EShell::FilePrintTo &&
+            !m_cmdInfo.m_strPrinterName.isEmpty())
+            Printer().setPrinterName(m_cmdInfo.m_strPrinterName);
+        return PrintFiles(m_cmdInfo.m_files) ? EStart::Done : EStart::Failed;
+    case EShell::FileDDE:
+        return EStart::Run;
+    }
+    return EStart::Failed;
+}
+
+bool CScrivelApp::PrintFiles(const QStringList& files)
+{
+    bool bOk = !files.isEmpty();
+    for (const QString& file : files)
+    {
+        CScrivelDoc* pDoc = m_pDocManager->OpenDocumentFile(file);
+        CScrivelView* pView = m_pMainFrame->ActiveView();
+        if (!pDoc || !pView || pView->GetDocument() != pDoc)
+        {
+            bOk = false;
+            continue;
+        }
+        bOk = pView->OnFilePrintDirect(Printer()) && bOk;
+        for (CChildFrame* pChild : m_pMainFrame->ChildFrames())
+        {
+            if (pChild->Document() == pDoc)
+                pChild->close();
+        }
+    }
+    return bOk;
+}
+
+void CScrivelApp::SetDialogBackground()
+{
+    // The classic grey button face on a display of more than 256 colours gets lighter dialogs.
+    const QScreen* pScreen = QGuiApplication::primaryScreen();
+    const bool bPalette = !pScreen || pScreen->depth() <= 8;
+    if (QApplication::palette().color(QPalette::Button) != QColor(192, 192, 192) || bPalette)
+        return;
+    QPalette dialog = QApplication::palette("QDialog");
+    dialog.setColor(QPalette::Window, QColor(227, 227, 227));
+    dialog.setColor(QPalette::WindowText, Qt::black);
+    QApplication::setPalette(dialog, "QDialog");
+}
+
+void CScrivelApp::OnFileNew() { m_pDocManager->OpenNewDocument(); }
+
+void CScrivelApp::OnFileOpen()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        m_pMainFrame.get(), tr("Open"), QString(),
+        QStringLiteral("Scrivel Files (*.vlt);;Text Files (*.txt);;All Files (*)"));
+    if (!path.isEmpty())
+        m_pDocManager->OpenDocumentFile(path);
+}
+
+void CScrivelApp::OnFilePrintSetup()
+{
+    QPageSetupDialog dialog(&Printer(), m_pMainFrame.get());
+    dialog.exec();
+}

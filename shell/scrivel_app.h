@@ -1,0 +1,100 @@
+#pragma once
+
+#include "command_line.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CDocManager;
+class CGuiDocumentPrompts;
+class CGuiUserInteraction;
+class CInstanceChannel;
+class CMainFrame;
+class CRecentFileList;
+class CRegistryProfile;
+class IDocumentPrompts;
+class IUserInteraction;
+class QPrinter;
+
+// The application object: start-up in its fixed order, the commands the application itself
+// handles (New, Open, Print Setup), and exit, which keeps the recent-file list. One exists per
+// run, made after the QApplication.
+class CScrivelApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class EStart
+    {
+        Run,         // the main window is shown; run the event loop
+        Done,        // nothing more to do (printed, or handed over to a running editor)
+        Failed,      // start-up failed; exit with an error
+    };
+
+    // `arguments` is the whole command line, the program's path first.
+    explicit CScrivelApp(QStringList arguments, QObject* parent = nullptr);
+    ~CScrivelApp() override;
+
+    // Tests answer notices and questions themselves; call before InitInstance.
+    void SetUserInteraction(IUserInteraction* pUi) { m_pUi = pUi; }
+    void SetDocumentPrompts(IDocumentPrompts* pPrompts) { m_pPrompts = pPrompts; }
+
+    [[nodiscard]] EStart InitInstance();
+    // Saves the recent-file list; returns the exit code.
+    int ExitInstance();
+
+    static CScrivelApp* Instance() { return s_pApp; }
+
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CDocManager* DocManager() const { return m_pDocManager.get(); }
+    CRecentFileList& RecentFiles() const { return *m_pRecentFiles; }
+    QPrinter& Printer();
+    const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    // The program's folder, ending in '/'; empty when the program's path has no '/'.
+    const QString& AppDir() const { return m_strAppDir; }
+    const QString& RememberedPassword() const { return m_strRememberedPassword; }
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+
+    static constexpr const char* kRegistryKey = "Orvanne";
+    static constexpr int kRecentFileCount = 4;
+
+private:
+    void SetRegistryKey(const char* pszKey);
+    void LoadStdProfileSettings(int nRecentFiles);
+    void SetAppDirectory();
+    [[nodiscard]] bool CreateMainFrame();
+    void RegisterUninstaller();
+    void LoadRememberedPassword();
+    void MakeShortcut();
+    void WriteUninstaller();
+    void WriteHelpFiles();
+    void EnableShellOpen();
+    void RegisterShellFileTypes();
+    [[nodiscard]] EStart ProcessShellCommand();
+    void SetDialogBackground();
+    [[nodiscard]] bool PrintFiles(const QStringList& files);
+    void WireAppCommands();
+
+    static CScrivelApp* s_pApp;
+
+    QStringList m_arguments;
+    CCommandLineInfo m_cmdInfo;
+    QString m_strAppDir;
+    QString m_strRememberedPassword;
+    std::unique_ptr<CGuiUserInteraction> m_pGuiUi;
+    std::unique_ptr<CGuiDocumentPrompts> m_pGuiPrompts;
+    IUserInteraction* m_pUi = nullptr;
+    IDocumentPrompts* m_pPrompts = nullptr;
+    std::unique_ptr<CRegistryProfile> m_pProfile;
+    std::unique_ptr<CRecentFileList> m_pRecentFiles;
+    std::unique_ptr<CDocManager> m_pDocManager;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CInstanceChannel> m_pChannel;
+    std::unique_ptr<QPrinter> m_pPrinter;
+};
