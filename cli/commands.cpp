@@ -11,6 +11,19 @@ std::span<const CCliCommand> CliCommands()
          RunEncryptText},
         {"decrypt-text", "decrypt-text [--password-file FILE] [-o OUT] FILE.vlt",
          "Decrypts an encrypted text document to OUT, or to standard output.", RunDecryptText},
+        {"encrypt",
+         "encrypt [--level moderate|high] [--camouflage] [--wipe] [--password-file FILE] FILE...",
+         "Encrypts files of any kind into .vbn files beside them; level moderate.", RunEncrypt},
+        {"decrypt", "decrypt [--password-file FILE] FILE...",
+         "Decrypts .vbn files into the names stored in them, beside them.", RunDecrypt},
+        {"encrypt-folder",
+         "encrypt-folder [--subfolders] [--level moderate|high] [--camouflage] [--wipe] "
+         "[--password-file FILE] FOLDER",
+         "Encrypts every file of a folder (and its subfolders) whose path holds no \".vbn\".",
+         RunEncryptFolder},
+        {"decrypt-folder", "decrypt-folder [--subfolders] [--password-file FILE] FOLDER",
+         "Decrypts every file of a folder (and its subfolders) whose path holds \".vbn\".",
+         RunDecryptFolder},
     };
     return commands;
 }

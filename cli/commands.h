@@ -6,3 +6,7 @@
 int RunVersion(const std::vector<std::string>& args, CCliStreams& io);
 int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io);
 int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io);
+int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io);
+int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io);
+int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io);
+int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io);

@@ -1,0 +1,12 @@
+#include "cli_interaction.h"
+
+#include "cli_options.h"
+
+void CCliInteraction::ShowNotice(const std::string& text)
+{
+    if (m_pProgress != nullptr)
+        m_pProgress->Clear();
+    PrintNotice(m_io, text);
+}
+
+void CCliInteraction::ShowMessage(const std::string& text) { ShowNotice(text); }

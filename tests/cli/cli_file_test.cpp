@@ -1,0 +1,167 @@
+#include "cli_command.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string kKeepTail = "Process does not remove original source files.    Using Explorer, "
+                              "you should manually delete or store files now.";
+
+// Runs the file commands of scrivel-cli on a private work folder; the password file lives
+// outside it, so that folder walks never see it.
+class CliFiles : public testing::Test
+{
+protected:
+    struct CRun
+    {
+        int rc;
+        std::string out;
+        std::string err;
+    };
+
+    CRun Run(std::vector<std::string> args, bool errTerminal = false)
+    {
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        CCliStreams io{in, out, err, false, errTerminal};
+        const int rc = RunCli(args, io);
+        return {rc, out.str(), err.str()};
+    }
+
+    std::string Path(const std::string& name) const { return (m_home.Work() / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        WriteFileBytes(Path(name), bytes);
+        return Path(name);
+    }
+    std::string PasswordFile() const
+    {
+        const fs::path pw = m_home.Root() / "password";
+        WriteFileBytes(pw, "Secret12\n");
+        return pw.string();
+    }
+
+    CTestHome m_home;
+};
+} // namespace
+
+TEST_F(CliFiles, EncryptAndDecryptSelectedFiles)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("a.txt", "alpha");
+    const std::string b = Write("b.bin", std::string("\0\1\2", 3));
+    CRun run = Run({"encrypt", "--password-file", pw, a, b, Path("old.vbn")});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "2 files encrypted.\n" + kKeepTail + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileBytes(Path("a_.txt.vbn")).substr(0, 4), std::string(4, '\0'))
+        << "moderate by default";
+
+    fs::remove(a);
+    run = Run({"decrypt", "--password-file", pw, Path("a_.txt.vbn"), b});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "1 file decrypted.\n\nProcess complete.\n");
+    EXPECT_EQ(ReadFileBytes(a), "alpha");
+}
+
+TEST_F(CliFiles, OptionsReachTheCipher)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("abc.txt", "alpha");
+    CRun run = Run({"encrypt", "--level", "high", "--camouflage", "--wipe", "--password-file", pw, a});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "1 file encrypted.\nEncryption and source file destruction complete.\n");
+    EXPECT_FALSE(fs::exists(a));
+    const std::string vbn = ReadFileBytes(Path("LMNJv_c_.vbn"));
+    EXPECT_EQ(vbn.substr(0, 4), std::string("\1\0\0\0", 4));
+    run = Run({"decrypt", "--password-file", pw, Path("LMNJv_c_.vbn")});
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(ReadFileBytes(a), "alpha");
+}
+
+TEST_F(CliFiles, FailuresAreNoticesOnStandardErrorAndExitOne)
+{
+    const std::string pw = PasswordFile();
+    const std::string missing = Path("missing.txt");
+    CRun run = Run({"encrypt", "--password-file", pw, missing});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, "\nNo files were encrypted.\n");
+    EXPECT_EQ(run.err, missing + "\n\nfailed to encrypt.\nFile properties may be restricting "
+                                 "access.    No encryption provided for hidden or system files.\n");
+
+    run = Run({"encrypt", "--password-file", pw, Path("only.vbn")});
+    EXPECT_EQ(run.rc, 0) << "a .vbn path is passed over, not failed";
+    EXPECT_EQ(run.out, "\nNo files were encrypted.\n");
+}
+
+TEST_F(CliFiles, UsageErrorsExitTwo)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("a.txt", "a");
+    const std::vector<std::vector<std::string>> cases = {
+        {"encrypt", "--level", "strongest", "--password-file", pw, a},
+        {"encrypt", "--password-file", pw},
+        {"encrypt", "--shred", "--password-file", pw, a},
+        {"decrypt", "--wipe", "--password-file", pw, a},
+        {"encrypt-folder", "--password-file", pw, Path("no-such-folder")},
+        {"encrypt-folder", "--password-file", pw, a},
+        {"decrypt-folder", "--password-file", pw},
+        {"encrypt", "--password-file", Path("no-password-file"), a},
+    };
+    for (const auto& args : cases)
+    {
+        const CRun run = Run(args);
+        EXPECT_EQ(run.rc, 2) << args[1] << " " << args.back();
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(ReadFileBytes(a), "a");
+    EXPECT_FALSE(fs::exists(Path("a_.txt.vbn")));
+}
+
+TEST_F(CliFiles, FolderCommandsCountWithAndWithoutSubfolders)
+{
+    const std::string pw = PasswordFile();
+    Write("one.txt", "1");
+    Write("two.txt", "2");
+    Write("three.txt", "3");
+    Write("sub/four.txt", "4");
+    Write("sub/five.txt", "5");
+    const std::string dir = m_home.Work().string();
+
+    CRun run = Run({"encrypt-folder", "--password-file", pw, dir});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "3 files encrypted.\n\n" + kKeepTail + "\n");
+    run = Run({"encrypt-folder", "--subfolders", "--wipe", "--password-file", pw, dir});
+    EXPECT_EQ(run.out, "5 files encrypted.\n\nEncryption and source file destruction complete.\n");
+    run = Run({"encrypt-folder", "--subfolders", "--password-file", pw, dir});
+    EXPECT_EQ(run.out,
+              "\nNo files were encrypted.    Process will not encrypt hidden  or system files.\n");
+
+    run = Run({"decrypt-folder", "--password-file", pw, dir});
+    EXPECT_EQ(run.out, "3 files decrypted.\n\nProcess complete.\n");
+    run = Run({"decrypt-folder", "--subfolders", "--password-file", pw, dir + "/sub/"});
+    EXPECT_EQ(run.out, "2 files decrypted.\n\nProcess complete.\n");
+    EXPECT_EQ(ReadFileBytes(Path("sub/five.txt")), "5");
+}
+
+TEST_F(CliFiles, ProgressBarOnlyOnATerminal)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("big.bin", std::string(3 << 20, 'x'));
+    CRun run = Run({"encrypt", "--password-file", pw, a}, true);
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_NE(run.err.find("100%"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\r\033[K"), std::string::npos) << "the bar is cleared at the end";
+    EXPECT_EQ(run.out.find('['), std::string::npos) << "standard output holds the summary only";
+
+    run = Run({"encrypt", "--password-file", pw, a}, false);
+    EXPECT_EQ(run.err, "");
+}
