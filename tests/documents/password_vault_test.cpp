@@ -1,0 +1,332 @@
+#include "password_vault.h"
+
+#include "keychain_backend.h"
+#include "password_rules.h"
+#include "password_test_doubles.h"
+#include "test_env.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <QUuid>
+#include <QtTest>
+#include <qt6keychain/keychain.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+// Every call to the real store in these tests waits at most this long.
+constexpr auto kStoreTimeout = 20s;
+constexpr const char* kChildVariable = "SCRIVEL_VAULT_TEST_CHILD";
+
+// A store that answers as told, a moment later (as a real one would), or never.
+class CScriptedBackend : public ISecretBackend
+{
+public:
+    enum class EMode
+    {
+        Answer,
+        Silent,
+    };
+
+    void StartRead(const QString&, ReadDone done) override
+    {
+        ++m_nCalls;
+        if (m_eMode == EMode::Silent)
+        {
+            m_pendingReads.push_back(std::move(done));
+            return;
+        }
+        QTimer::singleShot(0, &m_context, [this, done = std::move(done)]
+                           { done(m_eResult, m_eResult == ESecretResult::Done ? m_data
+                                                                              : QByteArray()); });
+    }
+
+    void StartWrite(const QString&, const QByteArray& data, WriteDone done) override
+    {
+        ++m_nCalls;
+        if (m_eMode == EMode::Silent)
+        {
+            m_pendingWrites.push_back(std::move(done));
+            return;
+        }
+        if (m_eResult == ESecretResult::Done)
+            m_data = data;
+        QTimer::singleShot(0, &m_context, [this, done = std::move(done)] { done(m_eResult); });
+    }
+
+    EMode m_eMode = EMode::Answer;
+    ESecretResult m_eResult = ESecretResult::Done;
+    QByteArray m_data;
+    int m_nCalls = 0;
+    std::vector<ReadDone> m_pendingReads;
+    std::vector<WriteDone> m_pendingWrites;
+    QObject m_context;
+};
+
+// Runs one keychain job to its end or to the deadline; true when it ended.
+bool RunJob(QKeychain::Job& job)
+{
+    QEventLoop loop;
+    bool bFinished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop,
+                     [&]
+                     {
+                         bFinished = true;
+                         loop.quit();
+                     });
+    QTimer::singleShot(kStoreTimeout, &loop, &QEventLoop::quit);
+    job.start();
+    if (!bFinished)
+        loop.exec();
+    return bFinished;
+}
+
+CSecretString Secret(const char* psz) { return CSecretString(std::string(psz)); }
+} // namespace
+
+class CPasswordVaultTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CTestHome> m_pHome;
+    CRecordingUi m_ui;
+    QString m_strKey;
+
+    CPasswordVault RealVault()
+    {
+        return CPasswordVault(m_ui, std::make_unique<CKeychainBackend>(CPasswordVault::kService),
+                              m_strKey, kStoreTimeout);
+    }
+
+private slots:
+    void init()
+    {
+        m_pHome = std::make_unique<CTestHome>();
+        m_ui = CRecordingUi();
+        CPasswordEntry::ResetRunState();
+        // Tests run side by side on one secret store: each uses an entry of its own.
+        m_strKey = QStringLiteral("remembered-password-test-") + QUuid::createUuid().toString();
+    }
+
+    void cleanup()
+    {
+        CPasswordEntry::ResetRunState();
+        m_pHome.reset();
+    }
+
+    void loadKeepsOnlyWhatCouldHaveBeenWritten_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("loaded");
+        QTest::addColumn<bool>("available");
+        const int done = int(ESecretResult::Done);
+        QTest::newRow("two bytes") << done << QByteArray("ab") << QByteArray("ab") << true;
+        QTest::newRow("twelve Windows-1252 bytes")
+            << done << QByteArray("\x80\xE9\xFF" "abcdefghi") << QByteArray("\x80\xE9\xFF" "abcdefghi")
+            << true;
+        QTest::newRow("one byte") << done << QByteArray("a") << QByteArray() << true;
+        QTest::newRow("thirteen bytes") << done << QByteArray("abcdefghijklm") << QByteArray()
+                                        << true;
+        QTest::newRow("zero byte inside")
+            << done << QByteArray("ab\0cd", 5) << QByteArray() << true;
+        QTest::newRow("nothing stored")
+            << int(ESecretResult::NotFound) << QByteArray() << QByteArray() << true;
+        QTest::newRow("store failed")
+            << int(ESecretResult::Unavailable) << QByteArray() << QByteArray() << false;
+    }
+
+    void loadKeepsOnlyWhatCouldHaveBeenWritten()
+    {
+        QFETCH(int, result);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, loaded);
+        QFETCH(bool, available);
+        auto pBackend = std::make_unique<CScriptedBackend>();
+        pBackend->m_eResult = static_cast<ESecretResult>(result);
+        pBackend->m_data = stored;
+        CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 5s);
+        vault.Load();
+        QCOMPARE(QByteArray::fromStdString(vault.StartupPassword().str()), loaded);
+        QCOMPARE(vault.IsStoreAvailable(), available);
+        // Loading never speaks to the user; only a password that cannot be kept does.
+        QVERIFY(m_ui.m_notices.empty());
+    }
+
+    void failedSaveRemembersForRunAndTellsOnce()
+    {
+        auto pBackend = std::make_unique<CScriptedBackend>();
+        pBackend->m_eResult = ESecretResult::Unavailable;
+        CScriptedBackend* pScripted = pBackend.get();
+        CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 5s);
+        CPasswordEntry::SetPasswordStore(&vault);
+        for (const char* pszPassword : {"first1", "second2"})
+        {
+            CPasswordEntry entry(kLevelHigh);
+            (void)entry.Open();
+            entry.m_bRemember = 1;
+            QVERIFY(entry.OnOk(pszPassword, pszPassword, m_ui).bAccepted);
+            QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string(pszPassword));
+        }
+        QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNoSecretStoreNotice});
+        // A store that failed is not asked again in this run.
+        QCOMPARE(pScripted->m_nCalls, 1);
+    }
+
+    void silentStoreTimesOut()
+    {
+        auto pBackend = std::make_unique<CScriptedBackend>();
+        pBackend->m_eMode = CScriptedBackend::EMode::Silent;
+        CScriptedBackend* pScripted = pBackend.get();
+        {
+            CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 100ms);
+            vault.Load();
+            QVERIFY(vault.StartupPassword().empty());
+            QVERIFY(!vault.IsStoreAvailable());
+            QVERIFY(!vault.Save(Secret("late12")));
+            QVERIFY(!vault.Save(Secret("late34")));
+            QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNoSecretStoreNotice});
+            QCOMPARE(pScripted->m_nCalls, 1);
+
+            // Answers that come after the vault gave up change nothing and touch nothing freed.
+            for (auto& done : pScripted->m_pendingReads)
+                done(ESecretResult::Done, QByteArray("toolate"));
+            QVERIFY(vault.StartupPassword().empty());
+        }
+    }
+
+    void scriptedStoreRoundTrip()
+    {
+        auto pBackend = std::make_unique<CScriptedBackend>();
+        pBackend->m_eResult = ESecretResult::Done;
+        CScriptedBackend* pScripted = pBackend.get();
+        CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 5s);
+        QVERIFY(vault.Save(Secret("kept\xE9")));
+        QCOMPARE(pScripted->m_data, QByteArray("kept\xE9"));
+        vault.Load();
+        QCOMPARE(vault.StartupPassword().str(), std::string("kept\xE9"));
+        QVERIFY(m_ui.m_notices.empty());
+    }
+
+    // Against the desktop's secret store of the test run (scripts/test.sh starts one).
+    void realStoreSurvivesRestart()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("no session bus: run through scripts/test.sh");
+        const CSecretString first = Secret("G\xFC\xDF" "e\x80!");
+        {
+            CPasswordVault vault = RealVault();
+            vault.Load();
+            QVERIFY(vault.IsStoreAvailable());
+            QVERIFY(vault.StartupPassword().empty());
+            QVERIFY(vault.Save(first));
+        }
+        {
+            // A new run: a fresh vault finds it, and a second password replaces it.
+            CPasswordVault vault = RealVault();
+            vault.Load();
+            QCOMPARE(vault.StartupPassword().str(), first.str());
+            QVERIFY(vault.Save(Secret("second")));
+        }
+        // Kept under the service "Scrivel", as bytes.
+        QKeychain::ReadPasswordJob job(QStringLiteral("Scrivel"));
+        job.setAutoDelete(false);
+        job.setKey(m_strKey);
+        QVERIFY(RunJob(job));
+        QCOMPARE(job.error(), QKeychain::NoError);
+        QCOMPARE(job.binaryData(), QByteArray("second"));
+
+        // After the next restart the encryption dialog opens with it, the decryption one empty.
+        CPasswordVault vault = RealVault();
+        vault.Load();
+        CPasswordEntry::SetPasswordStore(&vault);
+        CPasswordEntry encryption(kLevelHigh);
+        (void)encryption.Open();
+        QCOMPARE(encryption.m_strPassword.str(), std::string("second"));
+        CPasswordEntry decryption(kLevelHigh);
+        decryption.SetDecryptMode();
+        (void)decryption.Open();
+        QVERIFY(decryption.m_strPassword.empty());
+        QVERIFY(m_ui.m_notices.empty());
+
+        QKeychain::DeletePasswordJob erase(QStringLiteral("Scrivel"));
+        erase.setAutoDelete(false);
+        erase.setKey(m_strKey);
+        QVERIFY(RunJob(erase));
+    }
+
+    // A session whose bus cannot be reached: the store fails at once, the password is kept for
+    // the run and the user is told once. Runs in a child process, since the bus connection of a
+    // process is made once.
+    void noSecretStore()
+    {
+        if (qEnvironmentVariableIsEmpty(kChildVariable))
+        {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") +
+                           QString::fromStdString((m_pHome->Root() / "no-bus").string()));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("noSecretStore")});
+            QVERIFY(child.waitForStarted());
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     output.constData());
+            QVERIFY2(output.contains("PASS   : CPasswordVaultTest::noSecretStore()"),
+                     output.constData());
+            return;
+        }
+
+        // The store answers, and answers with a failure, well before any deadline.
+        {
+            CKeychainBackend backend(QString::fromLatin1(CPasswordVault::kService));
+            QEventLoop loop;
+            bool bAnswered = false;
+            ESecretResult answer = ESecretResult::Done;
+            backend.StartWrite(m_strKey, QByteArray("nobus1"),
+                               [&](ESecretResult result)
+                               {
+                                   bAnswered = true;
+                                   answer = result;
+                                   loop.quit();
+                               });
+            QTimer::singleShot(kStoreTimeout, &loop, &QEventLoop::quit);
+            if (!bAnswered)
+                loop.exec();
+            QVERIFY(bAnswered);
+            QCOMPARE(answer, ESecretResult::Unavailable);
+        }
+
+        CPasswordVault vault = RealVault();
+        vault.Load();
+        QVERIFY(vault.StartupPassword().empty());
+        CPasswordEntry::SetPasswordStore(&vault);
+        for (const char* pszPassword : {"nobus1", "nobus2"})
+        {
+            CPasswordEntry entry(kLevelHigh);
+            (void)entry.Open();
+            entry.m_bRemember = 1;
+            QVERIFY(entry.OnOk(pszPassword, pszPassword, m_ui).bAccepted);
+        }
+        QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("nobus2"));
+        QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNoSecretStoreNotice});
+        CPasswordEntry next(kLevelHigh);
+        (void)next.Open();
+        QCOMPARE(next.m_strPassword.str(), std::string("nobus2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CPasswordVaultTest)
+#include "password_vault_test.moc"
