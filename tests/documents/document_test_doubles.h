@@ -1,0 +1,49 @@
+#pragma once
+
+#include "document_prompts.h"
+#include "user_interaction.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+// Records what the core tells the user instead of showing it.
+class CRecordingUserInteraction : public IUserInteraction
+{
+public:
+    void ShowNotice(const std::string& text) override { m_notices.push_back(text); }
+    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
+    void SetStatusText(const std::string& text) override { m_statusTexts.push_back(text); }
+    void BeginWaitCursor() override { ++m_nWaitDepth; }
+    void EndWaitCursor() override { --m_nWaitDepth; }
+
+    std::vector<std::string> m_notices;
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_statusTexts;
+    int m_nWaitDepth = 0;
+};
+
+// Answers the document's questions from a script and records them.
+class CScriptedPrompts : public IDocumentPrompts
+{
+public:
+    QString AskSaveAsPath(const QString& suggestedPath) override
+    {
+        m_saveAsSuggestions.append(suggestedPath);
+        return m_saveAsAnswers.isEmpty() ? QString() : m_saveAsAnswers.takeFirst();
+    }
+    ESaveChanges AskSaveChanges(const QString& title) override
+    {
+        m_saveChangesTitles.append(title);
+        return m_saveChangesAnswers.isEmpty() ? ESaveChanges::Cancel
+                                              : m_saveChangesAnswers.takeFirst();
+    }
+
+    QStringList m_saveAsAnswers;
+    QList<ESaveChanges> m_saveChangesAnswers;
+    QStringList m_saveAsSuggestions;
+    QStringList m_saveChangesTitles;
+};

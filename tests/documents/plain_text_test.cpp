@@ -1,0 +1,80 @@
+#include "plain_text.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SDecodeCase
+{
+    const char* pszName;
+    std::string bytes;
+    std::string expectedText;
+    ETextEncoding eEncoding;
+    ELineBreak eLineBreak;
+    bool bRoundTrip; // written back byte for byte
+};
+
+void PrintTo(const SDecodeCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
+class PlainTextDecode : public testing::TestWithParam<SDecodeCase>
+{
+};
+
+TEST_P(PlainTextDecode, DecodesAndWritesBack)
+{
+    const SDecodeCase& c = GetParam();
+    const CDecodedText decoded = DecodePlainText(c.bytes);
+    EXPECT_EQ(decoded.strUtf8, c.expectedText);
+    EXPECT_EQ(decoded.format.eEncoding, c.eEncoding);
+    EXPECT_EQ(decoded.format.eLineBreak, c.eLineBreak);
+    EXPECT_EQ(decoded.nTextBytes, TextPartOf(c.bytes).size());
+    if (c.bRoundTrip)
+    {
+        CPlainTextFormat format = decoded.format;
+        EXPECT_EQ(EncodePlainText(decoded.strUtf8, format), std::string(TextPartOf(c.bytes)));
+        EXPECT_EQ(format.eEncoding, c.eEncoding);
+    }
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlainTextDecode,
+    testing::Values(
+        SDecodeCase{"CrLfUtf8", "one\r\ntwo\r\n", "one\ntwo\n", ETextEncoding::Utf8,
+                    ELineBreak::CrLf, true},
+        SDecodeCase{"LfUtf8", "one\ntwo", "one\ntwo", ETextEncoding::Utf8, ELineBreak::Lf, true},
+        SDecodeCase{"Windows1252", "caf\xE9\r\n\x80 \x81", "caf\xC3\xA9\n\xE2\x82\xAC \xC2\x81",
+                    ETextEncoding::Windows1252, ELineBreak::CrLf, true},
+        SDecodeCase{"NoBreakSpaceKept", "a\xC2\xA0" "b\n", "a\xC2\xA0" "b\n", ETextEncoding::Utf8,
+                    ELineBreak::Lf, true},
+        SDecodeCase{"NoLineBreakGetsCrLf", "abc", "abc", ETextEncoding::Utf8, ELineBreak::CrLf,
+                    true},
+        SDecodeCase{"StopsAtFirstZero", "ab\0cd\r\n"s, "ab", ETextEncoding::Utf8,
+                    ELineBreak::CrLf, true},
+        SDecodeCase{"MixedIsLfStyle", "a\r\nb\nc", "a\nb\nc", ETextEncoding::Utf8,
+                    ELineBreak::Lf, false},
+        SDecodeCase{"LoneCrIsALineBreak", "a\rb", "a\nb", ETextEncoding::Utf8, ELineBreak::CrLf,
+                    false}),
+    [](const testing::TestParamInfo<SDecodeCase>& info) { return info.param.pszName; });
+
+TEST(PlainTextEncode, KeepsStyleAndEncodingOfTheFile)
+{
+    CPlainTextFormat format{ETextEncoding::Windows1252, ELineBreak::CrLf};
+    EXPECT_EQ(EncodePlainText("\xE2\x82\xAC" "1\n2", format), "\x80" "1\r\n2");
+    EXPECT_EQ(format.eEncoding, ETextEncoding::Windows1252);
+
+    CPlainTextFormat lf{ETextEncoding::Utf8, ELineBreak::Lf};
+    EXPECT_EQ(EncodePlainText("x\ny\n", lf), "x\ny\n");
+}
+
+TEST(PlainTextEncode, TextBeyondWindows1252IsWrittenAsUtf8)
+{
+    // A character typed into a Windows-1252 document that the code page cannot hold: the whole
+    // text is written as UTF-8 rather than losing it, and the document stays UTF-8.
+    CPlainTextFormat format{ETextEncoding::Windows1252, ELineBreak::CrLf};
+    const std::string text = "caf\xC3\xA9 \xE6\x97\xA5\n";
+    EXPECT_EQ(EncodePlainText(text, format), "caf\xC3\xA9 \xE6\x97\xA5\r\n");
+    EXPECT_EQ(format.eEncoding, ETextEncoding::Utf8);
+}
+} // namespace
