@@ -183,8 +183,7 @@ void CPasswordDialog::BuildControls()
         }
         pWidget->setObjectName(QString::fromLatin1(control.pszName));
         pWidget->setProperty("controlId", control.nId);
-        pWidget->setGeometry(
-            DialogUnitsToPixels(fm, control.x, control.y, control.cx, control.cy));
+        pWidget->setGeometry(DialogUnitsToPixels(fm, control.x, control.y, control.cx, control.cy));
         if (control.eKind == EKind::Icon)
             static_cast<QLabel*>(pWidget)->setPixmap(
                 PadlockPixmap(pWidget->size().boundedTo(QSize(32, 32)), palette()));
@@ -205,11 +204,10 @@ void CPasswordDialog::BuildControls()
 
     connect(m_pModerate, &QRadioButton::clicked, this, [this] { m_nLevel = kLevelModerate; });
     connect(m_pHigh, &QRadioButton::clicked, this, [this] { m_nLevel = kLevelHigh; });
-    for (QAbstractButton* pButton : {static_cast<QAbstractButton*>(m_pModerate),
-                                     static_cast<QAbstractButton*>(m_pHigh),
-                                     static_cast<QAbstractButton*>(m_pCamouflage),
-                                     static_cast<QAbstractButton*>(m_pWipe),
-                                     static_cast<QAbstractButton*>(m_pRemember)})
+    for (QAbstractButton* pButton :
+         {static_cast<QAbstractButton*>(m_pModerate), static_cast<QAbstractButton*>(m_pHigh),
+          static_cast<QAbstractButton*>(m_pCamouflage), static_cast<QAbstractButton*>(m_pWipe),
+          static_cast<QAbstractButton*>(m_pRemember)})
         connect(pButton, &QAbstractButton::clicked, this, &CPasswordDialog::FocusPasswordBox);
     connect(static_cast<QPushButton*>(Control(kIdOk)), &QPushButton::clicked, this,
             &CPasswordDialog::OnOk);
@@ -276,7 +274,8 @@ void CPasswordDialog::OnOk()
     m_bRemember = m_pRemember->isChecked() ? 1 : 0;
     const CSecretString strPassword = BoxText(*m_pPasswordBox);
     const CSecretString strConfirm = BoxText(*m_pConfirmBox);
-    const CPasswordOkResult result = CPasswordEntry::OnOk(strPassword.str(), strConfirm.str(), m_ui);
+    const CPasswordOkResult result =
+        CPasswordEntry::OnOk(strPassword.str(), strConfirm.str(), m_ui);
     if (result.bAccepted)
     {
         accept();

@@ -61,10 +61,10 @@ struct CPasswordOpening
 // What pressing OK did.
 struct CPasswordOkResult
 {
-    bool bAccepted;        // the dialog ends with OK
-    bool bClearBoxes;      // both edit boxes are emptied
-    bool bSelectText;      // the focused box's text is selected (a box that could not be read)
-    EPasswordBox eFocus;   // where the focus goes when the dialog stays open
+    bool bAccepted;      // the dialog ends with OK
+    bool bClearBoxes;    // both edit boxes are emptied
+    bool bSelectText;    // the focused box's text is selected (a box that could not be read)
+    EPasswordBox eFocus; // where the focus goes when the dialog stays open
 };
 
 // The password dialog's fields and rules, without any window: the dialog class transfers its

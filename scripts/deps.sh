@@ -7,6 +7,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev qtkeychain-qt6-dev libsodium-dev
     googletest libgtest-dev libbenchmark-dev
+    # QtKeychain loads it at run time to reach the desktop's secret store (remembered password).
+    libsecret-1-0
 )
 if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.

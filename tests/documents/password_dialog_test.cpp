@@ -144,8 +144,7 @@ private slots:
         QCOMPARE(pOk->text(), QStringLiteral("OK"));
         QVERIFY(pOk->isDefault());
         QCOMPARE(Find<QPushButton>(dialog, kIdCancel)->text(), QStringLiteral("Cancel"));
-        QCOMPARE(Find<QGroupBox>(dialog, kIdLevelGroup)->title(),
-                 QStringLiteral("Security Level"));
+        QCOMPARE(Find<QGroupBox>(dialog, kIdLevelGroup)->title(), QStringLiteral("Security Level"));
         QCOMPARE(Find<QRadioButton>(dialog, kIdModerate)->text(),
                  QStringLiteral("Moderate (faster)"));
         QCOMPARE(Find<QRadioButton>(dialog, kIdHigh)->text(), QStringLiteral("High  "));
@@ -238,7 +237,7 @@ private slots:
                 order << pWidget->property("controlId").toInt();
             pWidget = pWidget->nextInFocusChain();
         } while (pWidget != Find<QLineEdit>(*pDialog, kIdPasswordBox));
-        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,  kIdCancel,
+        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,      kIdCancel,
                                      kIdModerate,    kIdHigh,       kIdRemember};
         QCOMPARE(order, expected);
     }
@@ -264,8 +263,7 @@ private slots:
 
         const QString invalid = QString::fromLatin1(kInvalidPasswordNotice);
         const auto S = [](const char* psz) { return QString::fromUtf8(psz); };
-        QTest::newRow("empty") << false << S("") << S("") << invalid << true
-                               << int(kIdPasswordBox);
+        QTest::newRow("empty") << false << S("") << S("") << invalid << true << int(kIdPasswordBox);
         QTest::newRow("one char") << false << S("a") << S("a") << invalid << true
                                   << int(kIdPasswordBox);
         QTest::newRow("one char, decrypting")
@@ -277,8 +275,8 @@ private slots:
             << false << S("Secret") << S("secret") << S(kPasswordsDissimilarNotice) << true
             << int(kIdPasswordBox);
         QTest::newRow("outside Windows-1252")
-            << false << S("ab") + kCheckMark << S("ab") + kCheckMark
-            << S(kPasswordCharacterNotice) << false << int(kIdPasswordBox);
+            << false << S("ab") + kCheckMark << S("ab") + kCheckMark << S(kPasswordCharacterNotice)
+            << false << int(kIdPasswordBox);
     }
 
     void okChecks()
@@ -289,8 +287,8 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(bool, boxesEmptied);
         QFETCH(int, focus);
-        auto pDialog = OpenDialog(decrypt ? EPasswordCaller::DecryptText
-                                          : EPasswordCaller::EncryptText);
+        auto pDialog =
+            OpenDialog(decrypt ? EPasswordCaller::DecryptText : EPasswordCaller::EncryptText);
         TypeAndOk(*pDialog, password, confirm);
 
         QVERIFY(pDialog->isVisible());
@@ -326,7 +324,7 @@ private slots:
         const QString strTyped = QStringLiteral("Gr\u00FC\u00DFe\u20AC");
         TypeAndOk(*pDialog, strTyped, strTyped);
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
-        QCOMPARE(pDialog->m_strPassword.str(), std::string("Gr\xFC\xDF" "e\x80"));
+        QCOMPARE(pDialog->m_strPassword.str(), std::string("Gr\xFC\xDF\x65\x80"));
         QCOMPARE(pDialog->GetLevel(), 0);
         // The boxes do not keep the password once the dialog has closed.
         QVERIFY(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text().isEmpty());
@@ -343,8 +341,8 @@ private slots:
         {
             int nId;
             int nLevelAfter;
-        } clicks[] = {{kIdHigh, 1},       {kIdCamouflage, 1}, {kIdModerate, 0},
-                      {kIdWipe, 0},       {kIdRemember, 0}};
+        } clicks[] = {
+            {kIdHigh, 1}, {kIdCamouflage, 1}, {kIdModerate, 0}, {kIdWipe, 0}, {kIdRemember, 0}};
         for (const auto& click : clicks)
         {
             Find<QLineEdit>(*pDialog, kIdConfirmBox)->setFocus();
@@ -409,8 +407,9 @@ private slots:
         QVERIFY(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), pDialog->Control(kIdPasswordBox));
 
+        // Typed, then Enter: the default button takes it.
         TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("open up"));
-        ClickOk(*pDialog);
+        QTest::keyClick(Find<QLineEdit>(*pDialog, kIdPasswordBox), Qt::Key_Return);
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
         QCOMPARE(pDialog->m_strPassword.str(), std::string("open up"));
         QCOMPARE(pDialog->GetLevel(), recordLevel);
@@ -446,24 +445,22 @@ private slots:
     {
         {
             CPasswordDialog dialog(nullptr, kLevelHigh, m_ui);
-            QTimer::singleShot(0, &dialog, [&dialog]
-                               { TypeAndOk(dialog, QStringLiteral("modal"),
-                                           QStringLiteral("modal")); });
+            QTimer::singleShot(
+                0, &dialog,
+                [&dialog] { TypeAndOk(dialog, QStringLiteral("modal"), QStringLiteral("modal")); });
             QCOMPARE(dialog.DoModal(), int(kIdOk));
             QCOMPARE(dialog.m_strPassword.str(), std::string("modal"));
         }
         {
             CPasswordDialog dialog(nullptr, kLevelHigh, m_ui);
-            QTimer::singleShot(0, &dialog,
-                               [&dialog]
-                               {
-                                   QTest::mouseClick(Find<QRadioButton>(dialog, kIdRemember),
-                                                     Qt::LeftButton);
-                                   TypeText(Find<QLineEdit>(dialog, kIdPasswordBox),
-                                            QStringLiteral("never"));
-                                   QTest::mouseClick(Find<QPushButton>(dialog, kIdCancel),
-                                                     Qt::LeftButton);
-                               });
+            QTimer::singleShot(
+                0, &dialog,
+                [&dialog]
+                {
+                    QTest::mouseClick(Find<QRadioButton>(dialog, kIdRemember), Qt::LeftButton);
+                    TypeText(Find<QLineEdit>(dialog, kIdPasswordBox), QStringLiteral("never"));
+                    QTest::mouseClick(Find<QPushButton>(dialog, kIdCancel), Qt::LeftButton);
+                });
             QCOMPARE(dialog.DoModal(), int(kIdCancel));
         }
         QVERIFY(m_store.m_saved.empty());

@@ -58,10 +58,15 @@ struct COkCase
     std::string fieldAfter; // m_strPassword afterwards (Windows-1252 bytes)
 };
 
-void PrintTo(const COkCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const COkCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 const std::string kTwelve = "abcdefghijkl";
-const std::string kEAcute = "\xC3\xA9"; // U+00E9, one Windows-1252 byte
+const std::string kEAcute = "\xC3\xA9";      // U+00E9, one Windows-1252 byte
+const std::string kEuro = "\xE2\x82\xAC";    // U+20AC, byte 0x80
+const std::string kKey = "\xF0\x9F\x94\x91"; // U+1F511, outside the code page
 
 std::string Repeat(const std::string& s, int n)
 {
@@ -91,24 +96,24 @@ const COkCase kOkCases[] = {
     {"ThirteenthCharInConfirmationRefused", false, kTwelve, kTwelve + "m", false, nullptr,
      kPasswordTooLongMessage, false, true, EPasswordBox::Confirm, kTwelve},
     // Twelve characters of two UTF-8 bytes each are twelve Windows-1252 bytes.
-    {"TwelveAccentedCharsAccepted", false, Repeat(kEAcute, 12), Repeat(kEAcute, 12), true,
-     nullptr, nullptr, false, false, EPasswordBox::Password, std::string(12, '\xE9')},
-    {"EuroSignIsOneByte", false, "\xE2\x82\xAC" "uro", "\xE2\x82\xAC" "uro", true, nullptr,
-     nullptr, false, false, EPasswordBox::Password, "\x80uro"},
-    {"EmptyConfirmationKeepsText", false, "secret", "", false, kConfirmationMissingNotice,
-     nullptr, false, false, EPasswordBox::Confirm, "secret"},
+    {"TwelveAccentedCharsAccepted", false, Repeat(kEAcute, 12), Repeat(kEAcute, 12), true, nullptr,
+     nullptr, false, false, EPasswordBox::Password, std::string(12, '\xE9')},
+    {"EuroSignIsOneByte", false, kEuro + "uro", kEuro + "uro", true, nullptr, nullptr, false, false,
+     EPasswordBox::Password, "\x80uro"},
+    {"EmptyConfirmationKeepsText", false, "secret", "", false, kConfirmationMissingNotice, nullptr,
+     false, false, EPasswordBox::Confirm, "secret"},
     {"CaseDifferenceIsDissimilar", false, "Secret", "secret", false, kPasswordsDissimilarNotice,
      nullptr, true, false, EPasswordBox::Password, ""},
-    {"DifferentLengthIsDissimilar", false, "secret", "secrets", false,
-     kPasswordsDissimilarNotice, nullptr, true, false, EPasswordBox::Password, ""},
-    {"DecryptionIgnoresConfirmation", true, "secret", "other", true, nullptr, nullptr, false,
-     false, EPasswordBox::Password, "secret"},
+    {"DifferentLengthIsDissimilar", false, "secret", "secrets", false, kPasswordsDissimilarNotice,
+     nullptr, true, false, EPasswordBox::Password, ""},
+    {"DecryptionIgnoresConfirmation", true, "secret", "other", true, nullptr, nullptr, false, false,
+     EPasswordBox::Password, "secret"},
     // U+2713 CHECK MARK has no Windows-1252 byte.
     {"CharacterOutsideCodePageRefused", false, "ab\xE2\x9C\x93", "ab\xE2\x9C\x93", false,
      kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Password, ""},
     {"CharacterOutsideCodePageInConfirmationRefused", false, "abc", "ab\xE2\x9C\x93", false,
      kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Confirm, "abc"},
-    {"CharacterOutsideCodePageRefusedWhenDecrypting", true, "\xF0\x9F\x94\x91" "ab", "", false,
+    {"CharacterOutsideCodePageRefusedWhenDecrypting", true, kKey + "ab", "", false,
      kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Password, ""},
     // Reading the boxes comes before every other check.
     {"UnreadableConfirmationBeforeLengthCheck", false, "a", "\xE2\x9C\x93", false,
@@ -180,27 +185,62 @@ struct COpenCase
     bool bPrefilled; // opens with the remembered password in both boxes
 };
 
-void PrintTo(const COpenCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const COpenCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 const COpenCase kOpenCases[] = {
     {"EncryptText", EPasswordCaller::EncryptText, 0, {true, true, true, true, false}, 1, true},
-    {"DecryptTextModerateRecord", EPasswordCaller::DecryptText, 0,
-     {false, false, false, false, false}, 0, false},
-    {"DecryptTextHighRecord", EPasswordCaller::DecryptText, 1,
-     {true, false, false, false, false}, 1, false},
+    {"DecryptTextModerateRecord",
+     EPasswordCaller::DecryptText,
+     0,
+     {false, false, false, false, false},
+     0,
+     false},
+    {"DecryptTextHighRecord",
+     EPasswordCaller::DecryptText,
+     1,
+     {true, false, false, false, false},
+     1,
+     false},
     // Any non-zero level acts as High.
-    {"DecryptTextOddRecordLevel", EPasswordCaller::DecryptText, 7,
-     {true, false, false, false, false}, 7, false},
-    {"GroupTextEncode", EPasswordCaller::GroupTextEncode, 0, {true, true, true, true, false}, 1,
+    {"DecryptTextOddRecordLevel",
+     EPasswordCaller::DecryptText,
+     7,
+     {true, false, false, false, false},
+     7,
+     false},
+    {"GroupTextEncode",
+     EPasswordCaller::GroupTextEncode,
+     0,
+     {true, true, true, true, false},
+     1,
      true},
-    {"BinaryEncryptFiles", EPasswordCaller::BinaryEncryptFiles, 1,
-     {false, true, true, true, true}, 0, true},
-    {"BinaryDecryptFiles", EPasswordCaller::BinaryDecryptFiles, 0,
-     {true, false, false, false, false}, 1, false},
-    {"BinaryEncryptFolder", EPasswordCaller::BinaryEncryptFolder, 1,
-     {false, true, true, true, true}, 0, true},
-    {"BinaryDecryptFolder", EPasswordCaller::BinaryDecryptFolder, 0,
-     {true, false, false, false, false}, 1, false},
+    {"BinaryEncryptFiles",
+     EPasswordCaller::BinaryEncryptFiles,
+     1,
+     {false, true, true, true, true},
+     0,
+     true},
+    {"BinaryDecryptFiles",
+     EPasswordCaller::BinaryDecryptFiles,
+     0,
+     {true, false, false, false, false},
+     1,
+     false},
+    {"BinaryEncryptFolder",
+     EPasswordCaller::BinaryEncryptFolder,
+     1,
+     {false, true, true, true, true},
+     0,
+     true},
+    {"BinaryDecryptFolder",
+     EPasswordCaller::BinaryDecryptFolder,
+     0,
+     {true, false, false, false, false},
+     1,
+     false},
 };
 
 class PasswordOpenTest : public PasswordEntryTest, public ::testing::WithParamInterface<COpenCase>
@@ -238,7 +278,7 @@ TEST_F(PasswordEntryTest, RememberedPasswordPrefillsEncryptionAndOkSucceedsAtOnc
     CFakeStore store;
     CPasswordEntry::SetPasswordStore(&store);
     // "€uro" typed: kept and stored as Windows-1252 bytes.
-    ConfirmEncryption("\xE2\x82\xAC" "uro", 1, m_ui);
+    ConfirmEncryption(kEuro + "uro", 1, m_ui);
     ASSERT_EQ(store.m_saved, std::vector<std::string>{"\x80uro"});
     EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "\x80uro");
 

@@ -43,9 +43,10 @@ public:
             m_pendingReads.push_back(std::move(done));
             return;
         }
-        QTimer::singleShot(0, &m_context, [this, done = std::move(done)]
-                           { done(m_eResult, m_eResult == ESecretResult::Done ? m_data
-                                                                              : QByteArray()); });
+        QTimer::singleShot(
+            0, &m_context,
+            [this, done = std::move(done)]
+            { done(m_eResult, m_eResult == ESecretResult::Done ? m_data : QByteArray()); });
     }
 
     void StartWrite(const QString&, const QByteArray& data, WriteDone done) override
@@ -88,7 +89,10 @@ bool RunJob(QKeychain::Job& job)
     return bFinished;
 }
 
-CSecretString Secret(const char* psz) { return CSecretString(std::string(psz)); }
+CSecretString Secret(const char* psz)
+{
+    return CSecretString(std::string(psz));
+}
 } // namespace
 
 class CPasswordVaultTest : public QObject
@@ -130,12 +134,11 @@ private slots:
         QTest::addColumn<bool>("available");
         const int done = int(ESecretResult::Done);
         QTest::newRow("two bytes") << done << QByteArray("ab") << QByteArray("ab") << true;
-        QTest::newRow("twelve Windows-1252 bytes")
-            << done << QByteArray("\x80\xE9\xFF" "abcdefghi") << QByteArray("\x80\xE9\xFF" "abcdefghi")
-            << true;
+        const QByteArray twelve = QByteArray("\x80\xE9\xFF") + "abcdefghi";
+        QTest::newRow("twelve Windows-1252 bytes") << done << twelve << twelve << true;
         QTest::newRow("one byte") << done << QByteArray("a") << QByteArray() << true;
-        QTest::newRow("thirteen bytes") << done << QByteArray("abcdefghijklm") << QByteArray()
-                                        << true;
+        QTest::newRow("thirteen bytes")
+            << done << QByteArray("abcdefghijklm") << QByteArray() << true;
         QTest::newRow("zero byte inside")
             << done << QByteArray("ab\0cd", 5) << QByteArray() << true;
         QTest::newRow("nothing stored")
@@ -221,7 +224,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("no session bus: run through scripts/test.sh");
-        const CSecretString first = Secret("G\xFC\xDF" "e\x80!");
+        const CSecretString first = Secret("G\xFC\xDF\x65\x80!");
         {
             CPasswordVault vault = RealVault();
             vault.Load();
