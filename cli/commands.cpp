@@ -24,6 +24,9 @@ std::span<const CCliCommand> CliCommands()
         {"decrypt-folder", "decrypt-folder [--subfolders] [--password-file FILE] FOLDER",
          "Decrypts every file of a folder (and its subfolders) whose path holds \".vbn\".",
          RunDecryptFolder},
+        {"registry", "registry [ROOT\\KEY\\...]",
+         "Prints the settings the program keeps, below a key (HKCU\\Software\\...) or all.",
+         RunRegistry},
     };
     return commands;
 }

@@ -10,3 +10,4 @@ int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io);
 int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io);
 int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io);
 int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io);
+int RunRegistry(const std::vector<std::string>& args, CCliStreams& io);

@@ -370,6 +370,12 @@ RegStatus RegFlushKey(RegHandle key)
     return open.pDb->Checkpoint();
 }
 
+RegStatus RegCheckKeyPath(std::string_view path)
+{
+    std::vector<std::string_view> names;
+    return SplitPath(path, &names);
+}
+
 std::size_t RegOpenHandleCount()
 {
     std::lock_guard<std::mutex> lock(g_mutex);

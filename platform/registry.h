@@ -131,6 +131,9 @@ struct CRegKeyInfo
 // Writes everything committed so far into the main database file.
 RegStatus RegFlushKey(RegHandle key);
 
+// Whether `path` is a key path the calls above accept: kErrorSuccess, or the status they give.
+[[nodiscard]] RegStatus RegCheckKeyPath(std::string_view path);
+
 // Number of handles open in this process (for leak checks).
 std::size_t RegOpenHandleCount();
 

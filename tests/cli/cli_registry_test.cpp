@@ -1,0 +1,189 @@
+#include "cli_command.h"
+#include "registry.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+struct CRun
+{
+    int nExit = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+CRun RunRegistryCommand(std::vector<std::string> args)
+{
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    CCliStreams io{in, out, err};
+    args.insert(args.begin(), "registry");
+    CRun run;
+    run.nExit = RunCli(args, io);
+    run.strOut = out.str();
+    run.strErr = err.str();
+    return run;
+}
+
+void SetValue(RegHandle root, const std::string& path, const std::string& name, std::uint32_t type,
+              const std::string& data)
+{
+    CRegKey key;
+    ASSERT_EQ(RegCreateKey(root, path, kKeyAllAccess, key.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegSetValue(key.Get(), name, type, reinterpret_cast<const std::uint8_t*>(data.data()),
+                          static_cast<std::uint32_t>(data.size())),
+              kErrorSuccess);
+}
+
+std::string Sz(const std::string& text) { return text + '\0'; }
+
+class CliRegistryTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { EXPECT_EQ(RegOpenHandleCount(), 0u); }
+
+    // What the program keeps, with every kind of value.
+    static void FillSettings()
+    {
+        const std::string settings = "Software\\Orvanne\\Scrivel\\Settings";
+        SetValue(kHKeyCurrentUser, settings, "BinPath", kRegSz, Sz("/home/u/My \"Docs\"\\x"));
+        SetValue(kHKeyCurrentUser, settings, "usr", kRegSz, Sz("\x8f\x12secret"));
+        SetValue(kHKeyCurrentUser, settings, "", kRegSz, Sz("default"));
+        SetValue(kHKeyCurrentUser, settings, "PreviewPages", kRegDword, std::string("\x02\x00\x00\x00", 4));
+        SetValue(kHKeyCurrentUser, settings, "Expand", kRegExpandSz, Sz("$HOME/x"));
+        SetValue(kHKeyCurrentUser, settings, "Bin", kRegBinary, std::string("\x00\xff\x10", 3));
+        SetValue(kHKeyCurrentUser, settings, "Lines", kRegSz, Sz("one\ntwo"));
+        SetValue(kHKeyCurrentUser, settings, "Odd", 7, "ab");
+        SetValue(kHKeyCurrentUser, "Software\\Orvanne\\Scrivel\\Recent File List", "File1", kRegSz,
+                 Sz("/home/u/a.vlt"));
+        SetValue(kHKeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Scrivel",
+                 "DisplayName", kRegSz, Sz("Scrivel"));
+    }
+
+    CTestHome m_home;
+};
+} // namespace
+
+TEST_F(CliRegistryTest, PrintsAKeyAndEverythingBelowItAsText)
+{
+    FillSettings();
+    const CRun run = RunRegistryCommand({"HKEY_CURRENT_USER\\Software\\Orvanne"});
+    EXPECT_EQ(run.nExit, kExitOk) << run.strErr;
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_EQ(run.strOut,
+              "[HKEY_CURRENT_USER\\Software\\Orvanne]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel\\Recent File List]\n"
+              "\"File1\"=\"/home/u/a.vlt\"\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel\\Settings]\n"
+              "\"BinPath\"=\"/home/u/My \\\"Docs\\\"\\\\x\"\n"
+              "; \"usr\" holds the remembered password (9 bytes, not shown)\n"
+              "@=\"default\"\n"
+              "\"PreviewPages\"=dword:00000002\n"
+              "\"Expand\"=str(2):\"$HOME/x\"\n"
+              "\"Bin\"=hex:00,ff,10\n"
+              "\"Lines\"=hex(1):6f,6e,65,0a,74,77,6f,00\n"
+              "\"Odd\"=hex(7):61,62\n"
+              "\n");
+    EXPECT_EQ(run.strOut.find("secret"), std::string::npos);
+}
+
+TEST_F(CliRegistryTest, WithoutAPathPrintsEveryRoot)
+{
+    FillSettings();
+    // Short root names and any case work for a path; the whole store has all four roots.
+    const CRun one = RunRegistryCommand({"hklm\\software\\MICROSOFT\\Windows\\CurrentVersion\\Uninstall\\Scrivel"});
+    EXPECT_EQ(one.nExit, kExitOk);
+    EXPECT_EQ(one.strOut,
+              "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Scrivel]\n"
+              "\"DisplayName\"=\"Scrivel\"\n\n");
+
+    const CRun all = RunRegistryCommand({});
+    EXPECT_EQ(all.nExit, kExitOk);
+    std::size_t last = 0;
+    for (const char* header : {"[HKEY_CLASSES_ROOT]\n", "[HKEY_CURRENT_USER]\n",
+                               "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel\\Settings]\n",
+                               "[HKEY_LOCAL_MACHINE]\n", one.strOut.c_str(), "[HKEY_USERS]\n"})
+    {
+        const std::size_t at = all.strOut.find(header);
+        ASSERT_NE(at, std::string::npos) << header;
+        EXPECT_GE(at, last) << header;
+        last = at;
+    }
+}
+
+TEST_F(CliRegistryTest, BadUsageMissingKeysAndUnreadableStores)
+{
+    FillSettings();
+    const struct
+    {
+        std::vector<std::string> args;
+        int nExit;
+    } cases[] = {
+        {{"HKCU\\Software\\Nowhere"}, kExitSomeFailed},
+        {{"HKCU\\software\\orvanne\\scrivel\\settings\\usr"}, kExitSomeFailed},
+        {{"HKCU\\Software", "HKLM"}, kExitUsage},
+        {{"--recursive"}, kExitUsage},
+        {{"HKEY_NOWHERE\\Software"}, kExitUsage},
+        {{"Software\\Orvanne"}, kExitUsage},
+        {{"HKCU\\\\Software"}, kExitUsage},
+        {{"HKCU\\Software\\\\Orvanne"}, kExitUsage},
+        {{"HKCU\\" + std::string(kMaxKeyNameLength + 1, 'k')}, kExitUsage},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.front());
+        const CRun run = RunRegistryCommand(c.args);
+        EXPECT_EQ(run.nExit, c.nExit);
+        EXPECT_EQ(run.strOut, "");
+        EXPECT_NE(run.strErr, "");
+    }
+    // A trailing separator and a bare root are paths too.
+    EXPECT_EQ(RunRegistryCommand({"HKCU\\Software\\Orvanne\\"}).nExit, kExitOk);
+    EXPECT_EQ(RunRegistryCommand({"HKU"}).strOut, "[HKEY_USERS]\n\n");
+
+    // A settings file that is no database: an error, and the file as it was.
+    const std::filesystem::path file = RegistryDatabasePath();
+    std::filesystem::path other = m_home.Root() / "other";
+    std::filesystem::create_directories(other);
+    WriteFileBytes(other / "registry.sqlite3", "not a database at all");
+    setenv("SCRIVEL_REGISTRY_DIR", other.c_str(), 1);
+    const CRun bad = RunRegistryCommand({});
+    EXPECT_EQ(bad.nExit, kExitSomeFailed);
+    EXPECT_NE(bad.strErr.find("cannot read the settings"), std::string::npos) << bad.strErr;
+    EXPECT_EQ(ReadFileBytes(other / "registry.sqlite3"), "not a database at all");
+}
+
+TEST_F(CliRegistryTest, LookingCreatesNoSettingsFile)
+{
+    const CRun all = RunRegistryCommand({});
+    EXPECT_EQ(all.nExit, kExitOk);
+    EXPECT_EQ(all.strOut, "[HKEY_CLASSES_ROOT]\n\n[HKEY_CURRENT_USER]\n\n[HKEY_LOCAL_MACHINE]\n\n[HKEY_USERS]\n\n");
+    const CRun one = RunRegistryCommand({"HKCU\\Software"});
+    EXPECT_EQ(one.nExit, kExitSomeFailed);
+    EXPECT_FALSE(std::filesystem::exists(RegistryDatabasePath()));
+}
+
+TEST_F(CliRegistryTest, NamesAndLongDataStayReadableAndSafe)
+{
+    const std::string key = "Software\\Odd\x1b[2J";
+    SetValue(kHKeyCurrentUser, key, "bell\a", kRegSz, Sz("ok"));
+    SetValue(kHKeyCurrentUser, key, "caf\xC3\xA9", kRegBinary, std::string(40, '\x5a'));
+    const CRun run = RunRegistryCommand({"HKCU\\Software"});
+    EXPECT_EQ(run.nExit, kExitOk);
+    EXPECT_EQ(run.strOut,
+              "[HKEY_CURRENT_USER\\Software]\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Odd?[2J]\n"
+              "\"bell?\"=\"ok\"\n"
+              "\"caf\xC3\xA9\"=hex:5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,\\\n"
+              "  5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a\n"
+              "\n");
+}
