@@ -9,6 +9,8 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     # QtKeychain loads it at run time to reach the desktop's secret store (remembered password).
     libsecret-1-0
+    # The user's MIME and desktop-entry databases, refreshed when the editor registers itself.
+    shared-mime-info desktop-file-utils
 )
 if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.
