@@ -567,3 +567,21 @@ TEST_F(RegistryStoreTest, SetAccessReopensTheBasePathWithTheNewMode)
     EXPECT_EQ(store.Read("n", n), kErrorSuccess);
     EXPECT_EQ(n, 7);
 }
+
+TEST_F(RegistryStoreTest, UnsoundDatabaseLeavesTheStoreClosedAndTheFileAsItWas)
+{
+    const std::filesystem::path file = std::filesystem::path(std::getenv("SCRIVEL_REGISTRY_DIR")) / "registry.sqlite3";
+    const std::string garbage = "SQLite format 3 - but only in name\n";
+    WriteFileBytes(file, garbage);
+
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    EXPECT_FALSE(store.IsOpen());
+    store.Write("BinPath", "/somewhere");
+    EXPECT_NE(store.Write("n", 1), kErrorSuccess);
+    std::string text = "default";
+    store.Read("BinPath", text);
+    EXPECT_EQ(text, "default");
+    EXPECT_EQ(store.DeleteTree(kHKeyCurrentUser, kSettingsPath), kErrorBadDb);
+    EXPECT_TRUE(m_ui.m_messages.empty()) << "silently";
+    EXPECT_EQ(ReadFileBytes(file), garbage);
+}
