@@ -85,8 +85,11 @@ CMainFrame::~CMainFrame()
     // Views go before the documents they show.
     for (auto& connection : m_viewConnections)
         disconnect(connection);
-    delete m_pMdiArea;
+    // Windows closing now must not reach a half-destroyed area.
+    QMdiArea* pArea = m_pMdiArea;
     m_pMdiArea = nullptr;
+    disconnect(pArea, nullptr, this, nullptr);
+    delete pArea;
 }
 
 int CMainFrame::IdOf(const QAction* pAction)
@@ -417,12 +420,15 @@ void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
     connect(pChild, &QObject::destroyed, this,
             [this]
             {
+                if (!m_pMdiArea)
+                    return;
                 UpdateTitles();
                 if (m_pMdiArea && m_pMdiArea->subWindowList().isEmpty())
                     OnChildActivated(nullptr);
             });
-    const QSize area = m_pMdiArea->viewport()->size();
-    pChild->resize(qMax(320, area.width() * 3 / 4), qMax(200, area.height() * 3 / 4));
+    // The area has no size of its own before the window is first shown.
+    const QSize area = m_pMdiArea->isVisible() ? m_pMdiArea->viewport()->size() : size();
+    pChild->resize(qMax(320, area.width() * 3 / 5), qMax(200, area.height() * 3 / 5));
     pChild->show();
     m_pMdiArea->setActiveSubWindow(pChild);
     pChild->View()->setFocus();

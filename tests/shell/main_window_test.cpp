@@ -1,0 +1,455 @@
+// The editor driven through its real main window, offscreen: the command line, editing and
+// saving, refused files, the recent-file list across runs, printing to PDF, New Window, drops,
+// the second start, and the toolbar's hot tracking.
+#include "child_frame.h"
+#include "command_ids.h"
+#include "doc_manager.h"
+#include "document_test_doubles.h"
+#include "main_frame.h"
+#include "recent_file_list.h"
+#include "scrivel_app.h"
+#include "scrivel_doc.h"
+#include "scrivel_view.h"
+#include "test_env.h"
+#include "toolbar_ex.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class CMainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void commandLineFileOpensEditsAndSavesAsItWas();
+    void refusedFilesShowTheirNotices_data();
+    void refusedFilesShowTheirNotices();
+    void openingAnOpenFileActivatesIt();
+    void recentFilesAfterReopening();
+    void printsTheDocumentToPdf();
+    void menusAndToolbarCarryTheCommands();
+    void toolbarHotButtonFollowsTheMouse();
+    void newWindowIsASecondViewOfTheDocument();
+    void droppedFilesAreOpened();
+    void secondStartHandsItsFileToTheRunningEditor();
+
+private:
+    CScrivelApp::EStart Start(const QStringList& arguments);
+    CMainFrame* Frame() const { return m_pApp->MainFrame(); }
+    QString Work(const char* name) const
+    {
+        return QString::fromStdString((m_pHome->Work() / name).string());
+    }
+    // Calls `poll` every 20 ms until it returns true or the deadline passes; the timer dies
+    // with the guard object that cleanup() deletes.
+    void Poll(std::function<bool()> poll, int nDeadlineMs = 20000);
+    QStringList Notices() const;
+
+    std::unique_ptr<CTestHome> m_pHome;
+    std::unique_ptr<CScrivelApp> m_pApp;
+    CRecordingUserInteraction m_ui;
+    CScriptedPrompts m_prompts;
+    QObject* m_pGuard = nullptr;
+};
+
+void CMainWindowTest::init()
+{
+    m_pHome = std::make_unique<CTestHome>();
+    m_ui = CRecordingUserInteraction();
+    m_prompts = CScriptedPrompts();
+    m_pGuard = new QObject;
+}
+
+void CMainWindowTest::cleanup()
+{
+    delete m_pGuard;
+    m_pGuard = nullptr;
+    m_pApp.reset();
+    m_pHome.reset();
+}
+
+CScrivelApp::EStart CMainWindowTest::Start(const QStringList& arguments)
+{
+    m_pApp.reset();
+    m_pApp = std::make_unique<CScrivelApp>(QStringList{QCoreApplication::applicationFilePath()} +
+                                           arguments);
+    m_pApp->SetUserInteraction(&m_ui);
+    m_pApp->SetDocumentPrompts(&m_prompts);
+    return m_pApp->InitInstance();
+}
+
+void CMainWindowTest::Poll(std::function<bool()> poll, int nDeadlineMs)
+{
+    auto* pTimer = new QTimer(m_pGuard);
+    auto deadline = std::make_shared<QDeadlineTimer>(nDeadlineMs);
+    connect(pTimer, &QTimer::timeout, pTimer,
+            [pTimer, poll, deadline]
+            {
+                if (poll() || deadline->hasExpired())
+                    pTimer->deleteLater();
+            });
+    pTimer->start(20);
+}
+
+QStringList CMainWindowTest::Notices() const
+{
+    QStringList notices;
+    for (const std::string& notice : m_ui.m_notices)
+        notices.append(QString::fromStdString(notice));
+    return notices;
+}
+
+void CMainWindowTest::commandLineFileOpensEditsAndSavesAsItWas()
+{
+    const std::string original = "caf\xE9 line\r\nsecond \x80 line\r\nthird\r\n";
+    WriteFileBytes(m_pHome->Work() / "notes.txt", original);
+    // A relative name on the command line names the file in the folder the editor was started
+    // in, although start-up makes the program's folder the current one.
+    QVERIFY(QDir::setCurrent(Work("")));
+    QCOMPARE(Start({"notes.txt"}), CScrivelApp::EStart::Run);
+    QCOMPARE(QDir::currentPath() + "/", m_pApp->AppDir());
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+
+    QCOMPARE(Frame()->ChildFrames().size(), 1);
+    CScrivelDoc* pDoc = Frame()->ActiveDocument();
+    QVERIFY(pDoc);
+    QCOMPARE(pDoc->PathName(), Work("notes.txt"));
+    QCOMPARE(Frame()->windowTitle(), QString("Scrivel - notes.txt"));
+    QCOMPARE(Frame()->MenuResource(), 129);
+    QCOMPARE(Frame()->ActiveView()->toPlainText(),
+             QString::fromUtf8("caf\xC3\xA9 line\nsecond \xE2\x82\xAC line\nthird\n"));
+
+    CScrivelView* pView = Frame()->ActiveView();
+    pView->setFocus();
+    QTest::keyClicks(pView, "New ");
+    QVERIFY(Frame()->Action(ID_EDIT_UNDO)->isEnabled());
+    Frame()->Action(ID_FILE_SAVE)->trigger();
+    QCOMPARE(ReadFileBytes(m_pHome->Work() / "notes.txt"), "New " + original);
+    QVERIFY(!pDoc->IsModified());
+    QVERIFY(m_ui.m_notices.empty());
+    QVERIFY(m_ui.m_messages.empty());
+}
+
+void CMainWindowTest::refusedFilesShowTheirNotices_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("binary")
+        << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16)
+        << QStringList{"Sorry, file.dat is not a text based file and can't be viewed.    Please "
+                       "refer to \"Binary vs Text\" section in Help file."};
+    QTest::newRow("empty") << QByteArray()
+                           << QStringList{"file.dat is empty and will be ignored."};
+}
+
+void CMainWindowTest::refusedFilesShowTheirNotices()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, notices);
+    WriteFileBytes(m_pHome->Work() / "file.dat", bytes.toStdString());
+
+    // Given on the command line: the notices, and start-up ends.
+    QCOMPARE(Start({Work("file.dat")}), CScrivelApp::EStart::Failed);
+    QCOMPARE(Notices(), notices);
+
+    // Opened in a running editor: the notices, and no window for it.
+    m_ui.m_notices.clear();
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    QCOMPARE(Frame()->ChildFrames().size(), 1);
+    QVERIFY(!m_pApp->DocManager()->OpenDocumentFile(Work("file.dat")));
+    QCOMPARE(Notices(), notices);
+    QCOMPARE(Frame()->ChildFrames().size(), 1);
+    QCOMPARE(m_pApp->DocManager()->Documents().size(), 1);
+    QVERIFY(m_pApp->RecentFiles().Entries().empty());
+}
+
+void CMainWindowTest::openingAnOpenFileActivatesIt()
+{
+    WriteFileBytes(m_pHome->Work() / "a.txt", "A\n");
+    WriteFileBytes(m_pHome->Work() / "b.txt", "B\n");
+    QCOMPARE(Start({Work("a.txt"), Work("b.txt")}), CScrivelApp::EStart::Run);
+    QCOMPARE(Frame()->ChildFrames().size(), 2);
+    QCOMPARE(Frame()->ActiveDocument()->Title(), QString("b.txt"));
+
+    CDocManager* pManager = m_pApp->DocManager();
+    CScrivelDoc* pA = pManager->OpenDocumentFile(Work("sub/../a.txt"));
+    QVERIFY(pA);
+    QCOMPARE(pManager->Documents().size(), 2);
+    QCOMPARE(Frame()->ChildFrames().size(), 2);
+    QCOMPARE(Frame()->ActiveDocument(), pA);
+}
+
+void CMainWindowTest::recentFilesAfterReopening()
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        WriteFileBytes(m_pHome->Work() / name, std::string(name) + "\n");
+    QCOMPARE(Start({Work("a.txt")}), CScrivelApp::EStart::Run);
+    QVERIFY(m_pApp->DocManager()->OpenDocumentFile(Work("b.txt")));
+    QVERIFY(m_pApp->DocManager()->OpenDocumentFile(Work("c.txt")));
+    Frame()->close();
+    QCOMPARE(m_pApp->ExitInstance(), 0);
+
+    // The next run reads the list back: newest first, in the File menu.
+    fs::remove(m_pHome->Work() / "c.txt");
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    const std::vector<std::string> expected = {(m_pHome->Work() / "c.txt").string(),
+                                               (m_pHome->Work() / "b.txt").string(),
+                                               (m_pHome->Work() / "a.txt").string()};
+    QCOMPARE(m_pApp->RecentFiles().Entries(), expected);
+    QCOMPARE(Frame()->Action(ID_FILE_MRU_FILE1)->text(),
+             QString::fromStdString("&1 " + expected[0]));
+    QVERIFY(Frame()->Action(ID_FILE_MRU_FILE3)->isVisible());
+    QVERIFY(!Frame()->Action(ID_FILE_MRU_FILE4)->isVisible());
+
+    // An entry opens its file and moves to the top ...
+    Frame()->Action(ID_FILE_MRU_FILE3)->trigger();
+    QCOMPARE(Frame()->ActiveDocument()->PathName(), QString::fromStdString(expected[2]));
+    QCOMPARE(m_pApp->RecentFiles()[0], expected[2]);
+    // ... and one whose file is gone leaves the list after the user is told.
+    QCOMPARE(m_pApp->RecentFiles()[1], expected[0]);
+    Frame()->Action(ID_FILE_MRU_FILE2)->trigger();
+    QCOMPARE(m_ui.m_messages.size(), size_t(1));
+    QCOMPARE(m_pApp->RecentFiles().Entries(),
+             (std::vector<std::string>{expected[2], expected[1]}));
+    QCOMPARE(Frame()->Action(ID_FILE_MRU_FILE2)->text(),
+             QString::fromStdString("&2 " + expected[1]));
+}
+
+void CMainWindowTest::printsTheDocumentToPdf()
+{
+    std::string text;
+    for (int i = 1; i <= 150; ++i)
+        text += "Line " + std::to_string(i) + " of the printed document\r\n";
+    WriteFileBytes(m_pHome->Work() / "long.txt", text);
+    QCOMPARE(Start({Work("long.txt")}), CScrivelApp::EStart::Run);
+    const QString pdf = Work("long.pdf");
+    m_pApp->Printer().setOutputFormat(QPrinter::PdfFormat);
+    m_pApp->Printer().setOutputFileName(pdf);
+
+    // The print dialog is modal: accept it from a poller.
+    bool bSawDialog = false;
+    Poll(
+        [&bSawDialog]
+        {
+            auto* pDialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!pDialog)
+                return false;
+            bSawDialog = true;
+            pDialog->accept();
+            return true;
+        });
+    Frame()->Action(ID_FILE_PRINT)->trigger();
+    QVERIFY(bSawDialog);
+
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    // 150 lines do not fit on one page.
+    const qsizetype nPages =
+        QString::fromLatin1(bytes).count(QRegularExpression("/Type\\s*/Page[^s]"));
+    QVERIFY2(nPages >= 2, qPrintable(QString::number(nPages)));
+}
+
+void CMainWindowTest::menusAndToolbarCarryTheCommands()
+{
+    QCOMPARE(Start({"/dde"}), CScrivelApp::EStart::Run);
+    QVERIFY(Frame()->ChildFrames().isEmpty());
+    QCOMPARE(Frame()->MenuResource(), 128);
+    QCOMPARE(Frame()->windowTitle(), QString("Scrivel"));
+
+    // Toolbar 128: 16 buttons in their groups, 7 separators.
+    const QList<int> expected = {ID_FILE_NEW,
+                                 ID_FILE_OPEN,
+                                 ID_FILE_SAVE,
+                                 0,
+                                 ID_EDIT_CUT,
+                                 ID_EDIT_COPY,
+                                 ID_EDIT_PASTE,
+                                 0,
+                                 ID_FILE_PRINT,
+                                 0,
+                                 ID_ENCRYPT_TEXT,
+                                 ID_DECRYPT_TEXT,
+                                 0,
+                                 ID_GROUP_TEXT_ENCODE,
+                                 0,
+                                 ID_BINARY_ENCRYPT_FILES,
+                                 ID_BINARY_DECRYPT_FILES,
+                                 0,
+                                 ID_BINARY_ENCRYPT_FOLDER,
+                                 ID_BINARY_DECRYPT_FOLDER,
+                                 0,
+                                 ID_EXPLORER_SHORTCUT,
+                                 ID_HELP};
+    CToolBarEx* pBar = Frame()->ToolBar();
+    QList<int> ids;
+    for (int i = 0; i < pBar->ButtonCount(); ++i)
+        ids.append(pBar->IsSeparator(i) ? 0 : CMainFrame::IdOf(pBar->ButtonAction(i)));
+    QCOMPARE(ids, expected);
+
+    // Tool tips and prompts from the string table, trailing blanks included.
+    QCOMPARE(Frame()->Action(ID_BINARY_ENCRYPT_FILES)->toolTip(),
+             QString("Binary Encrypt File Group "));
+    QCOMPARE(Frame()->Action(ID_BINARY_ENCRYPT_FILES)->statusTip(),
+             QString("Binary Encrypt File Group "));
+    QCOMPARE(Frame()->Action(ID_EXPLORER_SHORTCUT)->toolTip(),
+             QString("Short Cut  to Windows Explorer"));
+    QCOMPARE(Frame()->Action(ID_FILE_NEW)->statusTip(), QString("Create a new document"));
+
+    // Without a document: Save and the edit commands are off; commands still to come are off.
+    for (const int id : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_PASTE, ID_FILE_PRINT, ID_ENCRYPT_TEXT,
+                         ID_BINARY_DECRYPT_FOLDER, ID_HELP, ID_APP_ABOUT})
+        QVERIFY2(!Frame()->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(Frame()->Action(ID_FILE_NEW)->isEnabled());
+    QCOMPARE(Frame()->Action(ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
+    QCOMPARE(Frame()->Action(ID_EDIT_CUT)->shortcuts(),
+             (QList<QKeySequence>{QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")}));
+
+    // New opens menu 129, with a document window; closing it brings back menu 128.
+    Frame()->Action(ID_FILE_NEW)->trigger();
+    QCOMPARE(Frame()->MenuResource(), 129);
+    QCOMPARE(Frame()->ActiveDocument()->Title(), QString("Scrivel1"));
+    QVERIFY(Frame()->Action(ID_FILE_SAVE)->isEnabled());
+    QVERIFY(!Frame()->Action(ID_ENCRYPT_TEXT)->isEnabled());
+    Frame()->Action(ID_FILE_CLOSE)->trigger();
+    QTRY_COMPARE(Frame()->MenuResource(), 128);
+    QTRY_VERIFY(m_pApp->DocManager()->Documents().isEmpty());
+
+    // The status bar: the message pane and the three lock-key panes.
+    QCOMPARE(Frame()->StatusBar()->currentMessage(), QString("Ready"));
+    QCOMPARE(Frame()->StatusBar()->findChildren<QLabel*>(QRegularExpression("^indicator")).size(),
+             3);
+}
+
+void CMainWindowTest::toolbarHotButtonFollowsTheMouse()
+{
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    CToolBarEx* pBar = Frame()->ToolBar();
+    const int nNew = 0;
+    const int nOpen = 1;
+    const int nEncryptText = 10;
+    QVERIFY(!pBar->ButtonAction(nEncryptText)->isEnabled());
+    QCOMPARE(pBar->HotButton(), -1);
+
+    QTest::mouseMove(pBar, pBar->ButtonRect(nNew).center());
+    QCOMPARE(pBar->HotButton(), nNew);
+    QVERIFY(pBar->IsLeaveTimerRunning());
+    QCOMPARE(Frame()->StatusBar()->currentMessage(), QString("Create a new document"));
+
+    QTest::mouseMove(pBar, pBar->ButtonRect(nOpen).center());
+    QCOMPARE(pBar->HotButton(), nOpen);
+    // A disabled button never becomes hot.
+    QTest::mouseMove(pBar, pBar->ButtonRect(nEncryptText).center());
+    QCOMPARE(pBar->HotButton(), -1);
+    QTest::mouseMove(pBar, pBar->ButtonRect(nOpen).center());
+    QCOMPARE(pBar->HotButton(), nOpen);
+    // Resting on the toolbar longer than the leave timer keeps the button hot.
+    QTest::qWait(3 * CToolBarEx::kLeaveTimerMs);
+    QCOMPARE(pBar->HotButton(), nOpen);
+
+    // Leaving the toolbar: the leave timer flattens the button.
+    QWidget* pArea = Frame()->MdiArea()->viewport();
+    QTest::mouseMove(pArea, pArea->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(pBar->HotButton(), -1, 5000);
+    QVERIFY(!pBar->IsLeaveTimerRunning());
+    QCOMPARE(Frame()->StatusBar()->currentMessage(), QString("Ready"));
+
+    // A click on a hot button gives its command.
+    const int nDocuments = m_pApp->DocManager()->Documents().size();
+    QTest::mouseMove(pBar, pBar->ButtonRect(nNew).center());
+    QTest::mouseClick(pBar, Qt::LeftButton, {}, pBar->ButtonRect(nNew).center());
+    QCOMPARE(m_pApp->DocManager()->Documents().size(), nDocuments + 1);
+}
+
+void CMainWindowTest::newWindowIsASecondViewOfTheDocument()
+{
+    WriteFileBytes(m_pHome->Work() / "shared.txt", "text\n");
+    QCOMPARE(Start({Work("shared.txt")}), CScrivelApp::EStart::Run);
+    CScrivelDoc* pDoc = Frame()->ActiveDocument();
+    Frame()->Action(ID_WINDOW_NEW)->trigger();
+    QList<CChildFrame*> children = Frame()->ChildFrames();
+    QCOMPARE(children.size(), 2);
+    QCOMPARE(children[1]->Document(), pDoc);
+    QCOMPARE(children[0]->windowTitle(), QString("shared.txt:1"));
+    QCOMPARE(children[1]->windowTitle(), QString("shared.txt:2"));
+
+    // Typing in one window shows in the other.
+    QTest::keyClicks(children[1]->View(), "more ");
+    QCOMPARE(children[0]->View()->toPlainText(), QString("more text\n"));
+
+    // Closing one of two windows asks nothing; closing the last asks about the changes.
+    children[0]->close();
+    QTRY_COMPARE(Frame()->ChildFrames().size(), 1);
+    QVERIFY(m_prompts.m_saveChangesTitles.isEmpty());
+    QTRY_COMPARE(Frame()->ChildFrames()[0]->windowTitle(), QString("shared.txt"));
+    QTest::keyClicks(Frame()->ChildFrames()[0]->View(), "x");
+    m_prompts.m_saveChangesAnswers = {IDocumentPrompts::ESaveChanges::Cancel,
+                                      IDocumentPrompts::ESaveChanges::No};
+    Frame()->ChildFrames()[0]->close();
+    QCOMPARE(Frame()->ChildFrames().size(), 1); // cancelled
+    Frame()->ChildFrames()[0]->close();
+    QCOMPARE(m_prompts.m_saveChangesTitles, (QStringList{"shared.txt", "shared.txt"}));
+    QTRY_VERIFY(m_pApp->DocManager()->Documents().isEmpty());
+    QCOMPARE(ReadFileBytes(m_pHome->Work() / "shared.txt"), "text\n"s);
+}
+
+void CMainWindowTest::droppedFilesAreOpened()
+{
+    WriteFileBytes(m_pHome->Work() / "one.txt", "1\n");
+    WriteFileBytes(m_pHome->Work() / "two.txt", "2\n");
+    QCOMPARE(Start({"/dde"}), CScrivelApp::EStart::Run);
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Work("one.txt")), QUrl::fromLocalFile(Work("two.txt"))});
+    const QPoint at = Frame()->MdiArea()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &drop);
+    QCOMPARE(m_pApp->DocManager()->Documents().size(), 2);
+    QCOMPARE(Frame()->ActiveDocument()->PathName(), Work("two.txt"));
+}
+
+void CMainWindowTest::secondStartHandsItsFileToTheRunningEditor()
+{
+    WriteFileBytes(m_pHome->Work() / "later.txt", "handed over\n");
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    QCOMPARE(m_pApp->DocManager()->Documents().size(), 1);
+
+    // The second start runs in the work folder with a relative name; this process keeps
+    // serving its channel while it waits.
+    QProcess second;
+    second.setWorkingDirectory(Work(""));
+    second.start(QStringLiteral(SCRIVEL_PROGRAM), {"later.txt"});
+    QVERIFY(second.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE(m_pApp->DocManager()->Documents().size(), 2);
+    QCOMPARE(Frame()->ActiveDocument()->PathName(), Work("later.txt"));
+}
+
+QTEST_MAIN(CMainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,135 @@
+// The shell's logic that needs no window: the recent-file list and its profile entries, and the
+// command line.
+#include "command_line.h"
+#include "recent_file_list.h"
+#include "registry_profile.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+class CMapProfile : public IProfileStrings
+{
+public:
+    std::string GetProfileString(const std::string& section, const std::string& entry) override
+    {
+        const auto it = m_values.find(section + "\\" + entry);
+        return it == m_values.end() ? std::string() : it->second;
+    }
+    bool WriteProfileString(const std::string& section, const std::string& entry,
+                            const std::string& value) override
+    {
+        if (value.empty())
+            m_values.erase(section + "\\" + entry);
+        else
+            m_values[section + "\\" + entry] = value;
+        return true;
+    }
+    std::map<std::string, std::string> m_values;
+};
+
+using Entries = std::vector<std::string>;
+
+TEST(RecentFileList, NewestFirstWithoutDuplicatesAndAtMostFour)
+{
+    CRecentFileList list(4);
+    for (const char* path : {"/a", "/b", "/c", "/a", "/d", "/e"})
+        list.Add(path);
+    EXPECT_EQ(list.Entries(), (Entries{"/e", "/d", "/a", "/c"}));
+    list.Remove(1);
+    EXPECT_EQ(list.Entries(), (Entries{"/e", "/a", "/c"}));
+    list.Remove(7); // out of range: nothing
+    EXPECT_EQ(list.Size(), 3u);
+}
+
+TEST(RecentFileList, WritesFileOneToFourAndReadsThemBack)
+{
+    CMapProfile profile;
+    profile.m_values["Recent File List\\File4"] = "/stale";
+    CRecentFileList list(4);
+    list.Add("/first");
+    list.Add("/second");
+    list.WriteList(profile);
+    EXPECT_EQ(profile.m_values, (std::map<std::string, std::string>{
+                                    {"Recent File List\\File1", "/second"},
+                                    {"Recent File List\\File2", "/first"}}));
+
+    CRecentFileList again(4);
+    again.ReadList(profile);
+    EXPECT_EQ(again.Entries(), (Entries{"/second", "/first"}));
+}
+
+TEST(RecentFileList, KeptInTheSettingsStoreProfile)
+{
+    CTestHome home;
+    {
+        CRegistryProfile profile("Orvanne", "Scrivel");
+        CRecentFileList list(4);
+        for (const char* path : {"/w/1.txt", "/w/2.txt", "/w/3.txt", "/w/4.txt", "/w/5.txt"})
+            list.Add(path);
+        list.WriteList(profile);
+        EXPECT_EQ(profile.GetProfileString("Recent File List", "File1"), "/w/5.txt");
+        EXPECT_EQ(profile.GetProfileString("Recent File List", "File4"), "/w/2.txt");
+    }
+    CRegistryProfile profile("Orvanne", "Scrivel");
+    CRecentFileList list(4);
+    list.ReadList(profile);
+    EXPECT_EQ(list.Entries(), (Entries{"/w/5.txt", "/w/4.txt", "/w/3.txt", "/w/2.txt"}));
+    // A shorter list removes the entries it no longer has.
+    CRecentFileList shorter(4);
+    shorter.Add("/w/only.txt");
+    shorter.WriteList(profile);
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File2"), "");
+}
+
+TEST(RecentFileList, MenuTextNumbersShortensAndEscapes)
+{
+    EXPECT_EQ(CRecentFileList::MenuText(0, "/home/u/a.txt"), "&1 /home/u/a.txt");
+    EXPECT_EQ(CRecentFileList::MenuText(3, "/x/R&D.txt"), "&4 /x/R&&D.txt");
+    const std::string shortened =
+        CRecentFileList::MenuText(1, "/very/long/folder/name/that/goes/on/and/on/notes.txt", 30);
+    EXPECT_EQ(shortened, "&2 /very/long/folder.../notes.txt");
+}
+
+struct SCommandLineCase
+{
+    const char* pszName;
+    QStringList arguments;
+    CCommandLineInfo::EShellCommand eCommand;
+    QStringList files;
+    QString printer;
+};
+
+void PrintTo(const SCommandLineCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
+class CommandLine : public testing::TestWithParam<SCommandLineCase>
+{
+};
+
+TEST_P(CommandLine, ParsesAndMakesFileNamesAbsolute)
+{
+    const SCommandLineCase& c = GetParam();
+    const CCommandLineInfo info = CCommandLineInfo::Parse(c.arguments, "/start/here");
+    EXPECT_EQ(info.m_nShellCommand, c.eCommand);
+    EXPECT_EQ(info.m_files, c.files);
+    EXPECT_EQ(info.m_strPrinterName, c.printer);
+}
+
+using EShell = CCommandLineInfo::EShellCommand;
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CommandLine,
+    testing::Values(
+        SCommandLineCase{"Nothing", {}, EShell::FileNew, {}, {}},
+        SCommandLineCase{"RelativeName", {"notes.txt"}, EShell::FileOpen,
+                         {"/start/here/notes.txt"}, {}},
+        SCommandLineCase{"DotDotAndAbsolute", {"../up.txt", "/abs/x.vlt"}, EShell::FileOpen,
+                         {"/start/up.txt", "/abs/x.vlt"}, {}},
+        SCommandLineCase{"Print", {"/P", "a.txt"}, EShell::FilePrint, {"/start/here/a.txt"}, {}},
+        SCommandLineCase{"PrintTo", {"/pt", "a.txt", "Laser", "drv", "port"}, EShell::FilePrintTo,
+                         {"/start/here/a.txt"}, "Laser"},
+        SCommandLineCase{"Dde", {"/dde"}, EShell::FileDDE, {}, {}}),
+    [](const testing::TestParamInfo<SCommandLineCase>& info) { return info.param.pszName; });
+} // namespace
