@@ -56,7 +56,8 @@ std::string ShownName(std::string_view name)
         return std::string(name);
     std::string shown;
     for (const char c : name)
-        shown += static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ? '?' : c;
+        shown +=
+            static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ? '?' : c;
     return shown;
 }
 

@@ -41,12 +41,17 @@ std::unordered_map<RegHandle, COpenKey> g_openKeys;
 RegHandle g_nextHandle = 1;
 CDefaultDatabase g_default;
 
-bool IsRoot(RegHandle h) { return h >= kHKeyClassesRoot && h <= kHKeyUsers; }
+bool IsRoot(RegHandle h)
+{
+    return h >= kHKeyClassesRoot && h <= kHKeyUsers;
+}
 
 RegStatus DefaultDatabase(std::shared_ptr<CRegistryDatabase>* result)
 {
     const std::filesystem::path file = RegistryDatabasePath();
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (g_default.pDb && g_default.file == file && stat(file.c_str(), &st) == 0 &&
         st.st_dev == g_default.nDevice && st.st_ino == g_default.nInode &&
         (st.st_mode & S_IWUSR) == g_default.nWriteBit)
@@ -411,9 +416,11 @@ RegHandle RegRootFromName(std::string_view name)
                   {"HKU", kHKeyUsers}};
     const auto same = [](std::string_view a, std::string_view b)
     {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y)
-                          { return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y); });
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [](char x, char y) {
+                                                      return (x >= 'a' && x <= 'z' ? x - 32 : x) ==
+                                                             (y >= 'a' && y <= 'z' ? y - 32 : y);
+                                                  });
     };
     for (const auto& root : kRoots)
     {

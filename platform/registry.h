@@ -7,7 +7,8 @@
 
 // The settings store that stands in for the system registry: a tree of keys below four roots,
 // each key holding named, typed values. Everything lives in one SQLite database,
-// $SCRIVEL_REGISTRY_DIR/registry.sqlite3, by default $XDG_CONFIG_HOME/Scrivel/ (~/.config/Scrivel/).
+// $SCRIVEL_REGISTRY_DIR/registry.sqlite3, by default $XDG_CONFIG_HOME/Scrivel/
+// (~/.config/Scrivel/).
 //
 // The calls keep the shapes and status codes of the registry interface the program was written
 // against, so the code above it keeps its algorithms: a null or stale handle fails with
@@ -39,10 +40,10 @@ inline constexpr RegStatus kErrorDiskFull = 112;
 inline constexpr RegStatus kErrorBadPathname = 161;
 inline constexpr RegStatus kErrorMoreData = 234;
 inline constexpr RegStatus kErrorNoMoreItems = 259;
-inline constexpr RegStatus kErrorBadDb = 1009;          // the database file is not a sound database
-inline constexpr RegStatus kErrorCantOpen = 1011;       // the database file cannot be opened
+inline constexpr RegStatus kErrorBadDb = 1009;    // the database file is not a sound database
+inline constexpr RegStatus kErrorCantOpen = 1011; // the database file cannot be opened
 inline constexpr RegStatus kErrorRegistryIoFailed = 1016;
-inline constexpr RegStatus kErrorKeyDeleted = 1018;     // the handle's key was deleted meanwhile
+inline constexpr RegStatus kErrorKeyDeleted = 1018; // the handle's key was deleted meanwhile
 
 // Predefined roots; valid in every process without being opened, closing them does nothing.
 inline constexpr RegHandle kNullRegHandle = 0;
@@ -56,7 +57,7 @@ inline constexpr std::uint32_t kRegNone = 0;
 inline constexpr std::uint32_t kRegSz = 1;       // text with its terminating zero
 inline constexpr std::uint32_t kRegExpandSz = 2; // text that names environment variables
 inline constexpr std::uint32_t kRegBinary = 3;
-inline constexpr std::uint32_t kRegDword = 4;    // 4 bytes, little-endian
+inline constexpr std::uint32_t kRegDword = 4; // 4 bytes, little-endian
 
 // Access rights.
 inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
@@ -83,8 +84,9 @@ inline constexpr std::size_t kMaxValueNameLength = 16383;
 
 // Opens `subKey` below `parent`, creating it and any missing parents. An empty `subKey` opens
 // `parent` again. Creating needs a writable database; `access` is what the handle may do.
-[[nodiscard]] RegStatus RegCreateKey(RegHandle parent, std::string_view subKey, std::uint32_t access,
-                                     RegHandle* result, std::uint32_t* disposition = nullptr);
+[[nodiscard]] RegStatus RegCreateKey(RegHandle parent, std::string_view subKey,
+                                     std::uint32_t access, RegHandle* result,
+                                     std::uint32_t* disposition = nullptr);
 // Opens an existing key; never creates one.
 [[nodiscard]] RegStatus RegOpenKey(RegHandle parent, std::string_view subKey, std::uint32_t access,
                                    RegHandle* result);
@@ -117,7 +119,7 @@ struct CRegKeyInfo
     std::uint32_t nSubKeys = 0;
     std::uint32_t nMaxSubKeyNameLength = 0; // bytes, without the terminating zero
     std::uint32_t nValues = 0;
-    std::uint32_t nMaxValueNameLength = 0;  // bytes, without the terminating zero
+    std::uint32_t nMaxValueNameLength = 0; // bytes, without the terminating zero
     std::uint32_t nMaxValueDataSize = 0;
 };
 // Counts and longest lengths of a key (needs kKeyQueryValue).

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -149,7 +149,9 @@ bool MakeFolders(const std::filesystem::path& dir)
 {
     if (dir.empty())
         return true;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(dir.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     if (errno != ENOENT)
@@ -171,7 +173,9 @@ enum class EFileState
 
 EFileState StateOf(const std::filesystem::path& file)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(file.c_str(), &st) != 0)
         return errno == ENOENT ? EFileState::Missing : EFileState::Unusable;
     if (!S_ISREG(st.st_mode))
@@ -185,7 +189,10 @@ CRegistryDatabase::CRegistryDatabase(sqlite3* pDb, bool bReadOnly)
 {
 }
 
-CRegistryDatabase::~CRegistryDatabase() { sqlite3_close_v2(m_pDb); }
+CRegistryDatabase::~CRegistryDatabase()
+{
+    sqlite3_close_v2(m_pDb);
+}
 
 RegStatus CRegistryDatabase::Open(const std::filesystem::path& file,
                                   std::shared_ptr<CRegistryDatabase>* result)
@@ -197,7 +204,8 @@ RegStatus CRegistryDatabase::Open(const std::filesystem::path& file,
         if (!MakeFolders(file.parent_path()))
             return kErrorCantOpen;
         // Created here rather than by SQLite so that it gets the user's own mode.
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST)
             return kErrorCantOpen;
         if (fd >= 0)
@@ -317,7 +325,10 @@ RegStatus CRegistryDatabase::Exec(const char* pszSql)
     return Status(sqlite3_exec(m_pDb, pszSql, nullptr, nullptr, nullptr));
 }
 
-RegStatus CRegistryDatabase::Status(int rc) const { return StatusOf(rc); }
+RegStatus CRegistryDatabase::Status(int rc) const
+{
+    return StatusOf(rc);
+}
 
 RegStatus CRegistryDatabase::RootKey(RegHandle root, KeyId* id)
 {
@@ -445,10 +456,9 @@ RegStatus CRegistryDatabase::SetValue(KeyId key, std::string_view name, std::uin
     if (status != kErrorSuccess)
         return status;
     // An update keeps the row, and so the value's place in the enumeration.
-    CStatement upsert(m_pDb,
-                      "INSERT INTO reg_value(key, name, type, data) VALUES (?1, ?2, ?3, ?4)"
-                      " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type,"
-                      " data = excluded.data");
+    CStatement upsert(m_pDb, "INSERT INTO reg_value(key, name, type, data) VALUES (?1, ?2, ?3, ?4)"
+                             " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type,"
+                             " data = excluded.data");
     upsert.Bind(1, key);
     upsert.BindText(2, name);
     upsert.Bind(3, type);
@@ -595,8 +605,8 @@ RegStatus CRegistryDatabase::Checkpoint()
 {
     if (m_bReadOnly)
         return kErrorSuccess;
-    const int rc = sqlite3_wal_checkpoint_v2(m_pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                             nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(m_pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // Another process reading at the moment is no failure: its pages follow later.
     return (rc & 0xFF) == SQLITE_BUSY ? kErrorSuccess : Status(rc);
 }

@@ -66,7 +66,8 @@ private:
     [[nodiscard]] RegStatus Exec(const char* pszSql);
     [[nodiscard]] RegStatus CheckKey(KeyId key);
     [[nodiscard]] RegStatus Child(KeyId parent, std::string_view name, KeyId* id);
-    [[nodiscard]] RegStatus Walk(KeyId parent, const std::vector<std::string_view>& names, KeyId* id);
+    [[nodiscard]] RegStatus Walk(KeyId parent, const std::vector<std::string_view>& names,
+                                 KeyId* id);
     RegStatus Status(int rc) const;
 
     sqlite3* m_pDb = nullptr;

@@ -96,16 +96,14 @@ bool ProductKey(const std::string& strProductPath, int nHive, RegHandle* phRoot,
 }
 
 // The variable's bits as the 4-byte buffer of a DWORD read (signed types sign-extended).
-template <typename T>
-std::uint32_t LoadBuffer(T nValue)
+template <typename T> std::uint32_t LoadBuffer(T nValue)
 {
     return static_cast<std::uint32_t>(nValue);
 }
 
 // What a DWORD gives a variable of type T: the low bits for a narrower one; for a 64-bit long,
 // the 32 bits sign-extended (an unsigned long zero-extended), as for a 32-bit long.
-template <typename T>
-T FromDword(std::uint32_t nDword)
+template <typename T> T FromDword(std::uint32_t nDword)
 {
     if constexpr (sizeof(T) > 4 && std::is_signed_v<T>)
         return static_cast<T>(static_cast<std::int32_t>(nDword));
@@ -113,18 +111,16 @@ T FromDword(std::uint32_t nDword)
         return static_cast<T>(nDword);
 }
 
-template <typename T>
-RegStatus ReadInteger(RegHandle hKey, const std::string& strName, T& nValue)
+template <typename T> RegStatus ReadInteger(RegHandle hKey, const std::string& strName, T& nValue)
 {
     std::uint32_t nType = kRegNone;
     RegStatus status = RegQueryValue(hKey, strName, &nType, nullptr, nullptr);
     if (nType != kRegDword)
         return status;
     const std::uint32_t nCurrent = LoadBuffer(nValue);
-    std::uint8_t buffer[4] = {static_cast<std::uint8_t>(nCurrent),
-                              static_cast<std::uint8_t>(nCurrent >> 8),
-                              static_cast<std::uint8_t>(nCurrent >> 16),
-                              static_cast<std::uint8_t>(nCurrent >> 24)};
+    std::uint8_t buffer[4] = {
+        static_cast<std::uint8_t>(nCurrent), static_cast<std::uint8_t>(nCurrent >> 8),
+        static_cast<std::uint8_t>(nCurrent >> 16), static_cast<std::uint8_t>(nCurrent >> 24)};
     std::uint32_t nSize = sizeof buffer;
     status = RegQueryValue(hKey, strName, nullptr, buffer, &nSize);
     if (status == kErrorSuccess)
@@ -151,8 +147,7 @@ private:
 };
 } // namespace
 
-CRegistryStore::CRegistryStore(const std::string& strProductPath, int nHive,
-                               std::uint32_t nAccess)
+CRegistryStore::CRegistryStore(const std::string& strProductPath, int nHive, std::uint32_t nAccess)
 {
     RegHandle hRoot = kNullRegHandle;
     std::string strPath;
@@ -165,7 +160,10 @@ CRegistryStore::CRegistryStore(RegHandle hRoot, const std::string& strPath, std:
     Open(hRoot, strPath, nAccess);
 }
 
-CRegistryStore::~CRegistryStore() { Close(); }
+CRegistryStore::~CRegistryStore()
+{
+    Close();
+}
 
 void CRegistryStore::OpenProductKey(const std::string& strProductPath, int nHive)
 {
@@ -274,10 +272,9 @@ bool CRegistryStore::SubKeyExists(const std::string& strName) const
 
 RegStatus CRegistryStore::WriteDword(const std::string& strName, std::uint32_t nValue)
 {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(nValue),
-                                   static_cast<std::uint8_t>(nValue >> 8),
-                                   static_cast<std::uint8_t>(nValue >> 16),
-                                   static_cast<std::uint8_t>(nValue >> 24)};
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(nValue), static_cast<std::uint8_t>(nValue >> 8),
+        static_cast<std::uint8_t>(nValue >> 16), static_cast<std::uint8_t>(nValue >> 24)};
     return RegSetValue(m_hKey, strName, kRegDword, bytes, sizeof bytes);
 }
 
@@ -318,7 +315,8 @@ RegStatus CRegistryStore::Write(const std::string& strName, unsigned long nValue
 void CRegistryStore::Write(const std::string& strName, const std::string& strValue)
 {
     // The characters and the terminating zero.
-    (void)RegSetValue(m_hKey, strName, kRegSz, reinterpret_cast<const std::uint8_t*>(strValue.c_str()),
+    (void)RegSetValue(m_hKey, strName, kRegSz,
+                      reinterpret_cast<const std::uint8_t*>(strValue.c_str()),
                       static_cast<std::uint32_t>(strValue.size() + 1));
 }
 
@@ -374,8 +372,7 @@ void CRegistryStore::Read(const std::string& strName, std::string& strValue) con
 {
     std::uint32_t nType = kRegNone;
     std::uint32_t nSize = 0;
-    if (RegQueryValue(m_hKey, strName, &nType, nullptr, &nSize) != kErrorSuccess ||
-        nType != kRegSz)
+    if (RegQueryValue(m_hKey, strName, &nType, nullptr, &nSize) != kErrorSuccess || nType != kRegSz)
         return;
     // One byte at least: the first byte is set before the query, even for an empty value.
     const CBuffer buffer(Allocate(std::max<std::uint32_t>(nSize, 1)));
@@ -407,14 +404,20 @@ void CRegistryStore::Read(const std::string& strName, double& dValue) const
     dValue = ToNumber(strText);
 }
 
-int CRegistryStore::HasValues() const { return HasEntries(true); }
+int CRegistryStore::HasValues() const
+{
+    return HasEntries(true);
+}
 
 std::string CRegistryStore::GetNextValueName(int& nPosition) const
 {
     return GetNextName(true, nPosition);
 }
 
-int CRegistryStore::HasSubKeys() const { return HasEntries(false); }
+int CRegistryStore::HasSubKeys() const
+{
+    return HasEntries(false);
+}
 
 std::string CRegistryStore::GetNextSubKeyName(int& nPosition) const
 {
@@ -440,7 +443,10 @@ RegStatus EnumName(RegHandle hKey, bool bValues, std::uint32_t nIndex, char* psz
 
 // An entry is there when the answer is success or "more data" (the name did not fit). Every
 // other answer ends a walk: on a closed store or a vanished key nothing comes next.
-bool IsEntry(RegStatus status) { return status == kErrorSuccess || status == kErrorMoreData; }
+bool IsEntry(RegStatus status)
+{
+    return status == kErrorSuccess || status == kErrorMoreData;
+}
 } // namespace
 
 int CRegistryStore::HasEntries(bool bValues) const
@@ -523,7 +529,10 @@ void CRegistryStore::SetUserInteraction(IUserInteraction* pUserInteraction)
     s_pUserInteraction = pUserInteraction;
 }
 
-void CRegistryStore::SetAllocator(AllocateFunction pfnAllocate) { s_pfnAllocate = pfnAllocate; }
+void CRegistryStore::SetAllocator(AllocateFunction pfnAllocate)
+{
+    s_pfnAllocate = pfnAllocate;
+}
 
 char* CRegistryStore::Allocate(std::size_t nBytes)
 {

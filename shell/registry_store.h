@@ -21,9 +21,9 @@ public:
     static constexpr std::uint32_t kAccessReadWrite = 3;
 
     // Hive selectors of the product-relative opens.
-    static constexpr int kHiveCurrentUser = 0;   // current user, "Software\<product path>"
-    static constexpr int kHiveUsers = 1;         // users, ".DEFAULT\Software\<product path>"
-    static constexpr int kHiveLocalMachine = 2;  // local machine, "SOFTWARE\<product path>"
+    static constexpr int kHiveCurrentUser = 0;  // current user, "Software\<product path>"
+    static constexpr int kHiveUsers = 1;        // users, ".DEFAULT\Software\<product path>"
+    static constexpr int kHiveLocalMachine = 2; // local machine, "SOFTWARE\<product path>"
 
     CRegistryStore(const std::string& strProductPath, int nHive, std::uint32_t nAccess);
     CRegistryStore(RegHandle hRoot, const std::string& strPath, std::uint32_t nAccess);

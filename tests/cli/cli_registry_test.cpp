@@ -39,7 +39,10 @@ void SetValue(RegHandle root, const std::string& path, const std::string& name, 
               kErrorSuccess);
 }
 
-std::string Sz(const std::string& text) { return text + '\0'; }
+std::string Sz(const std::string& text)
+{
+    return text + '\0';
+}
 
 class CliRegistryTest : public ::testing::Test
 {
@@ -53,15 +56,17 @@ protected:
         SetValue(kHKeyCurrentUser, settings, "BinPath", kRegSz, Sz("/home/u/My \"Docs\"\\x"));
         SetValue(kHKeyCurrentUser, settings, "usr", kRegSz, Sz("\x8f\x12secret"));
         SetValue(kHKeyCurrentUser, settings, "", kRegSz, Sz("default"));
-        SetValue(kHKeyCurrentUser, settings, "PreviewPages", kRegDword, std::string("\x02\x00\x00\x00", 4));
+        SetValue(kHKeyCurrentUser, settings, "PreviewPages", kRegDword,
+                 std::string("\x02\x00\x00\x00", 4));
         SetValue(kHKeyCurrentUser, settings, "Expand", kRegExpandSz, Sz("$HOME/x"));
         SetValue(kHKeyCurrentUser, settings, "Bin", kRegBinary, std::string("\x00\xff\x10", 3));
         SetValue(kHKeyCurrentUser, settings, "Lines", kRegSz, Sz("one\ntwo"));
         SetValue(kHKeyCurrentUser, settings, "Odd", 7, "ab");
         SetValue(kHKeyCurrentUser, "Software\\Orvanne\\Scrivel\\Recent File List", "File1", kRegSz,
                  Sz("/home/u/a.vlt"));
-        SetValue(kHKeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Scrivel",
-                 "DisplayName", kRegSz, Sz("Scrivel"));
+        SetValue(kHKeyLocalMachine,
+                 "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Scrivel", "DisplayName",
+                 kRegSz, Sz("Scrivel"));
     }
 
     CTestHome m_home;
@@ -74,24 +79,23 @@ TEST_F(CliRegistryTest, PrintsAKeyAndEverythingBelowItAsText)
     const CRun run = RunRegistryCommand({"HKEY_CURRENT_USER\\Software\\Orvanne"});
     EXPECT_EQ(run.nExit, kExitOk) << run.strErr;
     EXPECT_EQ(run.strErr, "");
-    EXPECT_EQ(run.strOut,
-              "[HKEY_CURRENT_USER\\Software\\Orvanne]\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel]\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel\\Recent File List]\n"
-              "\"File1\"=\"/home/u/a.vlt\"\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel\\Settings]\n"
-              "\"BinPath\"=\"/home/u/My \\\"Docs\\\"\\\\x\"\n"
-              "; \"usr\" holds the remembered password (9 bytes, not shown)\n"
-              "@=\"default\"\n"
-              "\"PreviewPages\"=dword:00000002\n"
-              "\"Expand\"=str(2):\"$HOME/x\"\n"
-              "\"Bin\"=hex:00,ff,10\n"
-              "\"Lines\"=hex(1):6f,6e,65,0a,74,77,6f,00\n"
-              "\"Odd\"=hex(7):61,62\n"
-              "\n");
+    EXPECT_EQ(run.strOut, "[HKEY_CURRENT_USER\\Software\\Orvanne]\n"
+                          "\n"
+                          "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel]\n"
+                          "\n"
+                          "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel\\Recent File List]\n"
+                          "\"File1\"=\"/home/u/a.vlt\"\n"
+                          "\n"
+                          "[HKEY_CURRENT_USER\\Software\\Orvanne\\Scrivel\\Settings]\n"
+                          "\"BinPath\"=\"/home/u/My \\\"Docs\\\"\\\\x\"\n"
+                          "; \"usr\" holds the remembered password (9 bytes, not shown)\n"
+                          "@=\"default\"\n"
+                          "\"PreviewPages\"=dword:00000002\n"
+                          "\"Expand\"=str(2):\"$HOME/x\"\n"
+                          "\"Bin\"=hex:00,ff,10\n"
+                          "\"Lines\"=hex(1):6f,6e,65,0a,74,77,6f,00\n"
+                          "\"Odd\"=hex(7):61,62\n"
+                          "\n");
     EXPECT_EQ(run.strOut.find("secret"), std::string::npos);
 }
 
@@ -99,11 +103,13 @@ TEST_F(CliRegistryTest, WithoutAPathPrintsEveryRoot)
 {
     FillSettings();
     // Short root names and any case work for a path; the whole store has all four roots.
-    const CRun one = RunRegistryCommand({"hklm\\software\\MICROSOFT\\Windows\\CurrentVersion\\Uninstall\\Scrivel"});
+    const CRun one = RunRegistryCommand(
+        {"hklm\\software\\MICROSOFT\\Windows\\CurrentVersion\\Uninstall\\Scrivel"});
     EXPECT_EQ(one.nExit, kExitOk);
-    EXPECT_EQ(one.strOut,
-              "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Scrivel]\n"
-              "\"DisplayName\"=\"Scrivel\"\n\n");
+    EXPECT_EQ(
+        one.strOut,
+        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Scrivel]\n"
+        "\"DisplayName\"=\"Scrivel\"\n\n");
 
     const CRun all = RunRegistryCommand({});
     EXPECT_EQ(all.nExit, kExitOk);
@@ -165,7 +171,9 @@ TEST_F(CliRegistryTest, LookingCreatesNoSettingsFile)
 {
     const CRun all = RunRegistryCommand({});
     EXPECT_EQ(all.nExit, kExitOk);
-    EXPECT_EQ(all.strOut, "[HKEY_CLASSES_ROOT]\n\n[HKEY_CURRENT_USER]\n\n[HKEY_LOCAL_MACHINE]\n\n[HKEY_USERS]\n\n");
+    EXPECT_EQ(
+        all.strOut,
+        "[HKEY_CLASSES_ROOT]\n\n[HKEY_CURRENT_USER]\n\n[HKEY_LOCAL_MACHINE]\n\n[HKEY_USERS]\n\n");
     const CRun one = RunRegistryCommand({"HKCU\\Software"});
     EXPECT_EQ(one.nExit, kExitSomeFailed);
     EXPECT_FALSE(std::filesystem::exists(RegistryDatabasePath()));
@@ -178,12 +186,13 @@ TEST_F(CliRegistryTest, NamesAndLongDataStayReadableAndSafe)
     SetValue(kHKeyCurrentUser, key, "caf\xC3\xA9", kRegBinary, std::string(40, '\x5a'));
     const CRun run = RunRegistryCommand({"HKCU\\Software"});
     EXPECT_EQ(run.nExit, kExitOk);
-    EXPECT_EQ(run.strOut,
-              "[HKEY_CURRENT_USER\\Software]\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software\\Odd?[2J]\n"
-              "\"bell?\"=\"ok\"\n"
-              "\"caf\xC3\xA9\"=hex:5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,\\\n"
-              "  5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a\n"
-              "\n");
+    EXPECT_EQ(
+        run.strOut,
+        "[HKEY_CURRENT_USER\\Software]\n"
+        "\n"
+        "[HKEY_CURRENT_USER\\Software\\Odd?[2J]\n"
+        "\"bell?\"=\"ok\"\n"
+        "\"caf\xC3\xA9\"=hex:5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,\\\n"
+        "  5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a,5a\n"
+        "\n");
 }

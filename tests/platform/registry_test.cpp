@@ -18,8 +18,14 @@ extern char** environ;
 
 namespace
 {
-const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
-std::uint32_t Size(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+const std::uint8_t* Bytes(const std::string& s)
+{
+    return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+std::uint32_t Size(const std::string& s)
+{
+    return static_cast<std::uint32_t>(s.size());
+}
 
 class RegistryTest : public ::testing::Test
 {
@@ -35,7 +41,8 @@ protected:
     static void SetString(const std::string& path, const std::string& name, const std::string& text)
     {
         CRegKey key;
-        ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, path, kKeyAllAccess, key.Receive()), kErrorSuccess);
+        ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, path, kKeyAllAccess, key.Receive()),
+                  kErrorSuccess);
         const std::string data = text + '\0';
         ASSERT_EQ(RegSetValue(key.Get(), name, kRegSz, Bytes(data), Size(data)), kErrorSuccess);
     }
@@ -52,7 +59,8 @@ protected:
         if (status != kErrorSuccess)
             return status;
         std::string data(size, '\0');
-        status = RegQueryValue(key.Get(), name, &type, reinterpret_cast<std::uint8_t*>(data.data()), &size);
+        status = RegQueryValue(key.Get(), name, &type, reinterpret_cast<std::uint8_t*>(data.data()),
+                               &size);
         if (status == kErrorSuccess)
             *text = data.substr(0, data.find('\0'));
         return status;
@@ -82,7 +90,8 @@ protected:
         for (std::uint32_t i = 0;; ++i)
         {
             std::uint32_t length = static_cast<std::uint32_t>(name.size());
-            if (RegEnumValue(h, i, name.data(), &length, nullptr, nullptr, nullptr) != kErrorSuccess)
+            if (RegEnumValue(h, i, name.data(), &length, nullptr, nullptr, nullptr) !=
+                kErrorSuccess)
                 break;
             names.emplace_back(name.data(), length);
         }
@@ -97,15 +106,15 @@ TEST_F(RegistryTest, CreatesOpensAndReportsDisposition)
 {
     CRegKey key;
     std::uint32_t disposition = 0;
-    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Orvanne\\Scrivel", kKeyAllAccess, key.Receive(),
-                           &disposition),
+    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Orvanne\\Scrivel", kKeyAllAccess,
+                           key.Receive(), &disposition),
               kErrorSuccess);
     EXPECT_EQ(disposition, kRegCreatedNewKey);
     EXPECT_NE(key.Get(), kNullRegHandle);
 
     CRegKey again;
-    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Orvanne\\Scrivel", kKeyRead, again.Receive(),
-                           &disposition),
+    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Orvanne\\Scrivel", kKeyRead,
+                           again.Receive(), &disposition),
               kErrorSuccess);
     EXPECT_EQ(disposition, kRegOpenedExistingKey);
     EXPECT_NE(again.Get(), key.Get());
@@ -174,9 +183,11 @@ TEST_F(RegistryTest, ValueTypesRoundTripWithTheSizeProtocol)
         {"", kRegSz, std::string("default") + '\0'},
     };
     CRegKey key;
-    ASSERT_EQ(RegCreateKey(kHKeyLocalMachine, "SOFTWARE\\Types", kKeyAllAccess, key.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegCreateKey(kHKeyLocalMachine, "SOFTWARE\\Types", kKeyAllAccess, key.Receive()),
+              kErrorSuccess);
     for (const CCase& c : cases)
-        ASSERT_EQ(RegSetValue(key.Get(), c.pszName, c.nType, Bytes(c.data), Size(c.data)), kErrorSuccess);
+        ASSERT_EQ(RegSetValue(key.Get(), c.pszName, c.nType, Bytes(c.data), Size(c.data)),
+                  kErrorSuccess);
 
     for (const CCase& c : cases)
     {
@@ -189,7 +200,8 @@ TEST_F(RegistryTest, ValueTypesRoundTripWithTheSizeProtocol)
 
         std::string buffer(c.data.size() + 3, '#');
         size = Size(buffer);
-        ASSERT_EQ(RegQueryValue(key.Get(), c.pszName, nullptr, reinterpret_cast<std::uint8_t*>(buffer.data()), &size),
+        ASSERT_EQ(RegQueryValue(key.Get(), c.pszName, nullptr,
+                                reinterpret_cast<std::uint8_t*>(buffer.data()), &size),
                   kErrorSuccess);
         EXPECT_EQ(size, c.data.size());
         EXPECT_EQ(buffer.substr(0, size), c.data);
@@ -200,7 +212,8 @@ TEST_F(RegistryTest, ValueTypesRoundTripWithTheSizeProtocol)
             // Too small: "more data", the size needed, and the buffer as it was.
             std::string small(c.data.size() - 1, '#');
             size = Size(small);
-            EXPECT_EQ(RegQueryValue(key.Get(), c.pszName, &type, reinterpret_cast<std::uint8_t*>(small.data()), &size),
+            EXPECT_EQ(RegQueryValue(key.Get(), c.pszName, &type,
+                                    reinterpret_cast<std::uint8_t*>(small.data()), &size),
                       kErrorMoreData);
             EXPECT_EQ(size, c.data.size());
             EXPECT_EQ(small, std::string(c.data.size() - 1, '#'));
@@ -232,9 +245,11 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirCase)
     SetString("SOFTWARE\\mixedcase\\INNER", "binpath", "/second");
 
     EXPECT_EQ(SubKeys(kHKeyCurrentUser, "software"), (std::vector<std::string>{"MixedCase"}));
-    EXPECT_EQ(SubKeys(kHKeyCurrentUser, "software\\MIXEDCASE"), (std::vector<std::string>{"Inner"}));
+    EXPECT_EQ(SubKeys(kHKeyCurrentUser, "software\\MIXEDCASE"),
+              (std::vector<std::string>{"Inner"}));
     CRegKey key;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "sOfTwArE\\mIxEdCaSe\\iNnEr", kKeyRead, key.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "sOfTwArE\\mIxEdCaSe\\iNnEr", kKeyRead, key.Receive()),
+              kErrorSuccess);
     EXPECT_EQ(ValueNames(key.Get()), (std::vector<std::string>{"BinPath"}));
     std::string text;
     EXPECT_EQ(GetString("Software\\MixedCase\\Inner", "BINPATH", &text), kErrorSuccess);
@@ -243,14 +258,16 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirCase)
     // Folding is ASCII only: other letters are distinct bytes.
     SetString("Software\\\xC3\xA9t\xC3\xA9", "v", "1");
     CRegKey upper;
-    EXPECT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\\xC3\x89T\xC3\x89", kKeyRead, upper.Receive()),
-              kErrorFileNotFound);
+    EXPECT_EQ(
+        RegOpenKey(kHKeyCurrentUser, "Software\\\xC3\x89T\xC3\x89", kKeyRead, upper.Receive()),
+        kErrorFileNotFound);
 }
 
 TEST_F(RegistryTest, EnumerationKeepsValueOrderAndSortsSubKeys)
 {
     CRegKey key;
-    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Enum", kKeyAllAccess, key.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Enum", kKeyAllAccess, key.Receive()),
+              kErrorSuccess);
     for (const char* name : {"zeta", "Alpha", "mid"})
     {
         ASSERT_EQ(RegSetValue(key.Get(), name, kRegBinary, Bytes("ab"), 2), kErrorSuccess);
@@ -286,14 +303,17 @@ TEST_F(RegistryTest, EnumerationKeepsValueOrderAndSortsSubKeys)
     length = 5;
     EXPECT_EQ(RegEnumKey(key.Get(), 0, name, &length), kErrorMoreData);
     length = sizeof name;
-    EXPECT_EQ(RegEnumValue(key.Get(), 3, name, &length, nullptr, nullptr, nullptr), kErrorNoMoreItems);
+    EXPECT_EQ(RegEnumValue(key.Get(), 3, name, &length, nullptr, nullptr, nullptr),
+              kErrorNoMoreItems);
     EXPECT_EQ(RegEnumKey(key.Get(), 3, name, &length), kErrorNoMoreItems);
     EXPECT_EQ(RegEnumKey(key.Get(), 0, nullptr, &length), kErrorInvalidParameter);
 
     // Lengths count bytes.
     CRegKey wide;
-    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Wide", kKeyAllAccess, wide.Receive()), kErrorSuccess);
-    ASSERT_EQ(RegSetValue(wide.Get(), "\xC3\xA9\xC3\xA9", kRegBinary, Bytes("x"), 1), kErrorSuccess);
+    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Wide", kKeyAllAccess, wide.Receive()),
+              kErrorSuccess);
+    ASSERT_EQ(RegSetValue(wide.Get(), "\xC3\xA9\xC3\xA9", kRegBinary, Bytes("x"), 1),
+              kErrorSuccess);
     ASSERT_EQ(RegQueryInfoKey(wide.Get(), &info), kErrorSuccess);
     EXPECT_EQ(info.nMaxValueNameLength, 4u);
     EXPECT_EQ(info.nSubKeys, 0u);
@@ -303,23 +323,27 @@ TEST_F(RegistryTest, AccessRightsOfTheHandleAreEnforced)
 {
     SetString("Software\\Rights", "v", "x");
     CRegKey readOnly;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Rights", kKeyRead, readOnly.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Rights", kKeyRead, readOnly.Receive()),
+              kErrorSuccess);
     EXPECT_EQ(RegSetValue(readOnly.Get(), "v", kRegDword, Bytes("abcd"), 4), kErrorAccessDenied);
     EXPECT_EQ(RegDeleteValue(readOnly.Get(), "v"), kErrorAccessDenied);
     EXPECT_EQ(RegQueryValue(readOnly.Get(), "v", nullptr, nullptr, nullptr), kErrorSuccess);
 
     CRegKey noRights;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Rights", 0, noRights.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Rights", 0, noRights.Receive()),
+              kErrorSuccess);
     CRegKeyInfo info;
     char name[8];
     std::uint32_t length = sizeof name;
     EXPECT_EQ(RegQueryValue(noRights.Get(), "v", nullptr, nullptr, nullptr), kErrorAccessDenied);
     EXPECT_EQ(RegQueryInfoKey(noRights.Get(), &info), kErrorAccessDenied);
     EXPECT_EQ(RegEnumKey(noRights.Get(), 0, name, &length), kErrorAccessDenied);
-    EXPECT_EQ(RegEnumValue(noRights.Get(), 0, name, &length, nullptr, nullptr, nullptr), kErrorAccessDenied);
+    EXPECT_EQ(RegEnumValue(noRights.Get(), 0, name, &length, nullptr, nullptr, nullptr),
+              kErrorAccessDenied);
 
     CRegKey writeOnly;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Rights", kKeyWrite, writeOnly.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Rights", kKeyWrite, writeOnly.Receive()),
+              kErrorSuccess);
     EXPECT_EQ(RegSetValue(writeOnly.Get(), "v", kRegDword, Bytes("abcd"), 4), kErrorSuccess);
     EXPECT_EQ(RegQueryValue(writeOnly.Get(), "v", nullptr, nullptr, nullptr), kErrorAccessDenied);
 }
@@ -328,7 +352,8 @@ TEST_F(RegistryTest, DeletesOnlyKeysWithoutSubKeys)
 {
     SetString("Software\\Del\\Leaf", "v", "x");
     CRegKey leaf;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Del\\Leaf", kKeyAllAccess, leaf.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Del\\Leaf", kKeyAllAccess, leaf.Receive()),
+              kErrorSuccess);
 
     EXPECT_EQ(RegDeleteKey(kHKeyCurrentUser, "Software\\Del"), kErrorAccessDenied);
     EXPECT_EQ(RegDeleteKey(kHKeyCurrentUser, "Software\\Del\\Missing"), kErrorFileNotFound);
@@ -344,11 +369,13 @@ TEST_F(RegistryTest, DeletesOnlyKeysWithoutSubKeys)
     CRegKey below;
     EXPECT_EQ(RegCreateKey(leaf.Get(), "x", kKeyAllAccess, below.Receive()), kErrorKeyDeleted);
     std::string text;
-    EXPECT_EQ(GetString("Software\\Del\\Leaf", "v", &text), kErrorFileNotFound) << "values went with the key";
+    EXPECT_EQ(GetString("Software\\Del\\Leaf", "v", &text), kErrorFileNotFound)
+        << "values went with the key";
 
     // An empty sub-key deletes the handle's own key.
     CRegKey again;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Del\\Leaf", kKeyAllAccess, again.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Del\\Leaf", kKeyAllAccess, again.Receive()),
+              kErrorSuccess);
     EXPECT_EQ(RegDeleteKey(again.Get(), ""), kErrorSuccess);
     EXPECT_EQ(SubKeys(kHKeyCurrentUser, "Software\\Del"), std::vector<std::string>{});
 }
@@ -372,7 +399,8 @@ TEST_F(RegistryTest, BadPathsAndNamesGiveStatusCodesAndNoStrayKeys)
         {"A\\" + longest, kErrorSuccess},
     };
     CRegKey base;
-    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Paths", kKeyAllAccess, base.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Paths", kKeyAllAccess, base.Receive()),
+              kErrorSuccess);
     for (const CCase& c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -393,8 +421,10 @@ TEST_F(RegistryTest, BadPathsAndNamesGiveStatusCodesAndNoStrayKeys)
 
     const std::string longestValue(kMaxValueNameLength, 'v');
     EXPECT_EQ(RegSetValue(base.Get(), longestValue, kRegBinary, Bytes("a"), 1), kErrorSuccess);
-    EXPECT_EQ(RegSetValue(base.Get(), longestValue + "v", kRegBinary, Bytes("a"), 1), kErrorInvalidParameter);
-    EXPECT_EQ(RegSetValue(base.Get(), std::string("a\0b", 3), kRegBinary, Bytes("a"), 1), kErrorInvalidParameter);
+    EXPECT_EQ(RegSetValue(base.Get(), longestValue + "v", kRegBinary, Bytes("a"), 1),
+              kErrorInvalidParameter);
+    EXPECT_EQ(RegSetValue(base.Get(), std::string("a\0b", 3), kRegBinary, Bytes("a"), 1),
+              kErrorInvalidParameter);
     EXPECT_EQ(ValueNames(base.Get()), (std::vector<std::string>{longestValue}));
 }
 
@@ -406,7 +436,8 @@ TEST_F(RegistryTest, RootsAreSeparateTreesAndNamedBothWays)
         CRegKey key;
         ASSERT_EQ(RegCreateKey(root, "Shared\\Name", kKeyAllAccess, key.Receive()), kErrorSuccess);
         const std::string data(RegRootName(root));
-        ASSERT_EQ(RegSetValue(key.Get(), "root", kRegBinary, Bytes(data), Size(data)), kErrorSuccess);
+        ASSERT_EQ(RegSetValue(key.Get(), "root", kRegBinary, Bytes(data), Size(data)),
+                  kErrorSuccess);
     }
     for (const RegHandle root : roots)
     {
@@ -414,7 +445,9 @@ TEST_F(RegistryTest, RootsAreSeparateTreesAndNamedBothWays)
         ASSERT_EQ(RegOpenKey(root, "Shared\\Name", kKeyRead, key.Receive()), kErrorSuccess);
         char data[32] = {};
         std::uint32_t size = sizeof data;
-        ASSERT_EQ(RegQueryValue(key.Get(), "root", nullptr, reinterpret_cast<std::uint8_t*>(data), &size), kErrorSuccess);
+        ASSERT_EQ(
+            RegQueryValue(key.Get(), "root", nullptr, reinterpret_cast<std::uint8_t*>(data), &size),
+            kErrorSuccess);
         EXPECT_EQ(std::string(data, size), RegRootName(root));
     }
 
@@ -422,10 +455,16 @@ TEST_F(RegistryTest, RootsAreSeparateTreesAndNamedBothWays)
     {
         const char* pszName;
         RegHandle hRoot;
-    } names[] = {{"HKEY_CURRENT_USER", kHKeyCurrentUser}, {"hkcu", kHKeyCurrentUser},
-                 {"HKU", kHKeyUsers}, {"hkey_users", kHKeyUsers}, {"HKLM", kHKeyLocalMachine},
-                 {"HKEY_CLASSES_ROOT", kHKeyClassesRoot}, {"HKCR", kHKeyClassesRoot},
-                 {"HKEY_CURRENT", kNullRegHandle}, {"", kNullRegHandle}, {"HKCUX", kNullRegHandle}};
+    } names[] = {{"HKEY_CURRENT_USER", kHKeyCurrentUser},
+                 {"hkcu", kHKeyCurrentUser},
+                 {"HKU", kHKeyUsers},
+                 {"hkey_users", kHKeyUsers},
+                 {"HKLM", kHKeyLocalMachine},
+                 {"HKEY_CLASSES_ROOT", kHKeyClassesRoot},
+                 {"HKCR", kHKeyClassesRoot},
+                 {"HKEY_CURRENT", kNullRegHandle},
+                 {"", kNullRegHandle},
+                 {"HKCUX", kNullRegHandle}};
     for (const auto& n : names)
         EXPECT_EQ(RegRootFromName(n.pszName), n.hRoot) << n.pszName;
     EXPECT_EQ(RegRootName(12), "");
@@ -450,7 +489,8 @@ TEST_F(RegistryTest, DatabaseLivesWhereTheEnvironmentSays)
     {
         SCOPED_TRACE(c.expected);
         if (c.pszRegistryDir != nullptr)
-            setenv("SCRIVEL_REGISTRY_DIR", (*c.pszRegistryDir != '\0' ? (root / c.pszRegistryDir).c_str() : ""), 1);
+            setenv("SCRIVEL_REGISTRY_DIR",
+                   (*c.pszRegistryDir != '\0' ? (root / c.pszRegistryDir).c_str() : ""), 1);
         else
             unsetenv("SCRIVEL_REGISTRY_DIR");
         if (c.pszConfig != nullptr)
@@ -461,7 +501,9 @@ TEST_F(RegistryTest, DatabaseLivesWhereTheEnvironmentSays)
 
         SetString("Software\\Where", "v", c.expected.string());
         ASSERT_TRUE(std::filesystem::is_regular_file(c.expected));
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(stat(c.expected.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "the settings are the user's own";
         ASSERT_EQ(stat(c.expected.parent_path().c_str(), &st), 0);
@@ -482,7 +524,8 @@ TEST_F(RegistryTest, UnsoundDatabaseFilesAreLeftUntouchedAndRefused)
     SetString("Software\\Sound", "v", "x");
     {
         CRegKey key;
-        ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Sound", kKeyRead, key.Receive()), kErrorSuccess);
+        ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Sound", kKeyRead, key.Receive()),
+                  kErrorSuccess);
         ASSERT_EQ(RegFlushKey(key.Get()), kErrorSuccess);
     }
     std::string sound = ReadFileBytes(DatabaseFile());
@@ -512,7 +555,8 @@ TEST_F(RegistryTest, UnsoundDatabaseFilesAreLeftUntouchedAndRefused)
         setenv("SCRIVEL_REGISTRY_DIR", dir.c_str(), 1);
 
         CRegKey key;
-        const RegStatus status = RegCreateKey(kHKeyCurrentUser, "Software\\Sound", kKeyAllAccess, key.Receive());
+        const RegStatus status =
+            RegCreateKey(kHKeyCurrentUser, "Software\\Sound", kKeyAllAccess, key.Receive());
         EXPECT_EQ(status, kErrorBadDb);
         EXPECT_EQ(key.Get(), kNullRegHandle);
         EXPECT_EQ(RegSetValue(kHKeyCurrentUser, "v", kRegBinary, Bytes("a"), 1), kErrorBadDb);
@@ -525,11 +569,13 @@ TEST_F(RegistryTest, DatabaseThatCannotBeOpenedRefusesEveryOpen)
     // A folder where the file should be, and a settings folder below a regular file.
     std::filesystem::create_directories(DatabaseFile());
     CRegKey key;
-    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\X", kKeyAllAccess, key.Receive()), kErrorCantOpen);
+    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\X", kKeyAllAccess, key.Receive()),
+              kErrorCantOpen);
 
     WriteFileBytes(m_home.Root() / "plain", "file");
     setenv("SCRIVEL_REGISTRY_DIR", (m_home.Root() / "plain" / "sub").c_str(), 1);
-    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\X", kKeyAllAccess, key.Receive()), kErrorCantOpen);
+    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\X", kKeyAllAccess, key.Receive()),
+              kErrorCantOpen);
     EXPECT_EQ(ReadFileBytes(m_home.Root() / "plain"), "file");
 }
 
@@ -544,13 +590,17 @@ TEST_F(RegistryTest, ReadOnlyFileAllowsReadingAndRefusesEveryWrite)
     EXPECT_EQ(text, "kept");
 
     CRegKey key;
-    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Locked", kKeyAllAccess, key.Receive()), kErrorAccessDenied);
-    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\New", kKeyRead, key.Receive()), kErrorAccessDenied);
-    EXPECT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Locked", kKeySetValue, key.Receive()), kErrorAccessDenied);
+    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Locked", kKeyAllAccess, key.Receive()),
+              kErrorAccessDenied);
+    EXPECT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\New", kKeyRead, key.Receive()),
+              kErrorAccessDenied);
+    EXPECT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Locked", kKeySetValue, key.Receive()),
+              kErrorAccessDenied);
     EXPECT_EQ(key.Get(), kNullRegHandle);
     EXPECT_EQ(RegSetValue(kHKeyCurrentUser, "v", kRegBinary, Bytes("a"), 1), kErrorAccessDenied);
     EXPECT_EQ(RegDeleteKey(kHKeyCurrentUser, "Software\\Locked"), kErrorAccessDenied);
-    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Locked", kKeyRead, key.Receive()), kErrorSuccess)
+    ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, "Software\\Locked", kKeyRead, key.Receive()),
+              kErrorSuccess)
         << "an existing key opens for reading";
     EXPECT_EQ(RegFlushKey(key.Get()), kErrorSuccess);
     key.Reset();
@@ -676,7 +726,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothSucceed)
     EXPECT_EQ(first.ReadLines(kWrites + 1).size(), std::size_t(kWrites));
 
     CRegKey key;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Race", kKeyRead, key.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Race", kKeyRead, key.Receive()),
+              kErrorSuccess);
     const std::vector<std::string> names = ValueNames(key.Get());
     EXPECT_EQ(names.size(), std::size_t(2 * kWrites));
     // Both wrote at once: their values interleave somewhere.
@@ -711,7 +762,8 @@ TEST_F(RegistryTest, WriterKilledMidWayLeavesEveryCommittedValue)
 
     // A fresh open checks the whole file before using it.
     CRegKey key;
-    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Race", kKeyRead, key.Receive()), kErrorSuccess);
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software\\Race", kKeyRead, key.Receive()),
+              kErrorSuccess);
     CRegKeyInfo info;
     ASSERT_EQ(RegQueryInfoKey(key.Get(), &info), kErrorSuccess);
     EXPECT_GE(info.nValues, committed.size());

@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     {
         const std::string name = tag + std::to_string(i);
         const std::string data = tag + ":" + std::to_string(i);
-        if (RegSetValue(key.Get(), name, kRegSz, reinterpret_cast<const std::uint8_t*>(data.c_str()),
+        if (RegSetValue(key.Get(), name, kRegSz,
+                        reinterpret_cast<const std::uint8_t*>(data.c_str()),
                         static_cast<std::uint32_t>(data.size() + 1)) != kErrorSuccess)
         {
             std::fprintf(stderr, "write %ld failed\n", i);

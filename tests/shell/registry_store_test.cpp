@@ -23,7 +23,10 @@ public:
     std::vector<std::string> m_messages;
 };
 
-char* FailingAllocator(std::size_t) { return nullptr; }
+char* FailingAllocator(std::size_t)
+{
+    return nullptr;
+}
 
 const std::string kProduct = "Orvanne\\Scrivel\\Settings";
 const std::string kSettingsPath = "Software\\" + kProduct;
@@ -51,15 +54,18 @@ protected:
         if (status != kErrorSuccess)
             return status;
         data->assign(size, '\0');
-        return RegQueryValue(key.Get(), name, type, reinterpret_cast<std::uint8_t*>(data->data()), &size);
+        return RegQueryValue(key.Get(), name, type, reinterpret_cast<std::uint8_t*>(data->data()),
+                             &size);
     }
 
     static void SetRaw(const std::string& path, const std::string& name, std::uint32_t type,
                        const std::string& data)
     {
         CRegKey key;
-        ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, path, kKeyAllAccess, key.Receive()), kErrorSuccess);
-        ASSERT_EQ(RegSetValue(key.Get(), name, type, reinterpret_cast<const std::uint8_t*>(data.data()),
+        ASSERT_EQ(RegCreateKey(kHKeyCurrentUser, path, kKeyAllAccess, key.Receive()),
+                  kErrorSuccess);
+        ASSERT_EQ(RegSetValue(key.Get(), name, type,
+                              reinterpret_cast<const std::uint8_t*>(data.data()),
                               static_cast<std::uint32_t>(data.size())),
                   kErrorSuccess);
     }
@@ -88,7 +94,8 @@ protected:
         std::vector<std::string> names;
         int position = bValues ? store.HasValues() : store.HasSubKeys();
         while (position != 0 && names.size() < 100)
-            names.push_back(bValues ? store.GetNextValueName(position) : store.GetNextSubKeyName(position));
+            names.push_back(bValues ? store.GetNextValueName(position)
+                                    : store.GetNextSubKeyName(position));
         return names;
     }
 
@@ -105,9 +112,11 @@ TEST_F(RegistryStoreTest, HiveSelectorsFormRootAndPath)
         RegHandle hRoot;
         const char* pszPath;
     } cases[] = {
-        {CRegistryStore::kHiveCurrentUser, kHKeyCurrentUser, "Software\\Orvanne\\Scrivel\\Settings"},
+        {CRegistryStore::kHiveCurrentUser, kHKeyCurrentUser,
+         "Software\\Orvanne\\Scrivel\\Settings"},
         {CRegistryStore::kHiveUsers, kHKeyUsers, ".DEFAULT\\Software\\Orvanne\\Scrivel\\Settings"},
-        {CRegistryStore::kHiveLocalMachine, kHKeyLocalMachine, "SOFTWARE\\Orvanne\\Scrivel\\Settings"},
+        {CRegistryStore::kHiveLocalMachine, kHKeyLocalMachine,
+         "SOFTWARE\\Orvanne\\Scrivel\\Settings"},
     };
     for (const auto& c : cases)
     {
@@ -140,7 +149,8 @@ TEST_F(RegistryStoreTest, HiveSelectorsFormRootAndPath)
 TEST_F(RegistryStoreTest, InvalidSelectorLeavesTheStoreClosed)
 {
     {
-        CRegistryStore writer(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+        CRegistryStore writer(kProduct, CRegistryStore::kHiveCurrentUser,
+                              CRegistryStore::kAccessReadWrite);
         writer.Write("usr", "secret");
         writer.Write("n", 7);
     }
@@ -171,7 +181,8 @@ TEST_F(RegistryStoreTest, InvalidSelectorLeavesTheStoreClosed)
         EXPECT_EQ(position, 0);
     }
     // An open store that is pointed at selector 3 closes.
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     store.OpenProductKey(kProduct, 3);
     EXPECT_FALSE(store.IsOpen());
     EXPECT_FALSE(store.ValueExists("usr"));
@@ -179,7 +190,8 @@ TEST_F(RegistryStoreTest, InvalidSelectorLeavesTheStoreClosed)
 
 TEST_F(RegistryStoreTest, IntegerWritesWidenToADword)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     EXPECT_EQ(store.Write("s8", std::int8_t(-1)), kErrorSuccess);
     EXPECT_EQ(store.Write("u8", std::uint8_t(255)), kErrorSuccess);
     EXPECT_EQ(store.Write("s16", std::int16_t(-2)), kErrorSuccess);
@@ -194,8 +206,9 @@ TEST_F(RegistryStoreTest, IntegerWritesWidenToADword)
         const char* pszName;
         std::uint32_t nDword;
     } expected[] = {
-        {"s8", 0xFFFFFFFFu},   {"u8", 255u},       {"s16", 0xFFFFFFFEu},     {"u16", 0xFFFEu},
-        {"int", 0xFFFFFFFDu},  {"unsigned", 0x80000001u}, {"long", 0xFFFFFFFCu}, {"ulong", 5u},
+        {"s8", 0xFFFFFFFFu},   {"u8", 255u},         {"s16", 0xFFFFFFFEu},
+        {"u16", 0xFFFEu},      {"int", 0xFFFFFFFDu}, {"unsigned", 0x80000001u},
+        {"long", 0xFFFFFFFCu}, {"ulong", 5u},
     };
     for (const auto& e : expected)
         EXPECT_EQ(RawDword(e.pszName), e.nDword) << e.pszName;
@@ -203,7 +216,8 @@ TEST_F(RegistryStoreTest, IntegerWritesWidenToADword)
 
 TEST_F(RegistryStoreTest, IntegerReadsNarrowAndKeepTheVariableOnOtherTypes)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     ASSERT_EQ(store.Write("d", 0x12345681u), kErrorSuccess);
     ASSERT_EQ(store.Write("neg", -2), kErrorSuccess);
     store.Write("text", "17");
@@ -265,7 +279,8 @@ TEST_F(RegistryStoreTest, IntegerReadsNarrowAndKeepTheVariableOnOtherTypes)
 
 TEST_F(RegistryStoreTest, TextReadsTakeOnlyPlainStrings)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     store.Write("BinPath", std::string("/home/user/My Files"));
     store.Write("empty", "");
     ASSERT_EQ(store.Write("dword", 5), kErrorSuccess);
@@ -295,7 +310,8 @@ TEST_F(RegistryStoreTest, TextReadsTakeOnlyPlainStrings)
 
 TEST_F(RegistryStoreTest, FloatsPassThroughSixDecimalsAndDoublesRoundTrip)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     store.Write("f", 0.1234567f);
     store.Write("d", 0.1);
     std::uint32_t type = 0;
@@ -310,7 +326,8 @@ TEST_F(RegistryStoreTest, FloatsPassThroughSixDecimalsAndDoublesRoundTrip)
     store.Read("f", f);
     EXPECT_EQ(f, 0.123457f);
 
-    const double doubles[] = {0.1, -123.456789012345678, 1e-300, DBL_MAX, DBL_MIN / 4, -0.0, 6.02214076e23};
+    const double doubles[] = {0.1,  -123.456789012345678, 1e-300, DBL_MAX, DBL_MIN / 4,
+                              -0.0, 6.02214076e23};
     for (const double d : doubles)
     {
         store.Write("d", d);
@@ -348,7 +365,8 @@ TEST_F(RegistryStoreTest, FloatsPassThroughSixDecimalsAndDoublesRoundTrip)
 
 TEST_F(RegistryStoreTest, DescendAndAscendMoveBelowTheBasePath)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     store.Ascend();
     EXPECT_TRUE(store.IsOpen());
     EXPECT_EQ(store.CurrentPath(), kSettingsPath) << "Ascend at the base path does nothing";
@@ -378,7 +396,8 @@ TEST_F(RegistryStoreTest, DescendAndAscendMoveBelowTheBasePath)
 
 TEST_F(RegistryStoreTest, ExistenceTestsNeverCreate)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     store.Write("usr", "x");
     store.Descend("Child");
     store.Ascend();
@@ -422,7 +441,8 @@ TEST_F(RegistryStoreTest, EnumerationWalksEveryNameWithOneBasedPositions)
 
 TEST_F(RegistryStoreTest, FailedAllocationsShowMemoryUsageFailed)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     store.Write("BinPath", "/data");
     store.Descend("sub");
     store.Ascend();
@@ -473,7 +493,8 @@ TEST_F(RegistryStoreTest, DeleteTreeRemovesEveryLevelAndReopensTheCurrentKey)
 
     ASSERT_TRUE(store.IsOpen());
     EXPECT_EQ(store.Root(), kHKeyCurrentUser);
-    EXPECT_EQ(store.BasePath(), tree + "\\a2\\B1") << "the previously current key is the base path now";
+    EXPECT_EQ(store.BasePath(), tree + "\\a2\\B1")
+        << "the previously current key is the base path now";
     EXPECT_EQ(store.CurrentPath(), tree + "\\a2\\B1");
     EXPECT_EQ(store.Access(), 3u);
     EXPECT_FALSE(store.ValueExists("mid")) << "created again, empty";
@@ -489,7 +510,8 @@ TEST_F(RegistryStoreTest, DeleteTreeRemovesEveryLevelAndReopensTheCurrentKey)
     EXPECT_TRUE(KeyExists(kHKeyCurrentUser, "Software\\Orvanne\\Keep"));
 
     // With the current key outside the tree, it stays as it was.
-    CRegistryStore outside(kHKeyCurrentUser, "Software\\Orvanne\\Keep", CRegistryStore::kAccessReadWrite);
+    CRegistryStore outside(kHKeyCurrentUser, "Software\\Orvanne\\Keep",
+                           CRegistryStore::kAccessReadWrite);
     EXPECT_EQ(outside.DeleteTree(kHKeyCurrentUser, tree), 0);
     EXPECT_FALSE(KeyExists(kHKeyCurrentUser, tree));
     EXPECT_TRUE(outside.ValueExists("v"));
@@ -499,15 +521,18 @@ TEST_F(RegistryStoreTest, DeleteTreeRemovesEveryLevelAndReopensTheCurrentKey)
 TEST_F(RegistryStoreTest, ReadOnlyDatabaseBehavesAsAKeyTheUserMayNotWrite)
 {
     {
-        CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+        CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                             CRegistryStore::kAccessReadWrite);
         store.Write("BinPath", "/kept");
         store.Descend("Sub\\Deeper");
     }
-    const std::filesystem::path file = std::filesystem::path(std::getenv("SCRIVEL_REGISTRY_DIR")) / "registry.sqlite3";
+    const std::filesystem::path file =
+        std::filesystem::path(std::getenv("SCRIVEL_REGISTRY_DIR")) / "registry.sqlite3";
     ASSERT_EQ(chmod(file.c_str(), 0400), 0);
 
     // Read and write rights are refused: closed, silently; the default stays.
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     EXPECT_FALSE(store.IsOpen());
     std::string text = "default";
     store.Read("BinPath", text);
@@ -534,7 +559,8 @@ TEST_F(RegistryStoreTest, ReadOnlyDatabaseBehavesAsAKeyTheUserMayNotWrite)
 
 TEST_F(RegistryStoreTest, SetAccessReopensTheBasePathWithTheNewMode)
 {
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     ASSERT_EQ(store.Write("n", 5), kErrorSuccess);
     store.Descend("below");
     store.SetAccess(CRegistryStore::kAccessRead);
@@ -570,11 +596,13 @@ TEST_F(RegistryStoreTest, SetAccessReopensTheBasePathWithTheNewMode)
 
 TEST_F(RegistryStoreTest, UnsoundDatabaseLeavesTheStoreClosedAndTheFileAsItWas)
 {
-    const std::filesystem::path file = std::filesystem::path(std::getenv("SCRIVEL_REGISTRY_DIR")) / "registry.sqlite3";
+    const std::filesystem::path file =
+        std::filesystem::path(std::getenv("SCRIVEL_REGISTRY_DIR")) / "registry.sqlite3";
     const std::string garbage = "SQLite format 3 - but only in name\n";
     WriteFileBytes(file, garbage);
 
-    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser, CRegistryStore::kAccessReadWrite);
+    CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
     EXPECT_FALSE(store.IsOpen());
     store.Write("BinPath", "/somewhere");
     EXPECT_NE(store.Write("n", 1), kErrorSuccess);
