@@ -1,5 +1,6 @@
 #include "binary_cipher.h"
 
+#include "data_pass.h"
 #include "disk_output_file.h"
 #include "file_descriptor.h"
 #include "file_system.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-// Bigger than the 64000 bytes the format was first written with, for fewer system calls; even,
-// so that a pair never straddles two blocks.
-constexpr size_t kBlockSize = size_t{1} << 20;
-static_assert(kBlockSize % 2 == 0);
-
 // Alternative camouflaged names tried when the first one belongs to another source.
 constexpr int kMaxCamouflageTries = 1000;
 
@@ -117,84 +113,12 @@ bool IsStorableName(const std::string& name, const std::string& extension)
     return true;
 }
 
-class CBuffer
-{
-public:
-    explicit CBuffer(size_t size) : m_pData(new (std::nothrow) uint8_t[size]), m_nSize(size) {}
-    ~CBuffer()
-    {
-        if (m_pData)
-            SecureZero(m_pData.get(), m_nSize);
-    }
-    CBuffer(const CBuffer&) = delete;
-    CBuffer& operator=(const CBuffer&) = delete;
-    uint8_t* Data() const { return m_pData.get(); }
-    size_t Size() const { return m_nSize; }
-    explicit operator bool() const { return m_pData != nullptr; }
-
-private:
-    std::unique_ptr<uint8_t[]> m_pData;
-    size_t m_nSize;
-};
-
 std::unique_ptr<IOutputFile> MakeOutput(const CFileCipherContext& ctx)
 {
     if (ctx.m_makeOutput)
         return ctx.m_makeOutput();
     return std::make_unique<CDiskOutputFile>();
 }
-
-bool IsCancelled(const CFileCipherContext& ctx)
-{
-    return ctx.m_pProgress != nullptr && ctx.m_pProgress->IsCancelled();
-}
-
-void ReportBytes(const CFileCipherContext& ctx, uint64_t done, uint64_t total)
-{
-    if (ctx.m_pProgress != nullptr)
-        ctx.m_pProgress->ReportBytes(done, total);
-}
-
-enum class EPass
-{
-    Done,
-    ReadFailed,
-    WriteFailed,
-    Cancelled,
-};
-
-// Copies the rest of `source` to `output`, enciphered pair by pair from the cursor's position;
-// a final odd byte goes through unchanged.
-EPass CipherData(const CFileDescriptor& source, IOutputFile& output, CKeyCursor& cursor,
-                 CBuffer& buffer, uint64_t total, const CFileCipherContext& ctx)
-{
-    uint64_t done = 0;
-    ReportBytes(ctx, 0, total);
-    for (;;)
-    {
-        const ssize_t n = source.ReadFully(buffer.Data(), buffer.Size());
-        if (n < 0)
-            return EPass::ReadFailed;
-        if (n == 0)
-            return EPass::Done;
-        // Checked only while data remains: a stop after the last block keeps the finished file.
-        if (IsCancelled(ctx))
-            return EPass::Cancelled;
-        const auto count = static_cast<size_t>(n);
-        // Only the file's last block can be odd: ReadFully fills every block but the last.
-        cursor.XorPairs(buffer.Data(), count / 2);
-        if (!output.Write(buffer.Data(), count))
-            return EPass::WriteFailed;
-        done += count;
-        ReportBytes(ctx, done, total > done ? total : done);
-    }
-}
-
-struct CStoredName
-{
-    std::string m_strName;
-    std::string m_strExtension;
-};
 
 // Reads the 56 bytes of name fields after the level: false when a field has no zero byte.
 bool SplitNameFields(const uint8_t* header, std::string& name, std::string& extension)
@@ -267,8 +191,14 @@ ECamouflage ChooseCamouflagedPath(const CNameParts& parts, const std::string& cu
         return ECamouflage::NotAName;
     for (int n = 1; n <= kMaxCamouflageTries; ++n)
     {
-        const std::string candidate = parts.m_strFolder + scrambled +
-                                      (n == 1 ? std::string() : "~" + std::to_string(n)) + ".vbn";
+        std::string candidate = parts.m_strFolder;
+        candidate += scrambled;
+        if (n > 1)
+        {
+            candidate += '~';
+            candidate += std::to_string(n);
+        }
+        candidate += ".vbn";
         if (!FileExists(candidate) || HoldsEncryptionOf(candidate, cutName, cutExt, password))
         {
             result = candidate;
@@ -286,17 +216,17 @@ enum class EWipe
     DeleteFailed,
 };
 
-EWipe WipeSource(const std::string& path, const CFileDescriptor& source, CBuffer& buffer)
+EWipe WipeSource(const std::string& path, const CFileDescriptor& source)
 {
     struct stat st{};
     if (::fstat(source.Get(), &st) != 0)
         return EWipe::ZeroingFailed;
-    std::memset(buffer.Data(), 0, buffer.Size());
+    static const uint8_t zeros[64 * 1024] = {};
     const auto length = static_cast<uint64_t>(st.st_size);
     for (uint64_t offset = 0; offset < length;)
     {
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.Size(), length - offset));
-        const ssize_t n = ::pwrite(source.Get(), buffer.Data(), chunk, static_cast<off_t>(offset));
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof zeros, length - offset));
+        const ssize_t n = ::pwrite(source.Get(), zeros, chunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -420,12 +350,6 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         }
     }
 
-    CBuffer buffer(kBlockSize);
-    if (!buffer)
-    {
-        ui.ShowMessage(kMemoryShortageText);
-        return false;
-    }
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
     if (!output->Open(outputPath))
         return false; // the output cannot be created: no notice, as before
@@ -436,14 +360,16 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         ui.ShowNotice(WriteFailedText(path));
         return false;
     }
-    const EPass pass = CipherData(source, *output, cursor, buffer, opened.m_nSize, ctx);
-    if (pass == EPass::Cancelled)
+    const EDataPass pass = CDataPass(source, *output, cursor, ctx).Run(opened.m_nSize);
+    if (pass == EDataPass::Cancelled || pass == EDataPass::NoMemory)
     {
         output->Discard();
+        if (pass == EDataPass::NoMemory)
+            ui.ShowMessage(kMemoryShortageText);
         return false;
     }
     // The output carries the source's status from before anything was read or wiped.
-    if (pass != EPass::Done || !output->ApplyStatus(opened) || !output->Commit())
+    if (pass != EDataPass::Done || !output->ApplyStatus(opened) || !output->Commit())
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(path));
@@ -452,7 +378,7 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
     if (!wipe)
         return true;
 
-    switch (WipeSource(path, source, buffer))
+    switch (WipeSource(path, source))
     {
     case EWipe::Done:
         return true;
@@ -527,12 +453,6 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         }
     }
 
-    CBuffer buffer(kBlockSize);
-    if (!buffer)
-    {
-        ui.ShowMessage(kMemoryShortageText);
-        return false;
-    }
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
     if (!output->Open(outputPath))
     {
@@ -540,21 +460,25 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         return false;
     }
     const uint64_t total = status.m_nSize > kVbnHeaderSize ? status.m_nSize - kVbnHeaderSize : 0;
-    const EPass pass = CipherData(source, *output, cursor, buffer, total, ctx);
+    const EDataPass pass = CDataPass(source, *output, cursor, ctx).Run(total);
     switch (pass)
     {
-    case EPass::Cancelled:
+    case EDataPass::Cancelled:
         output->Discard();
         return false;
-    case EPass::ReadFailed:
+    case EDataPass::NoMemory:
+        output->Discard();
+        ui.ShowMessage(kMemoryShortageText);
+        return false;
+    case EDataPass::ReadFailed:
         output->Discard();
         ui.ShowNotice(DecryptReadFailedText(path));
         return false;
-    case EPass::WriteFailed:
+    case EDataPass::WriteFailed:
         output->Discard();
         ui.ShowNotice(WriteFailedText(outputPath));
         return false;
-    case EPass::Done:
+    case EDataPass::Done:
         break;
     }
     if (!output->ApplyStatus(status) || !output->Commit())

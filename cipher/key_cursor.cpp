@@ -12,7 +12,8 @@ CKeyCursor::CKeyCursor(std::string_view password, int32_t level, uint64_t positi
 
 CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position,
                        EKeyKernel kernel)
-    : m_seeds(seeds), m_nLevel(level), m_pKernel(KeyKernelFunction(kernel))
+    : m_seeds(seeds), m_nLevel(level), m_pKernel(KeyKernelFunction(kernel)),
+      m_pXorKernel(KeyXorKernelFunction(kernel))
 {
     LoadChunk(position / kKeyChunk);
     m_nPosition = position;
@@ -97,25 +98,28 @@ void CKeyCursor::XorPairs(uint8_t* data, size_t pairs)
 {
     while (pairs > 0)
     {
-        const size_t n = std::min(pairs, kBatchKeys);
-        Fill(m_batch, n);
-        if constexpr (std::endian::native == std::endian::little)
+        const bool atChunk = m_nPosition % kKeyChunk == 0 && m_nPosition / kKeyChunk == m_nNextChunk;
+        if (atChunk && pairs >= kKeyChunk)
         {
-            for (size_t i = 0; i < n; ++i)
-            {
-                uint16_t w;
-                std::memcpy(&w, data + 2 * i, 2);
-                w ^= m_batch[i];
-                std::memcpy(data + 2 * i, &w, 2);
-            }
+            // Whole chunks: keys computed and applied in one pass over the data.
+            const size_t chunks = pairs / kKeyChunk;
+            m_pXorKernel(m_states, m_strides, data, chunks);
+            m_nNextChunk += chunks;
+            m_bBuffered = false;
+            const size_t n = chunks * kKeyChunk;
+            m_nPosition += n;
+            data += 2 * n;
+            pairs -= n;
+            continue;
         }
-        else
+        // Up to the next chunk boundary (or the end) through the key buffer.
+        const size_t toBoundary = kKeyChunk - static_cast<size_t>(m_nPosition % kKeyChunk);
+        const size_t n = std::min(pairs, toBoundary);
+        Fill(m_batch, n);
+        for (size_t i = 0; i < n; ++i)
         {
-            for (size_t i = 0; i < n; ++i)
-            {
-                data[2 * i] ^= static_cast<uint8_t>(m_batch[i] & 0xFF);
-                data[2 * i + 1] ^= static_cast<uint8_t>(m_batch[i] >> 8);
-            }
+            data[2 * i] = static_cast<uint8_t>(data[2 * i] ^ (m_batch[i] & 0xFF));
+            data[2 * i + 1] = static_cast<uint8_t>(data[2 * i + 1] ^ (m_batch[i] >> 8));
         }
         data += 2 * n;
         pairs -= n;

@@ -32,11 +32,12 @@ private:
     void LoadChunk(uint64_t chunk);
     void ComputeBufferedChunk();
 
-    static constexpr size_t kBatchKeys = 64 * kKeyChunk;
+    static constexpr size_t kBatchKeys = kKeyChunk;
 
     CTableSeeds m_seeds;
     int32_t m_nLevel;
     KeyChunkKernel m_pKernel;
+    KeyXorKernel m_pXorKernel;
     uint64_t m_nPosition = 0;
     uint64_t m_nNextChunk = 0; // chunk whose lane states m_states holds
     bool m_bBuffered = false;  // m_buffered holds the keys of chunk m_nNextChunk - 1

@@ -23,7 +23,26 @@ void KeyChunksScalar(uint64_t* states, const uint64_t* strides, uint16_t* keys, 
     }
 }
 
+void KeyXorScalar(uint64_t* states, const uint64_t* strides, uint8_t* data, size_t chunks)
+{
+    uint16_t keys[kKeyChunk];
+    for (size_t c = 0; c < chunks; ++c)
+    {
+        KeyChunksScalar(states, strides, keys, 1);
+        for (size_t l = 0; l < kKeyChunk; ++l)
+        {
+            data[2 * l] = static_cast<uint8_t>(data[2 * l] ^ (keys[l] & 0xFF));
+            data[2 * l + 1] = static_cast<uint8_t>(data[2 * l + 1] ^ (keys[l] >> 8));
+        }
+        data += 2 * kKeyChunk;
+    }
+}
+
 #ifdef SCRIVEL_X86_KERNELS
+// GCC 12 warns inside its own AVX-512 headers (their "undefined" placeholder vectors) once the
+// intrinsics are inlined; the values are all defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // value = trunc(15000000 * float(state) / 2^31): float(state) has at most 24 significant bits
 // and 15000000 * 2^-31 has 18, so the double product is exact, as in the definition.
 constexpr double kValueScale = 15000000.0 / 2147483648.0;
@@ -49,8 +68,10 @@ __attribute__((target("avx2"))) inline __m256i MulModAvx2(__m256i s, __m256i m)
     return _mm256_sub_epi64(r, _mm256_and_si256(over, _mm256_set1_epi64x(0x7FFFFFFF)));
 }
 
-__attribute__((target("avx2"))) void KeyChunksAvx2(uint64_t* states, const uint64_t* strides,
-                                                    uint16_t* keys, size_t chunks)
+// Keys to `out` (kXor false: as 16-bit keys; true: XOR into little-endian words in place).
+template <bool kXor>
+__attribute__((target("avx2"))) void ChunksAvx2(uint64_t* states, const uint64_t* strides,
+                                                 uint8_t* out, size_t chunks)
 {
     // Every lane of one parity has the same stride, so one stride vector serves the chunk.
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strides));
@@ -62,20 +83,34 @@ __attribute__((target("avx2"))) void KeyChunksAvx2(uint64_t* states, const uint6
             auto* p1 = reinterpret_cast<__m256i*>(states + q + 4);
             const __m256i s0 = _mm256_loadu_si256(p0);
             const __m256i s1 = _mm256_loadu_si256(p1);
-            const __m128i k = _mm_packus_epi32(KeysOfStatesAvx2(s0), KeysOfStatesAvx2(s1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + q), k);
+            __m128i k = _mm_packus_epi32(KeysOfStatesAvx2(s0), KeysOfStatesAvx2(s1));
+            auto* dst = reinterpret_cast<__m128i*>(out + 2 * q);
+            if constexpr (kXor)
+                k = _mm_xor_si128(k, _mm_loadu_si128(dst));
+            _mm_storeu_si128(dst, k);
             _mm256_storeu_si256(p0, MulModAvx2(s0, m));
             _mm256_storeu_si256(p1, MulModAvx2(s1, m));
         }
-        keys += kKeyChunk;
+        out += 2 * kKeyChunk;
     }
+}
+
+void KeyChunksAvx2(uint64_t* states, const uint64_t* strides, uint16_t* keys, size_t chunks)
+{
+    ChunksAvx2<false>(states, strides, reinterpret_cast<uint8_t*>(keys), chunks);
+}
+
+void KeyXorAvx2(uint64_t* states, const uint64_t* strides, uint8_t* data, size_t chunks)
+{
+    ChunksAvx2<true>(states, strides, data, chunks);
 }
 
 #define SCRIVEL_AVX512 "avx512f,avx512vl,avx512bw,avx512dq,avx2"
 
-__attribute__((target(SCRIVEL_AVX512))) void KeyChunksAvx512(uint64_t* states,
-                                                             const uint64_t* strides,
-                                                             uint16_t* keys, size_t chunks)
+template <bool kXor>
+__attribute__((target(SCRIVEL_AVX512))) void ChunksAvx512(uint64_t* states,
+                                                          const uint64_t* strides, uint8_t* out,
+                                                          size_t chunks)
 {
     constexpr size_t kVectors = kKeyChunk / 8;
     const __m512i m = _mm512_loadu_si512(strides);
@@ -95,17 +130,32 @@ __attribute__((target(SCRIVEL_AVX512))) void KeyChunksAvx512(uint64_t* states,
             const __m256i v = _mm512_cvttpd_epi32(_mm512_mul_pd(d, scale));
             __m256i t = _mm256_add_epi32(_mm256_srli_epi32(v, 16), _mm256_and_si256(v, low16));
             t = _mm256_min_epu32(t, _mm256_sub_epi32(t, mod16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + 8 * q), _mm256_cvtepi32_epi16(t));
+            __m128i k = _mm256_cvtepi32_epi16(t);
+            auto* dst = reinterpret_cast<__m128i*>(out + 16 * q);
+            if constexpr (kXor)
+                k = _mm_xor_si128(k, _mm_loadu_si128(dst));
+            _mm_storeu_si128(dst, k);
 
             const __m512i x = _mm512_mul_epu32(s[q], m);
             const __m512i r = _mm512_add_epi64(_mm512_and_si512(x, mask), _mm512_srli_epi64(x, 31));
             s[q] = _mm512_min_epu64(r, _mm512_sub_epi64(r, mask));
         }
-        keys += kKeyChunk;
+        out += 2 * kKeyChunk;
     }
     for (size_t q = 0; q < kVectors; ++q)
         _mm512_storeu_si512(states + 8 * q, s[q]);
 }
+
+void KeyChunksAvx512(uint64_t* states, const uint64_t* strides, uint16_t* keys, size_t chunks)
+{
+    ChunksAvx512<false>(states, strides, reinterpret_cast<uint8_t*>(keys), chunks);
+}
+
+void KeyXorAvx512(uint64_t* states, const uint64_t* strides, uint8_t* data, size_t chunks)
+{
+    ChunksAvx512<true>(states, strides, data, chunks);
+}
+#pragma GCC diagnostic pop
 #endif
 } // namespace
 
@@ -154,6 +204,19 @@ KeyChunkKernel KeyKernelFunction(EKeyKernel kernel)
     (void)kernel;
 #endif
     return KeyChunksScalar;
+}
+
+KeyXorKernel KeyXorKernelFunction(EKeyKernel kernel)
+{
+#ifdef SCRIVEL_X86_KERNELS
+    if (kernel == EKeyKernel::Avx512 && KeyKernelSupported(kernel))
+        return KeyXorAvx512;
+    if (kernel == EKeyKernel::Avx2 && KeyKernelSupported(kernel))
+        return KeyXorAvx2;
+#else
+    (void)kernel;
+#endif
+    return KeyXorScalar;
 }
 
 EKeyKernel BestKeyKernel()

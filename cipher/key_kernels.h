@@ -16,6 +16,11 @@ inline constexpr size_t kKeyChunk = 80;
 using KeyChunkKernel = void (*)(uint64_t* states, const uint64_t* strides, uint16_t* keys,
                                 size_t chunks);
 
+// The same keys XORed straight into data: for each chunk, 80 little-endian 16-bit words at
+// `data` (160 bytes) each XOR its lane's key, then the states move on.
+using KeyXorKernel = void (*)(uint64_t* states, const uint64_t* strides, uint8_t* data,
+                              size_t chunks);
+
 enum class EKeyKernel
 {
     Scalar,
@@ -27,5 +32,6 @@ const char* KeyKernelName(EKeyKernel kernel);
 // Whether this processor runs the kernel.
 bool KeyKernelSupported(EKeyKernel kernel);
 KeyChunkKernel KeyKernelFunction(EKeyKernel kernel);
+KeyXorKernel KeyXorKernelFunction(EKeyKernel kernel);
 // The fastest kernel this processor runs, chosen once.
 EKeyKernel BestKeyKernel();

@@ -587,3 +587,35 @@ TEST_F(BinaryCipher, AFileEncryptedAtHighDecryptsWhateverTheStoredLevelValue)
     ASSERT_TRUE(DecryptBinaryFile(PathOf("seven.vbn"), "Zq", m_ctx));
     EXPECT_TRUE(ReadFileBytes(Dir() / "seven.bin") == data);
 }
+
+// Files of four blocks and more are written by a second thread while the next block is read.
+TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
+{
+    const size_t size = 5 * kBlock + 1;
+    const std::string data = PatternBytes(size, 11);
+    for (int32_t level : {0, 1})
+    {
+        const std::string src = Make("large.bin", data);
+        ASSERT_TRUE(EncryptBinaryFile(src, level, false, false, "Zq", m_ctx));
+        ASSERT_TRUE(ReadFileBytes(Dir() / "large_.bin.vbn") == ReferenceVbn("large", ".bin", level, "Zq", data));
+        fs::remove(src);
+        ASSERT_TRUE(DecryptBinaryFile(PathOf("large_.bin.vbn"), "Zq", m_ctx));
+        ASSERT_TRUE(ReadFileBytes(src) == data);
+        fs::remove(Dir() / "large_.bin.vbn");
+    }
+    for (uint64_t failAfter : {uint64_t{60 + kBlock / 2}, uint64_t{60 + 3 * kBlock}, uint64_t{60 + 5 * kBlock}})
+    {
+        m_ui.m_notices.clear();
+        m_ctx.m_makeOutput = [failAfter] { return std::make_unique<CFailingOutput>(failAfter, false); };
+        EXPECT_FALSE(EncryptBinaryFile(PathOf("large.bin"), 1, false, true, "Zq", m_ctx));
+        EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(PathOf("large.bin"))});
+        EXPECT_TRUE(ReadFileBytes(Dir() / "large.bin") == data);
+        EXPECT_EQ(Listing(), std::vector<std::string>{"large.bin"});
+    }
+    m_ctx.m_makeOutput = nullptr;
+    CStopAfterBytes stop(2 * kBlock);
+    m_ctx.m_pProgress = &stop;
+    EXPECT_FALSE(EncryptBinaryFile(PathOf("large.bin"), 1, false, true, "Zq", m_ctx));
+    EXPECT_TRUE(ReadFileBytes(Dir() / "large.bin") == data);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"large.bin"});
+}
