@@ -360,7 +360,7 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         ui.ShowNotice(WriteFailedText(path));
         return false;
     }
-    const EDataPass pass = CDataPass(source, *output, cursor, ctx).Run(opened.m_nSize);
+    const EDataPass pass = CDataPass(source, *output, cursor, ctx).Run(opened.m_nSize, kVbnHeaderSize);
     if (pass == EDataPass::Cancelled || pass == EDataPass::NoMemory)
     {
         output->Discard();
@@ -460,7 +460,7 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         return false;
     }
     const uint64_t total = status.m_nSize > kVbnHeaderSize ? status.m_nSize - kVbnHeaderSize : 0;
-    const EDataPass pass = CDataPass(source, *output, cursor, ctx).Run(total);
+    const EDataPass pass = CDataPass(source, *output, cursor, ctx).Run(total, kVbnHeaderSize);
     switch (pass)
     {
     case EDataPass::Cancelled:

@@ -85,8 +85,16 @@ void CDataPass::Report(uint64_t done, uint64_t total) const
         m_ctx.m_pProgress->ReportBytes(done, total > done ? total : done);
 }
 
-EDataPass CDataPass::Run(uint64_t total)
+size_t CDataPass::NextBlockSize()
 {
+    const size_t size = kBlockSize - m_nFirstBlockShort;
+    m_nFirstBlockShort = 0;
+    return size;
+}
+
+EDataPass CDataPass::Run(uint64_t total, size_t firstBlockShort)
+{
+    m_nFirstBlockShort = firstBlockShort < kBlockSize ? firstBlockShort & ~size_t{1} : 0;
     Report(0, total);
     return total >= kThreadedFrom ? RunThreaded(total) : RunSerial(total);
 }
@@ -100,7 +108,7 @@ EDataPass CDataPass::RunSerial(uint64_t total)
     uint64_t done = 0;
     for (;;)
     {
-        const ssize_t n = m_source.ReadFully(block, kBlockSize);
+        const ssize_t n = m_source.ReadFully(block, NextBlockSize());
         if (n < 0)
             return EDataPass::ReadFailed;
         if (n == 0)
@@ -154,7 +162,7 @@ EDataPass CDataPass::RunThreaded(uint64_t total)
             break; // the writer failed
         Report(written, total);
         uint8_t* block = blocks.Block(free.index);
-        const ssize_t n = m_source.ReadFully(block, kBlockSize);
+        const ssize_t n = m_source.ReadFully(block, NextBlockSize());
         if (n < 0)
         {
             result = EDataPass::ReadFailed;

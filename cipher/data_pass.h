@@ -36,11 +36,14 @@ public:
     }
 
     // `total` is the expected size, for progress only; the source is read to its end.
-    [[nodiscard]] EDataPass Run(uint64_t total);
+    // `firstBlockShort` (even) shortens the first block, so that the later blocks start at
+    // page-aligned offsets of the file that sits behind the 60-byte header.
+    [[nodiscard]] EDataPass Run(uint64_t total, size_t firstBlockShort = 0);
 
 private:
     EDataPass RunSerial(uint64_t total);
     EDataPass RunThreaded(uint64_t total);
+    size_t NextBlockSize();
     bool IsCancelled() const;
     void Report(uint64_t done, uint64_t total) const;
 
@@ -48,4 +51,5 @@ private:
     IOutputFile& m_output;
     CKeyCursor& m_cursor;
     const CFileCipherContext& m_ctx;
+    size_t m_nFirstBlockShort = 0;
 };

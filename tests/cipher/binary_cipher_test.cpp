@@ -120,7 +120,8 @@ TEST(BinaryCipherNames, EncryptedPathTestIsACaseSensitiveSubstring)
 
 TEST_F(BinaryCipher, SourcesOfEverySizeMatchTheTableFirstFormatAndDecryptBack)
 {
-    const size_t sizes[] = {0, 1, 2, 63999, 64000, 64001, kBlock - 1, kBlock, kBlock + 1,
+    const size_t sizes[] = {0, 1, 2, 63999, 64000, 64001, kBlock - 61, kBlock - 60, kBlock - 59,
+                            kBlock - 1, kBlock, kBlock + 1,
                             2 * kBlock + 3};
     for (int32_t level : {0, 1})
     {
