@@ -38,11 +38,11 @@ CHelpViewer::CHelpViewer(QWidget* pParent) : QWidget(pParent, Qt::Window)
     pSplitter->addWidget(m_pBrowser);
     pSplitter->setStretchFactor(0, 0);
     pSplitter->setStretchFactor(1, 1);
-    pSplitter->setSizes({220, 560});
+    pSplitter->setSizes({280, 620});
     auto* pLayout = new QHBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->addWidget(pSplitter);
-    resize(820, 600);
+    resize(900, 620);
 
     connect(m_pTree, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* pItem) { OnItemActivated(pItem); });

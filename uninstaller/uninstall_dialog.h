@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+
+class QLabel;
+
+// Dialog 102: asks once whether the editor is to be removed, and shows its folder.
+class CUninstallDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 102;
+    static constexpr int kIdYes = 1;
+    static constexpr int kIdCancel = 2;
+    static constexpr int kIdFolder = 1004;
+
+    explicit CUninstallDialog(QWidget* pParent = nullptr);
+
+    // The folder shown: the registered program path's folder with its final '/'.
+    const QString& Folder() const { return m_strFolder; }
+    // The dialog's control with that id (the dynamic property "controlId"); null if none.
+    QWidget* Control(int nId) const;
+
+private:
+    void BuildControls();
+    void InitDialog();
+
+    QString m_strFolder;
+    QIcon m_hIcon;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+class IUserInteraction;
+
+// What "UnInstal.exe" does once the user has answered Yes: removes the editor's files from its
+// folder and the desktop entry, then the editor's registry keys, then the document type's
+// entries in the user's MIME database. It leaves itself in place.
+//
+// Only the names of its own table are removed, only in the folder of the registered program
+// path, and a name that is a symbolic link is refused rather than removed or followed.
+class CUninstaller
+{
+public:
+    static constexpr const char* kFileErrorText =
+        "Some errors running Uninstall.  May not have completely extracted.  No need to worry "
+        "though.";
+
+    explicit CUninstaller(IUserInteraction& ui);
+
+    // Runs every step. File errors show kFileErrorText once and end the file sequence; the
+    // registry and MIME steps follow all the same.
+    void Run();
+
+    // The program path the editor registered ("App"); empty when there is none.
+    static std::string ReadProgramPath();
+    // The folder of a program path with its final '/', as the confirmation shows it.
+    static std::string FolderShownFor(const std::string& programPath);
+
+private:
+    enum class ERemoval
+    {
+        Removed,
+        Absent,
+        Failed,
+    };
+
+    // False when the folder of the desktop entry cannot be known: the run then ends there.
+    bool RemoveFiles(const std::string& programPath);
+    static ERemoval RemoveName(int dirFd, const std::string& name);
+    static void RemoveRegistryKeys();
+    static void RemoveMimeEntries();
+
+    IUserInteraction& m_ui;
+};
