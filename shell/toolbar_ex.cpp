@@ -322,8 +322,8 @@ QPixmap CToolBarEx::ImageOf(int index) const
     return image;
 }
 
-// The image's shape in one colour: drawn pixels that are not (near) white, as a button's face
-// and highlight pixels drop out of the monochrome mask of an embossed button.
+// The image's shape in one colour: its dark pixels. Light pixels drop out of the mask as a
+// button's face and highlight pixels do, so the outlines and details stay readable.
 QPixmap CToolBarEx::EmbossMaskOf(int index, const QColor& colour) const
 {
     QImage image = ImageOf(index).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -333,7 +333,7 @@ QPixmap CToolBarEx::EmbossMaskOf(int index, const QColor& colour) const
         for (int x = 0; x < image.width(); ++x)
         {
             const QRgb px = pLine[x];
-            const bool bInk = qAlpha(px) >= 128 && qGray(px) < 200;
+            const bool bInk = qAlpha(px) >= 128 && qGray(px) < 160;
             pLine[x] = bInk ? colour.rgb() : qRgba(0, 0, 0, 0);
         }
     }
