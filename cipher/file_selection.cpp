@@ -3,6 +3,7 @@
 #include "batch_summary.h"
 #include "binary_cipher.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -22,6 +23,8 @@ CSelectionCounts RunSelection(const std::vector<std::string>& paths, bool wantEn
             counts.m_bStopped = true;
             break;
         }
+        if (ctx.m_pProgress != nullptr)
+            ctx.m_pProgress->BeginFile(path);
         ++counts.m_nAttempted;
         if (action(path))
             ++counts.m_nSucceeded;
@@ -47,4 +50,11 @@ CSelectionCounts DecryptFileSelection(const std::vector<std::string>& paths,
 {
     return RunSelection(paths, true, ctx,
                         [&](const std::string& path) { return DecryptBinaryFile(path, password, ctx); });
+}
+
+int32_t CountEligibleFiles(const std::vector<std::string>& paths, bool forDecryption)
+{
+    return static_cast<int32_t>(std::count_if(paths.begin(), paths.end(),
+                                              [forDecryption](const std::string& path)
+                                              { return IsBinaryEncryptedPath(path) == forDecryption; }));
 }

@@ -22,3 +22,6 @@ CSelectionCounts EncryptFileSelection(const std::vector<std::string>& paths, int
                                       const CFileCipherContext& ctx);
 CSelectionCounts DecryptFileSelection(const std::vector<std::string>& paths,
                                       std::string_view password, const CFileCipherContext& ctx);
+
+// How many of `paths` the encrypting (or, forDecryption, the decrypting) loop hands on.
+int32_t CountEligibleFiles(const std::vector<std::string>& paths, bool forDecryption);

@@ -48,6 +48,8 @@ public:
                 m_counts.m_bStopped = true;
                 break;
             }
+            if (m_ctx.m_pProgress != nullptr)
+                m_ctx.m_pProgress->BeginFile(entry.m_strPath);
             ++m_counts.m_nAttempted;
             if (m_action(entry.m_strPath))
                 ++m_counts.m_nSucceeded;
@@ -74,6 +76,17 @@ int32_t Finish(const CFolderWalk& walk, CWalkCounts* pCounts)
         *pCounts = walk.Counts();
     return walk.Counts().m_nSucceeded;
 }
+
+// A walk that only counts has nothing to tell the user.
+class CSilentInteraction : public IUserInteraction
+{
+public:
+    void ShowNotice(const std::string&) override {}
+    void ShowMessage(const std::string&) override {}
+    void SetStatusText(const std::string&) override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+};
 } // namespace
 
 int32_t EncryptFolderTree(const std::string& folder, int32_t level, bool camouflage, bool wipe,
@@ -95,4 +108,13 @@ int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                      [&](const std::string& path) { return DecryptBinaryFile(path, password, ctx); });
     walk.Walk(folder);
     return Finish(walk, pCounts);
+}
+
+int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool includeSubfolders)
+{
+    CSilentInteraction silent;
+    const CFileCipherContext ctx{silent, nullptr, {}};
+    CFolderWalk walk(wantEncrypted, includeSubfolders, ctx, [](const std::string&) { return true; });
+    walk.Walk(folder);
+    return walk.Counts().m_nSucceeded;
 }

@@ -26,3 +26,7 @@ int32_t EncryptFolderTree(const std::string& folder, int32_t level, bool camoufl
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           bool includeSubfolders, const CFileCipherContext& ctx,
                           CWalkCounts* pCounts = nullptr);
+
+// How many files a walk with these settings would hand on (wantEncrypted: the decrypting walk's
+// ".vbn" files), counted without touching any: the files a progress display knows of in advance.
+int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool includeSubfolders);
