@@ -15,9 +15,10 @@ std::string EncryptionSummaryText(EBatchScope scope, int32_t count, bool wipe)
     const bool folder = scope == EBatchScope::Folder;
     if (count == 0)
     {
-        return folder ? "\r\nNo files were encrypted.    Process will not encrypt hidden  or system "
-                        "files."
-                      : "\r\nNo files were encrypted.";
+        return folder
+                   ? "\r\nNo files were encrypted.    Process will not encrypt hidden  or system "
+                     "files."
+                   : "\r\nNo files were encrypted.";
     }
     // The folder command's tails start with a line break of their own.
     std::string tail = folder ? "\r\n" : "";

@@ -36,14 +36,20 @@ std::string CannotOpenText(const std::string& path)
                   "eg. read only.";
 }
 
-std::string WriteFailedText(const std::string& path) { return path + " failed to write."; }
+std::string WriteFailedText(const std::string& path)
+{
+    return path + " failed to write.";
+}
 
 std::string WipeFailedText(const std::string& path)
 {
     return "\r\nCould not remove and wipe \r\n\r\n" + path;
 }
 
-std::string WrongPasswordText(const std::string& path) { return path + "\r\n\r\nfailed to decrypt."; }
+std::string WrongPasswordText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to decrypt.";
+}
 
 std::string NewerFileText(const std::string& output)
 {
@@ -92,9 +98,15 @@ std::string DamagedNameText(const std::string& path)
 
 // --- helpers -------------------------------------------------------------------------------
 
-bool InRange(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
+bool InRange(unsigned char c, unsigned char low, unsigned char high)
+{
+    return c >= low && c <= high;
+}
 
-bool IsForbiddenChar(char c) { return std::strchr(kForbiddenInName, c) != nullptr && c != '\0'; }
+bool IsForbiddenChar(char c)
+{
+    return std::strchr(kForbiddenInName, c) != nullptr && c != '\0';
+}
 
 // The characters decryption accepts: a name of 0x20..0x7E, an extension of 0x21..0x7E, neither
 // holding one of the nine forbidden characters.
@@ -218,7 +230,9 @@ enum class EWipe
 
 EWipe WipeSource(const std::string& path, const CFileDescriptor& source)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(source.Get(), &st) != 0)
         return EWipe::ZeroingFailed;
     static const uint8_t zeros[64 * 1024] = {};
@@ -235,7 +249,9 @@ EWipe WipeSource(const std::string& path, const CFileDescriptor& source)
     }
     if (::fsync(source.Get()) != 0)
         return EWipe::ZeroingFailed;
-    struct stat now{};
+    struct stat now
+    {
+    };
     if (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
         return EWipe::DeleteFailed;
     if (!DeleteFile(path))
@@ -252,7 +268,10 @@ void WriteLevel(uint8_t* out, int32_t level)
 }
 } // namespace
 
-bool IsBinaryEncryptedPath(const std::string& path) { return path.find(".vbn") != std::string::npos; }
+bool IsBinaryEncryptedPath(const std::string& path)
+{
+    return path.find(".vbn") != std::string::npos;
+}
 
 CNameParts SplitPath(const std::string& path)
 {
@@ -296,7 +315,8 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         ui.ShowNotice(CannotOpenText(path));
         return false;
     }
-    CFileDescriptor source(::open(path.c_str(), (wipe ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC));
+    CFileDescriptor source(
+        ::open(path.c_str(), (wipe ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC));
     CFileStatus opened;
     if (!source.IsOpen() || !GetFileStatusOfDescriptor(source.Get(), path, opened) ||
         !S_ISREG(opened.m_nMode) || opened.m_nInode != status.m_nInode ||
@@ -360,7 +380,8 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         ui.ShowNotice(WriteFailedText(path));
         return false;
     }
-    const EDataPass pass = CDataPass(source, *output, cursor, ctx).Run(opened.m_nSize, kVbnHeaderSize);
+    const EDataPass pass =
+        CDataPass(source, *output, cursor, ctx).Run(opened.m_nSize, kVbnHeaderSize);
     if (pass == EDataPass::Cancelled || pass == EDataPass::NoMemory)
     {
         output->Discard();

@@ -8,7 +8,10 @@ bool CDiskOutputFile::Open(const std::string& target)
     return m_file.Open(target, 0600);
 }
 
-bool CDiskOutputFile::Write(const void* data, size_t size) { return m_file.Write(data, size); }
+bool CDiskOutputFile::Write(const void* data, size_t size)
+{
+    return m_file.Write(data, size);
+}
 
 bool CDiskOutputFile::ApplyStatus(const CFileStatus& status)
 {
@@ -19,6 +22,12 @@ bool CDiskOutputFile::ApplyStatus(const CFileStatus& status)
     return ::futimens(fd, times) == 0;
 }
 
-bool CDiskOutputFile::Commit() { return m_file.Commit(); }
+bool CDiskOutputFile::Commit()
+{
+    return m_file.Commit();
+}
 
-void CDiskOutputFile::Discard() { m_file.Discard(); }
+void CDiskOutputFile::Discard()
+{
+    m_file.Discard();
+}

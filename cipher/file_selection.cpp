@@ -41,15 +41,17 @@ CSelectionCounts EncryptFileSelection(const std::vector<std::string>& paths, int
                                       const CFileCipherContext& ctx)
 {
     return RunSelection(paths, false, ctx,
-                        [&](const std::string& path)
-                        { return EncryptBinaryFile(path, level, camouflage, wipe, password, ctx); });
+                        [&](const std::string& path) {
+                            return EncryptBinaryFile(path, level, camouflage, wipe, password, ctx);
+                        });
 }
 
 CSelectionCounts DecryptFileSelection(const std::vector<std::string>& paths,
                                       std::string_view password, const CFileCipherContext& ctx)
 {
     return RunSelection(paths, true, ctx,
-                        [&](const std::string& path) { return DecryptBinaryFile(path, password, ctx); });
+                        [&](const std::string& path)
+                        { return DecryptBinaryFile(path, password, ctx); });
 }
 
 int32_t CountEligibleFiles(const std::vector<std::string>& paths, bool forDecryption)

@@ -105,7 +105,8 @@ int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           CWalkCounts* pCounts)
 {
     CFolderWalk walk(true, includeSubfolders, ctx,
-                     [&](const std::string& path) { return DecryptBinaryFile(path, password, ctx); });
+                     [&](const std::string& path)
+                     { return DecryptBinaryFile(path, password, ctx); });
     walk.Walk(folder);
     return Finish(walk, pCounts);
 }

@@ -98,7 +98,8 @@ void CKeyCursor::XorPairs(uint8_t* data, size_t pairs)
 {
     while (pairs > 0)
     {
-        const bool atChunk = m_nPosition % kKeyChunk == 0 && m_nPosition / kKeyChunk == m_nNextChunk;
+        const bool atChunk =
+            m_nPosition % kKeyChunk == 0 && m_nPosition / kKeyChunk == m_nNextChunk;
         if (atChunk && pairs >= kKeyChunk)
         {
             // Whole chunks: keys computed and applied in one pass over the data.

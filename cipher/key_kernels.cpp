@@ -55,7 +55,8 @@ __attribute__((target("avx2"))) inline __m128i KeysOfStatesAvx2(__m256i s)
     const __m256d d = _mm256_cvtps_pd(_mm_cvtepi32_ps(s32));
     const __m128i v = _mm256_cvttpd_epi32(_mm256_mul_pd(d, _mm256_set1_pd(kValueScale)));
     // v mod 65535 for v < 2^24: fold the high half onto the low one, subtract once if needed.
-    const __m128i t = _mm_add_epi32(_mm_srli_epi32(v, 16), _mm_and_si128(v, _mm_set1_epi32(0xFFFF)));
+    const __m128i t =
+        _mm_add_epi32(_mm_srli_epi32(v, 16), _mm_and_si128(v, _mm_set1_epi32(0xFFFF)));
     return _mm_min_epu32(t, _mm_sub_epi32(t, _mm_set1_epi32(65535)));
 }
 
@@ -71,7 +72,7 @@ __attribute__((target("avx2"))) inline __m256i MulModAvx2(__m256i s, __m256i m)
 // Keys to `out` (kXor false: as 16-bit keys; true: XOR into little-endian words in place).
 template <bool kXor>
 __attribute__((target("avx2"))) void ChunksAvx2(uint64_t* states, const uint64_t* strides,
-                                                 uint8_t* out, size_t chunks)
+                                                uint8_t* out, size_t chunks)
 {
     // Every lane of one parity has the same stride, so one stride vector serves the chunk.
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strides));
@@ -108,9 +109,8 @@ void KeyXorAvx2(uint64_t* states, const uint64_t* strides, uint8_t* data, size_t
 #define SCRIVEL_AVX512 "avx512f,avx512vl,avx512bw,avx512dq,avx2"
 
 template <bool kXor>
-__attribute__((target(SCRIVEL_AVX512))) void ChunksAvx512(uint64_t* states,
-                                                          const uint64_t* strides, uint8_t* out,
-                                                          size_t chunks)
+__attribute__((target(SCRIVEL_AVX512))) void ChunksAvx512(uint64_t* states, const uint64_t* strides,
+                                                          uint8_t* out, size_t chunks)
 {
     constexpr size_t kVectors = kKeyChunk / 8;
     const __m512i m = _mm512_loadu_si512(strides);

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-const char CNameScrambler::s_forbidden[11] = {'/', '\\', '*', '|', '?', '<', '>', ':', '"', '.', ' '};
+const char CNameScrambler::s_forbidden[11] = {'/', '\\', '*', '|', '?', '<',
+                                              '>', ':',  '"', '.', ' '};
 
 namespace
 {
@@ -31,7 +32,8 @@ int32_t CNameScrambler::AccumulatorOf(const std::string& text)
     uint32_t acc = 1;
     for (size_t i = 0; i < text.size(); ++i)
     {
-        const auto c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])));
+        const auto c =
+            static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])));
         acc = i < 4 ? acc * c : acc + c;
     }
     return static_cast<int32_t>(acc);

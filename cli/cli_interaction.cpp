@@ -9,4 +9,7 @@ void CCliInteraction::ShowNotice(const std::string& text)
     PrintNotice(m_io, text);
 }
 
-void CCliInteraction::ShowMessage(const std::string& text) { ShowNotice(text); }
+void CCliInteraction::ShowMessage(const std::string& text)
+{
+    ShowNotice(text);
+}

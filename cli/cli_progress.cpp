@@ -6,7 +6,10 @@ namespace
 {
 volatile std::sig_atomic_t g_bStopRequested = 0;
 
-extern "C" void OnInterrupt(int) { g_bStopRequested = 1; }
+extern "C" void OnInterrupt(int)
+{
+    g_bStopRequested = 1;
+}
 
 constexpr int kBarWidth = 30;
 } // namespace
@@ -14,7 +17,9 @@ constexpr int kBarWidth = 30;
 CCliProgress::CCliProgress(std::ostream& err, bool showBar) : m_err(err), m_bShowBar(showBar)
 {
     g_bStopRequested = 0;
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND; // a second Ctrl-C ends the program
@@ -43,7 +48,10 @@ void CCliProgress::ReportBytes(uint64_t done, uint64_t total)
     m_bDrawn = true;
 }
 
-bool CCliProgress::IsCancelled() const { return g_bStopRequested != 0; }
+bool CCliProgress::IsCancelled() const
+{
+    return g_bStopRequested != 0;
+}
 
 void CCliProgress::Clear()
 {

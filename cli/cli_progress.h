@@ -28,6 +28,8 @@ private:
     bool m_bShowBar;
     bool m_bDrawn = false;
     int m_nLastPercent = -1;
-    struct sigaction m_oldAction{};
+    struct sigaction m_oldAction
+    {
+    };
     bool m_bHandlerInstalled = false;
 };

@@ -38,8 +38,8 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     CCliInteraction ui(io, &progress);
     const CFileCipherContext ctx{ui, &progress, {}};
     CWalkCounts counts;
-    const int32_t done = DecryptFolderTree(folder, password.str(), parsed.Has("--subfolders"), ctx,
-                                           &counts);
+    const int32_t done =
+        DecryptFolderTree(folder, password.str(), parsed.Has("--subfolders"), ctx, &counts);
     progress.Clear();
     PrintSummary(io, DecryptionSummaryText(EBatchScope::Folder, done));
     return BatchExitCode(counts.m_nAttempted, done, counts.m_bStopped);

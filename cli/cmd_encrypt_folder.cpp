@@ -11,11 +11,8 @@ namespace
 constexpr const char* kCommand = "encrypt-folder";
 
 const CCliOption kOptions[] = {
-    {"--subfolders", false},
-    {"--level", true},
-    {"--camouflage", false},
-    {"--wipe", false},
-    {"--password-file", true},
+    {"--subfolders", false}, {"--level", true},         {"--camouflage", false},
+    {"--wipe", false},       {"--password-file", true},
 };
 } // namespace
 
@@ -45,8 +42,9 @@ int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     CCliInteraction ui(io, &progress);
     const CFileCipherContext ctx{ui, &progress, {}};
     CWalkCounts counts;
-    const int32_t done = EncryptFolderTree(folder, *level, parsed.Has("--camouflage"), wipe,
-                                           password.str(), parsed.Has("--subfolders"), ctx, &counts);
+    const int32_t done =
+        EncryptFolderTree(folder, *level, parsed.Has("--camouflage"), wipe, password.str(),
+                          parsed.Has("--subfolders"), ctx, &counts);
     progress.Clear();
     PrintSummary(io, EncryptionSummaryText(EBatchScope::Folder, done, wipe));
     return BatchExitCode(counts.m_nAttempted, done, counts.m_bStopped);

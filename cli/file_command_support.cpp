@@ -35,6 +35,8 @@ int BatchExitCode(int32_t attempted, int32_t succeeded, bool stopped)
 
 bool IsFolder(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -30,7 +30,9 @@ void FillFromStat(const struct stat& st, const std::string& path, CFileStatus& s
 void ReadCreationTime(int dirFd, const char* path, int flags, CFileStatus& status)
 {
 #ifdef STATX_BTIME
-    struct statx stx{};
+    struct statx stx
+    {
+    };
     if (::statx(dirFd, path, flags, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME) != 0)
     {
         status.m_bHasCreationTime = true;
@@ -69,7 +71,9 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 
 bool GetFileStatus(const std::string& path, CFileStatus& status)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0)
         return false;
     FillFromStat(st, path, status);
@@ -79,7 +83,9 @@ bool GetFileStatus(const std::string& path, CFileStatus& status)
 
 bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return false;
     FillFromStat(st, path, status);
@@ -89,7 +95,9 @@ bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& sta
 
 bool ApplyFileStatus(const std::string& path, const CFileStatus& status)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return false;
     const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
@@ -100,7 +108,9 @@ bool ApplyFileStatus(const std::string& path, const CFileStatus& status)
 
 bool ApplyFileStatusToDescriptor(int fd, const CFileStatus& status)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return false;
     const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
@@ -111,21 +121,31 @@ bool ApplyFileStatusToDescriptor(int fd, const CFileStatus& status)
 
 bool ClearReadOnly(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return false;
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool FileExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-CDirectorySearch::~CDirectorySearch() { Close(); }
+CDirectorySearch::~CDirectorySearch()
+{
+    Close();
+}
 
 bool CDirectorySearch::Open(const std::string& folder)
 {
@@ -133,7 +153,9 @@ bool CDirectorySearch::Open(const std::string& folder)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
     {
         ::close(fd);
@@ -166,7 +188,9 @@ bool CDirectorySearch::Next(CDirectoryEntry& entry)
         const std::string name = d->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         entry.m_strName = name;

@@ -53,7 +53,7 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 struct CDirectoryEntry
 {
     std::string m_strName;
-    std::string m_strPath; // the folder as given, '/', the name
+    std::string m_strPath;     // the folder as given, '/', the name
     bool m_bDirectory = false; // a real directory, never a link to one
     bool m_bSymlink = false;
     dev_t m_nDevice = 0;

@@ -4,8 +4,9 @@
 
 TEST(BatchSummary, EncryptionTexts)
 {
-    const std::string keep = "Process does not remove original source files.    Using Explorer, you "
-                             "should manually delete or store files now.";
+    const std::string keep =
+        "Process does not remove original source files.    Using Explorer, you "
+        "should manually delete or store files now.";
     const std::string wiped = "Encryption and source file destruction complete.";
     const struct
     {

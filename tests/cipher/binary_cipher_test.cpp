@@ -24,8 +24,14 @@ std::string CannotOpenText(const std::string& p)
     return p + "\r\nfailed to wipe. \r\nFile properties may be restricting wipe facility.    eg. "
                "read only.";
 }
-std::string WriteFailedText(const std::string& p) { return p + " failed to write."; }
-std::string WrongPasswordText(const std::string& p) { return p + "\r\n\r\nfailed to decrypt."; }
+std::string WriteFailedText(const std::string& p)
+{
+    return p + " failed to write.";
+}
+std::string WrongPasswordText(const std::string& p)
+{
+    return p + "\r\n\r\nfailed to decrypt.";
+}
 std::string NewerText(const std::string& out)
 {
     return "Will not overwrite.\r\n\r\n" + out +
@@ -96,12 +102,9 @@ TEST(BinaryCipherNames, PlainOutputNames)
         const char* source;
         const char* expected;
     } cases[] = {
-        {"/w/abc.txt", "/w/abc_.txt.vbn"},
-        {"/w/abc", "/w/abc.vbn"},
-        {"/w/.profile", "/w/.profile.vbn"},
-        {"/w/d.ir/abc", "/w/d.ir/abc.vbn"},
-        {"/w/a.b.c", "/w/a.b_.c.vbn"},
-        {"abc.txt", "abc_.txt.vbn"},
+        {"/w/abc.txt", "/w/abc_.txt.vbn"},  {"/w/abc", "/w/abc.vbn"},
+        {"/w/.profile", "/w/.profile.vbn"}, {"/w/d.ir/abc", "/w/d.ir/abc.vbn"},
+        {"/w/a.b.c", "/w/a.b_.c.vbn"},      {"abc.txt", "abc_.txt.vbn"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlainEncryptedPath(SplitPath(c.source)), c.expected) << c.source;
@@ -120,9 +123,9 @@ TEST(BinaryCipherNames, EncryptedPathTestIsACaseSensitiveSubstring)
 
 TEST_F(BinaryCipher, SourcesOfEverySizeMatchTheTableFirstFormatAndDecryptBack)
 {
-    const size_t sizes[] = {0, 1, 2, 63999, 64000, 64001, kBlock - 61, kBlock - 60, kBlock - 59,
-                            kBlock - 1, kBlock, kBlock + 1,
-                            2 * kBlock + 3};
+    const size_t sizes[] = {
+        0,           1,           2,          63999,  64000,      64001,         kBlock - 61,
+        kBlock - 60, kBlock - 59, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 3};
     for (int32_t level : {0, 1})
     {
         for (size_t size : sizes)
@@ -166,7 +169,8 @@ TEST_F(BinaryCipher, LongNamesAndExtensionsAreStoredCut)
     EXPECT_EQ(ReadFileBytes(Dir() / (base.substr(0, 49) + ".clas")), "payload");
 }
 
-// --- golden files ----------------------------------------------------------------------------------
+// --- golden files
+// ----------------------------------------------------------------------------------
 
 TEST_F(BinaryCipher, GoldenFilesDecryptAndAreRecreatedBitForBit)
 {
@@ -189,8 +193,8 @@ TEST_F(BinaryCipher, GoldenFilesDecryptAndAreRecreatedBitForBit)
         // The stored name is "Golden notes" + ".txt".
         ASSERT_TRUE(ReadFileBytes(Dir() / "Golden notes.txt") == plain);
         fs::remove(Dir() / c.golden);
-        ASSERT_TRUE(EncryptBinaryFile(PathOf("Golden notes.txt"), c.level, false, true, c.password,
-                                      m_ctx));
+        ASSERT_TRUE(
+            EncryptBinaryFile(PathOf("Golden notes.txt"), c.level, false, true, c.password, m_ctx));
         EXPECT_TRUE(ReadFileBytes(Dir() / "Golden notes_.txt.vbn") == golden);
         fs::remove(Dir() / "Golden notes_.txt.vbn");
     }
@@ -248,7 +252,8 @@ TEST_F(BinaryCipher, CamouflageLeavesAnUnrelatedFileOfThatNameAlone)
     const std::string src = Make("abc.txt", "abc");
     ASSERT_TRUE(EncryptBinaryFile(src, 0, true, false, "secret", m_ctx));
     EXPECT_EQ(ReadFileBytes(Dir() / "LMNJv_c_.vbn"), "x");
-    EXPECT_EQ(ReadFileBytes(Dir() / "LMNJv_c_~2.vbn"), ReferenceVbn("abc", ".txt", 0, "secret", "abc"));
+    EXPECT_EQ(ReadFileBytes(Dir() / "LMNJv_c_~2.vbn"),
+              ReferenceVbn("abc", ".txt", 0, "secret", "abc"));
 }
 
 // --- names the format cannot hold --------------------------------------------------------------
@@ -352,7 +357,8 @@ TEST_F(BinaryCipher, EncryptingAgainReplacesAReadOnlyOlderEncryptedFile)
     WriteFileBytes(Dir() / "a_.txt.vbn", "old encrypted file");
     MakeReadOnly(Dir() / "a_.txt.vbn");
     ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
-    EXPECT_EQ(ReadFileBytes(Dir() / "a_.txt.vbn"), ReferenceVbn("a", ".txt", 0, "secret", "new contents"));
+    EXPECT_EQ(ReadFileBytes(Dir() / "a_.txt.vbn"),
+              ReferenceVbn("a", ".txt", 0, "secret", "new contents"));
 }
 
 // --- wipe ----------------------------------------------------------------------------------------
@@ -384,13 +390,13 @@ TEST_F(BinaryCipher, InjectedWriteFailuresLeaveTheSourceIntactAndNoPartialFile)
         uint64_t failAfter;
         bool failCommit;
     } cases[] = {
-        {0, false},                 // the header
-        {30, false},                // inside the name field
-        {60, false},                // the first data block
-        {60 + kBlock / 2, false},   // inside the first block
-        {60 + kBlock + 1, false},   // inside the second block
-        {60 + 2 * kBlock, false},   // the final odd block
-        {UINT64_MAX, true},         // everything written, the sync or rename fails
+        {0, false},               // the header
+        {30, false},              // inside the name field
+        {60, false},              // the first data block
+        {60 + kBlock / 2, false}, // inside the first block
+        {60 + kBlock + 1, false}, // inside the second block
+        {60 + 2 * kBlock, false}, // the final odd block
+        {UINT64_MAX, true},       // everything written, the sync or rename fails
     };
     for (const auto& c : cases)
     {
@@ -399,7 +405,8 @@ TEST_F(BinaryCipher, InjectedWriteFailuresLeaveTheSourceIntactAndNoPartialFile)
         SetLastWrite(src, 1300000000);
         WriteFileBytes(Dir() / "precious_.bin.vbn", "an older encrypted file");
         m_ui.m_notices.clear();
-        m_ctx.m_makeOutput = [c] { return std::make_unique<CFailingOutput>(c.failAfter, c.failCommit); };
+        m_ctx.m_makeOutput = [c]
+        { return std::make_unique<CFailingOutput>(c.failAfter, c.failCommit); };
 
         EXPECT_FALSE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(src)});
@@ -420,7 +427,8 @@ TEST_F(BinaryCipher, InjectedWriteFailuresDuringDecryptionKeepTheExistingFile)
     for (uint64_t failAfter : {uint64_t{0}, uint64_t{kBlock / 2}, uint64_t{kBlock + 4}})
     {
         m_ui.m_notices.clear();
-        m_ctx.m_makeOutput = [failAfter] { return std::make_unique<CFailingOutput>(failAfter, false); };
+        m_ctx.m_makeOutput = [failAfter]
+        { return std::make_unique<CFailingOutput>(failAfter, false); };
         EXPECT_FALSE(DecryptBinaryFile(PathOf("plain_.txt.vbn"), "secret", m_ctx));
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(src)});
         EXPECT_EQ(ReadFileBytes(src), "older plain file");
@@ -463,7 +471,8 @@ TEST_F(BinaryCipher, StoppingMidwayEndsAsAFailureWithNothingWritten)
     EXPECT_EQ(Listing(), std::vector<std::string>{"big_.bin.vbn"});
 }
 
-// --- decryption ------------------------------------------------------------------------------------
+// --- decryption
+// ------------------------------------------------------------------------------------
 
 TEST_F(BinaryCipher, WrongPasswordShowsTheNoticeAndWritesNothing)
 {
@@ -485,9 +494,9 @@ TEST_F(BinaryCipher, TheNewerFileRuleComparesWholeSeconds)
         long existingNsec;
         bool overwritten;
     } cases[] = {
-        {2000000005, 0, false},         // the existing file is newer
-        {2000000000, 100000000, true},  // the same second: not earlier, overwritten
-        {1999999990, 0, true},          // older
+        {2000000005, 0, false},        // the existing file is newer
+        {2000000000, 100000000, true}, // the same second: not earlier, overwritten
+        {1999999990, 0, true},         // older
     };
     const std::string src = Make("doc.txt", "encrypted version");
     ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
@@ -551,7 +560,8 @@ TEST_F(BinaryCipher, DamagedFilesFailCleanlyWithANoticeNamingThem)
         m_ui.m_notices.clear();
         EXPECT_FALSE(DecryptBinaryFile(path, "secret", m_ctx)) << c.name;
         ASSERT_EQ(m_ui.m_notices.size(), 1u) << c.name;
-        EXPECT_EQ(m_ui.m_notices[0].rfind(path + "\r\n\r\nfailed to decrypt.\r\n", 0), 0u) << c.name;
+        EXPECT_EQ(m_ui.m_notices[0].rfind(path + "\r\n\r\nfailed to decrypt.\r\n", 0), 0u)
+            << c.name;
         EXPECT_NE(m_ui.m_notices[0].find(c.reason), std::string::npos) << m_ui.m_notices[0];
     }
     // An unreadable path: a folder, and a missing file.
@@ -598,16 +608,19 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
     {
         const std::string src = Make("large.bin", data);
         ASSERT_TRUE(EncryptBinaryFile(src, level, false, false, "Zq", m_ctx));
-        ASSERT_TRUE(ReadFileBytes(Dir() / "large_.bin.vbn") == ReferenceVbn("large", ".bin", level, "Zq", data));
+        ASSERT_TRUE(ReadFileBytes(Dir() / "large_.bin.vbn") ==
+                    ReferenceVbn("large", ".bin", level, "Zq", data));
         fs::remove(src);
         ASSERT_TRUE(DecryptBinaryFile(PathOf("large_.bin.vbn"), "Zq", m_ctx));
         ASSERT_TRUE(ReadFileBytes(src) == data);
         fs::remove(Dir() / "large_.bin.vbn");
     }
-    for (uint64_t failAfter : {uint64_t{60 + kBlock / 2}, uint64_t{60 + 3 * kBlock}, uint64_t{60 + 5 * kBlock}})
+    for (uint64_t failAfter :
+         {uint64_t{60 + kBlock / 2}, uint64_t{60 + 3 * kBlock}, uint64_t{60 + 5 * kBlock}})
     {
         m_ui.m_notices.clear();
-        m_ctx.m_makeOutput = [failAfter] { return std::make_unique<CFailingOutput>(failAfter, false); };
+        m_ctx.m_makeOutput = [failAfter]
+        { return std::make_unique<CFailingOutput>(failAfter, false); };
         EXPECT_FALSE(EncryptBinaryFile(PathOf("large.bin"), 1, false, true, "Zq", m_ctx));
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(PathOf("large.bin"))});
         EXPECT_TRUE(ReadFileBytes(Dir() / "large.bin") == data);

@@ -23,8 +23,8 @@ std::string PatternBytes(size_t size, uint32_t seed)
     return bytes;
 }
 
-std::string ReferenceVbn(const std::string& storedName, const std::string& storedExt,
-                         int32_t level, std::string_view password, const std::string& data)
+std::string ReferenceVbn(const std::string& storedName, const std::string& storedExt, int32_t level,
+                         std::string_view password, const std::string& data)
 {
     CKeyTable table(level);
     EXPECT_TRUE(table.Generate(password, data.size() + 56));
@@ -58,14 +58,18 @@ void SetLastWrite(const std::filesystem::path& path, time_t seconds, long nanose
 
 timespec LastWrite(const std::filesystem::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mtim;
 }
 
 bool IsReadOnly(const std::filesystem::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return (st.st_mode & S_IWUSR) == 0;
 }

@@ -53,8 +53,8 @@ protected:
 std::string PatternBytes(size_t size, uint32_t seed);
 
 // The .vbn of a source as the format defines it, built from a whole key table made first.
-std::string ReferenceVbn(const std::string& storedName, const std::string& storedExt,
-                         int32_t level, std::string_view password, const std::string& data);
+std::string ReferenceVbn(const std::string& storedName, const std::string& storedExt, int32_t level,
+                         std::string_view password, const std::string& data);
 
 void SetLastWrite(const std::filesystem::path& path, time_t seconds, long nanoseconds = 0);
 timespec LastWrite(const std::filesystem::path& path);

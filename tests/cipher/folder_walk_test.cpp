@@ -56,7 +56,8 @@ TEST_F(FolderWalk, CountsAddUpWithAndWithoutSubfolders)
 {
     MakeTree();
     EXPECT_EQ(Encrypt(false), 3);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"one_.txt.vbn", "sub", "three.vbn", "two_.bin.vbn"}));
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"one_.txt.vbn", "sub", "three.vbn", "two_.bin.vbn"}));
     EXPECT_EQ(Listing(Dir() / "sub"), (std::vector<std::string>{"deeper", "five.txt", "four.txt"}));
     EXPECT_EQ(Encrypt(true), 3) << "only the files below are left";
     EXPECT_EQ(Decrypt(false), 3);
@@ -72,7 +73,8 @@ TEST_F(FolderWalk, EmptyFoldersAndFoldersOfOnlySubfoldersCountZero)
     Make("a/b/deep.txt", "d");
     EXPECT_EQ(Encrypt(false), 0);
     EXPECT_EQ(Decrypt(false), 0);
-    EXPECT_EQ(EncryptFolderTree((Dir() / "missing").string(), 0, false, false, "secret", true, m_ctx), 0);
+    EXPECT_EQ(
+        EncryptFolderTree((Dir() / "missing").string(), 0, false, false, "secret", true, m_ctx), 0);
 }
 
 TEST_F(FolderWalk, EligibilityFollowsTheDotVbnSubstringOfTheFullPath)

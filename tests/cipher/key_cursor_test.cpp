@@ -82,7 +82,8 @@ TEST_P(KernelCase, StartsAndSeeksAnywhere)
         CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, Level(), start, Kernel());
         std::vector<uint16_t> got(300);
         cursor.Fill(got.data(), got.size());
-        ASSERT_EQ(got, std::vector<uint16_t>(expected.begin() + start, expected.begin() + start + 300))
+        ASSERT_EQ(got,
+                  std::vector<uint16_t>(expected.begin() + start, expected.begin() + start + 300))
             << "start " << start;
         const uint64_t back = rng() % 2500;
         cursor.SeekTo(back);

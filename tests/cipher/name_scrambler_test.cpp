@@ -48,7 +48,9 @@ TEST(NameScrambler, PrintableNamesNeverGetAForbiddenCharacter)
 TEST(NameScrambler, NegativeCharactersCountAsSignedBytes)
 {
     // Four bytes of 0xFF multiply to (-1)^4 = 1, then the rest add.
-    EXPECT_EQ(CNameScrambler::AccumulatorOf("\xFF\xFF\xFF\xFF" "a"), 1 + 97);
+    EXPECT_EQ(CNameScrambler::AccumulatorOf("\xFF\xFF\xFF\xFF"
+                                            "a"),
+              1 + 97);
     // 'z' * 'z' * 'z' * 'z' = 122^4 = 221533456 fits; a fifth byte, 0x80, adds -128.
     EXPECT_EQ(CNameScrambler::AccumulatorOf("zzzz\x80"), 221533456 - 128);
     // 0x7F^4 = 260144641 fits too; 0x7F^2 * 0x80^2 as signed is 16129 * 16384 = 264257536.
@@ -56,8 +58,10 @@ TEST(NameScrambler, NegativeCharactersCountAsSignedBytes)
     // Four factors of -128 give the largest product, 2^28.
     EXPECT_EQ(CNameScrambler::AccumulatorOf("\x80\x80\x80\x80"), 268435456);
     // A negative accumulator gives a negative remainder, read as unsigned before mod 7.
-    const int32_t acc = CNameScrambler::AccumulatorOf("\x80" "aaa");
+    const int32_t acc = CNameScrambler::AccumulatorOf("\x80"
+                                                      "aaa");
     ASSERT_LT(acc, 0);
-    EXPECT_EQ(CNameScrambler::ShiftOf("\x80" "aaa"),
+    EXPECT_EQ(CNameScrambler::ShiftOf("\x80"
+                                      "aaa"),
               static_cast<int>(static_cast<uint32_t>(acc % 132) % 7u) + 1);
 }

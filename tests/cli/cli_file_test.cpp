@@ -76,7 +76,8 @@ TEST_F(CliFiles, OptionsReachTheCipher)
 {
     const std::string pw = PasswordFile();
     const std::string a = Write("abc.txt", "alpha");
-    CRun run = Run({"encrypt", "--level", "high", "--camouflage", "--wipe", "--password-file", pw, a});
+    CRun run =
+        Run({"encrypt", "--level", "high", "--camouflage", "--wipe", "--password-file", pw, a});
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "1 file encrypted.\nEncryption and source file destruction complete.\n");
     EXPECT_FALSE(fs::exists(a));

@@ -27,12 +27,9 @@ TEST(FileSystem, AttributesAsTheProgramSeesThem)
         const char* name;
         bool readOnly, hidden, system, directory;
     } cases[] = {
-        {"plain.txt", false, false, false, false},
-        {".hidden", false, true, false, false},
-        {"locked", true, false, false, false},
-        {"folder", false, false, false, true},
-        {"link", false, false, true, false},
-        {"fifo", false, false, true, false},
+        {"plain.txt", false, false, false, false}, {".hidden", false, true, false, false},
+        {"locked", true, false, false, false},     {"folder", false, false, false, true},
+        {"link", false, false, true, false},       {"fifo", false, false, true, false},
     };
     for (const auto& c : cases)
     {
@@ -62,7 +59,9 @@ TEST(FileSystem, ApplyStatusSetsTimesAndTheReadOnlyBitOnly)
     CFileStatus st;
     ASSERT_TRUE(GetFileStatus(from.string(), st));
     ASSERT_TRUE(ApplyFileStatus(to.string(), st));
-    struct stat out{};
+    struct stat out
+    {
+    };
     ASSERT_EQ(::stat(to.c_str(), &out), 0);
     EXPECT_EQ(out.st_atim.tv_sec, 1111111111);
     EXPECT_EQ(out.st_mtim.tv_sec, 1222222222);
