@@ -1,5 +1,7 @@
 #include "key_cursor.h"
 
+#include "secure_buffer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -17,6 +19,14 @@ CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t positio
 {
     LoadChunk(position / kKeyChunk);
     m_nPosition = position;
+}
+
+CKeyCursor::~CKeyCursor()
+{
+    SecureZero(&m_seeds, sizeof m_seeds);
+    SecureZero(m_states, sizeof m_states);
+    SecureZero(m_buffered, sizeof m_buffered);
+    SecureZero(m_batch, sizeof m_batch);
 }
 
 void CKeyCursor::LoadChunk(uint64_t chunk)

@@ -17,6 +17,10 @@ public:
                EKeyKernel kernel = BestKeyKernel());
     CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position = 0,
                EKeyKernel kernel = BestKeyKernel());
+    // The states and keys stand for the password: zeroed when freed.
+    ~CKeyCursor();
+    CKeyCursor(const CKeyCursor&) = delete;
+    CKeyCursor& operator=(const CKeyCursor&) = delete;
 
     uint64_t Position() const { return m_nPosition; }
     // T[Position()], then one position on.
