@@ -228,12 +228,16 @@ enum class EWipe
     DeleteFailed,
 };
 
-EWipe WipeSource(const std::string& path, const CFileDescriptor& source)
+EWipe WipeSource(const std::string& path, const CFileDescriptor& source, const CFileStatus& before,
+                 uint64_t enciphered)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(source.Get(), &st) != 0)
+        return EWipe::ZeroingFailed;
+    // A source that changed while it was read is not what the .vbn holds: it is kept.
+    if (static_cast<uint64_t>(st.st_size) != enciphered ||
+        st.st_mtim.tv_sec != before.m_lastWrite.tv_sec ||
+        st.st_mtim.tv_nsec != before.m_lastWrite.tv_nsec)
         return EWipe::ZeroingFailed;
     static const uint8_t zeros[64 * 1024] = {};
     const auto length = static_cast<uint64_t>(st.st_size);
@@ -380,8 +384,8 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         ui.ShowNotice(WriteFailedText(path));
         return false;
     }
-    const EDataPass pass =
-        CDataPass(source, *output, cursor, ctx).Run(opened.m_nSize, kVbnHeaderSize);
+    CDataPass dataPass(source, *output, cursor, ctx);
+    const EDataPass pass = dataPass.Run(opened.m_nSize, kVbnHeaderSize);
     if (pass == EDataPass::Cancelled || pass == EDataPass::NoMemory)
     {
         output->Discard();
@@ -399,7 +403,7 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
     if (!wipe)
         return true;
 
-    switch (WipeSource(path, source))
+    switch (WipeSource(path, source, opened, dataPass.BytesDone()))
     {
     case EWipe::Done:
         return true;

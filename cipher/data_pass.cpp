@@ -122,6 +122,7 @@ EDataPass CDataPass::RunSerial(uint64_t total)
         if (!m_output.Write(block, count))
             return EDataPass::WriteFailed;
         done += count;
+        m_nDone = done;
         Report(done, total);
     }
 }
@@ -178,6 +179,7 @@ EDataPass CDataPass::RunThreaded(uint64_t total)
         const auto count = static_cast<size_t>(n);
         m_cursor.XorPairs(block, count / 2);
         queue.Push(queue.m_full, {free.index, count});
+        m_nDone += count;
     }
     queue.Push(queue.m_full, {0, 0});
     writer.join();

@@ -24,7 +24,7 @@ enum class EDataPass
 class CDataPass
 {
 public:
-    static constexpr size_t kBlockSize = size_t{1} << 20;
+    static constexpr size_t kBlockSize = size_t{1} << 18;
     static constexpr size_t kBlockCount = 4;
     // Below this a second thread costs more than it saves.
     static constexpr uint64_t kThreadedFrom = 4 * kBlockSize;
@@ -39,6 +39,8 @@ public:
     // `firstBlockShort` (even) shortens the first block, so that the later blocks start at
     // page-aligned offsets of the file that sits behind the 60-byte header.
     [[nodiscard]] EDataPass Run(uint64_t total, size_t firstBlockShort = 0);
+    // Bytes read and enciphered.
+    uint64_t BytesDone() const { return m_nDone; }
 
 private:
     EDataPass RunSerial(uint64_t total);
@@ -52,4 +54,5 @@ private:
     CKeyCursor& m_cursor;
     const CFileCipherContext& m_ctx;
     size_t m_nFirstBlockShort = 0;
+    uint64_t m_nDone = 0;
 };

@@ -1,10 +1,12 @@
 #include "binary_cipher.h"
+#include "data_pass.h"
 #include "disk_output_file.h"
 #include "file_cipher_fixture.h"
 #include "key_cursor.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr size_t kBlock = size_t{1} << 20; // the cipher's block size
+constexpr size_t kBlock = CDataPass::kBlockSize;
 
 std::string MissingText(const std::string& p)
 {
@@ -632,4 +634,38 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
     EXPECT_FALSE(EncryptBinaryFile(PathOf("large.bin"), 1, false, true, "Zq", m_ctx));
     EXPECT_TRUE(ReadFileBytes(Dir() / "large.bin") == data);
     EXPECT_EQ(Listing(), std::vector<std::string>{"large.bin"});
+}
+
+TEST_F(BinaryCipher, ASourceChangedWhileItWasEncryptedIsNotWiped)
+{
+    // An output that lets another writer append to the source after the cipher's first block.
+    class CAppendingOutput : public IOutputFile
+    {
+    public:
+        explicit CAppendingOutput(std::string source) : m_strSource(std::move(source)) {}
+        bool Open(const std::string& target) override { return m_real.Open(target); }
+        bool Write(const void* data, size_t size) override
+        {
+            if (++m_nWrites == 2)
+            {
+                std::ofstream(m_strSource, std::ios::app | std::ios::binary) << "appended";
+            }
+            return m_real.Write(data, size);
+        }
+        bool ApplyStatus(const CFileStatus& status) override { return m_real.ApplyStatus(status); }
+        bool Commit() override { return m_real.Commit(); }
+        void Discard() override { m_real.Discard(); }
+
+    private:
+        CDiskOutputFile m_real;
+        std::string m_strSource;
+        int m_nWrites = 0;
+    };
+    const std::string data = PatternBytes(3 * kBlock, 8);
+    const std::string src = Make("busy.log", data);
+    m_ctx.m_makeOutput = [src] { return std::make_unique<CAppendingOutput>(src); };
+    EXPECT_TRUE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_EQ(m_ui.m_notices,
+              std::vector<std::string>{"\r\nCould not remove and wipe \r\n\r\n" + src});
+    EXPECT_TRUE(ReadFileBytes(src) == data + "appended");
 }
