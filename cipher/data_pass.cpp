@@ -3,12 +3,13 @@
 #include "secure_buffer.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unistd.h>
 
 static_assert(CDataPass::kBlockSize % 2 == 0, "a pair must never straddle two blocks");
 
@@ -38,40 +39,25 @@ private:
     size_t m_nSize;
 };
 
-// Hands filled blocks to the writer thread and empty ones back.
-class CBlockQueue
+// Reads `size` bytes at `offset` or up to the end of the file; -1 on an error.
+ssize_t ReadAt(int fd, uint8_t* data, size_t size, int64_t offset)
 {
-public:
-    struct CItem
+    size_t done = 0;
+    while (done < size)
     {
-        size_t index;
-        size_t size; // 0: no more blocks
-    };
-
-    void Push(std::deque<CItem>& queue, CItem item)
-    {
+        const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0)
         {
-            std::lock_guard lock(m_mutex);
-            queue.push_back(item);
+            if (errno == EINTR)
+                continue;
+            return -1;
         }
-        m_changed.notify_all();
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
     }
-    CItem Pop(std::deque<CItem>& queue)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !queue.empty(); });
-        const CItem item = queue.front();
-        queue.pop_front();
-        return item;
-    }
-
-    std::deque<CItem> m_full;  // to the writer
-    std::deque<CItem> m_empty; // back to the reader; size 0 after a write failure
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-};
+    return static_cast<ssize_t>(done);
+}
 } // namespace
 
 bool CDataPass::IsCancelled() const
@@ -85,6 +71,40 @@ void CDataPass::Report(uint64_t done, uint64_t total) const
         m_ctx.m_pProgress->ReportBytes(done, total > done ? total : done);
 }
 
+// Whose turn it is to write, where the file ended, and why the pass stopped early.
+class CDataPass::CTurns
+{
+public:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint64_t m_nNextToWrite = 0;
+    uint64_t m_nEnd = UINT64_MAX; // index of the last block (the first short one)
+    bool m_bStop = false;
+    EDataPass m_eResult = EDataPass::Done;
+    std::atomic<uint64_t> m_nWritten{0};
+
+    void Stop(EDataPass result)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_bStop)
+                m_eResult = result;
+            m_bStop = true;
+        }
+        m_changed.notify_all();
+    }
+};
+
+size_t CDataPass::BlockSize(uint64_t index) const
+{
+    return index == 0 ? m_nFirstBlockSize : kBlockSize;
+}
+
+uint64_t CDataPass::BlockOffset(uint64_t index) const
+{
+    return index == 0 ? 0 : m_nFirstBlockSize + (index - 1) * kBlockSize;
+}
+
 size_t CDataPass::NextBlockSize()
 {
     const size_t size = kBlockSize - m_nFirstBlockShort;
@@ -95,6 +115,7 @@ size_t CDataPass::NextBlockSize()
 EDataPass CDataPass::Run(uint64_t total, size_t firstBlockShort)
 {
     m_nFirstBlockShort = firstBlockShort < kBlockSize ? firstBlockShort & ~size_t{1} : 0;
+    m_nFirstBlockSize = kBlockSize - m_nFirstBlockShort;
     Report(0, total);
     return total >= kThreadedFrom ? RunThreaded(total) : RunSerial(total);
 }
@@ -127,65 +148,78 @@ EDataPass CDataPass::RunSerial(uint64_t total)
     }
 }
 
-EDataPass CDataPass::RunThreaded(uint64_t total)
+void CDataPass::Worker(CTurns& turns, CKeyCursor& cursor, uint8_t* block, uint64_t first,
+                       bool isCaller, uint64_t total)
 {
-    CBlocks blocks(kBlockCount, kBlockSize);
-    if (!blocks)
-        return EDataPass::NoMemory;
-    CBlockQueue queue;
-    for (size_t i = 0; i < kBlockCount; ++i)
-        queue.m_empty.push_back({i, kBlockSize});
-    std::atomic<uint64_t> written{0};
-    std::atomic<bool> writeFailed{false};
-
-    std::thread writer(
-        [&]
-        {
-            for (;;)
-            {
-                const CBlockQueue::CItem item = queue.Pop(queue.m_full);
-                if (item.size == 0)
-                    return;
-                // After a failure the blocks still coming are dropped unwritten.
-                if (!writeFailed && !m_output.Write(blocks.Block(item.index), item.size))
-                    writeFailed = true;
-                if (!writeFailed)
-                    written += item.size;
-                queue.Push(queue.m_empty, {item.index, writeFailed ? 0 : kBlockSize});
-            }
-        });
-
-    EDataPass result = EDataPass::Done;
-    for (;;)
+    for (uint64_t i = first;; i += 2)
     {
-        const CBlockQueue::CItem free = queue.Pop(queue.m_empty);
-        if (free.size == 0)
-            break; // the writer failed
-        Report(written, total);
-        uint8_t* block = blocks.Block(free.index);
-        const ssize_t n = m_source.ReadFully(block, NextBlockSize());
+        {
+            std::lock_guard lock(turns.m_mutex);
+            if (turns.m_bStop || i > turns.m_nEnd)
+                return;
+        }
+        if (isCaller)
+        {
+            Report(turns.m_nWritten, total);
+            if (IsCancelled())
+            {
+                turns.Stop(EDataPass::Cancelled);
+                return;
+            }
+        }
+        const size_t size = BlockSize(i);
+        const uint64_t offset = BlockOffset(i);
+        const ssize_t n =
+            ReadAt(m_source.Get(), block, size, m_nStartOffset + static_cast<int64_t>(offset));
         if (n < 0)
         {
-            result = EDataPass::ReadFailed;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (IsCancelled())
-        {
-            result = EDataPass::Cancelled;
-            break;
+            turns.Stop(EDataPass::ReadFailed);
+            return;
         }
         const auto count = static_cast<size_t>(n);
-        m_cursor.XorPairs(block, count / 2);
-        queue.Push(queue.m_full, {free.index, count});
-        m_nDone += count;
+        cursor.SeekTo(m_nStartKey + offset / 2);
+        cursor.XorPairs(block, count / 2);
+
+        std::unique_lock lock(turns.m_mutex);
+        turns.m_changed.wait(lock, [&] { return turns.m_bStop || turns.m_nNextToWrite == i; });
+        if (turns.m_bStop || i > turns.m_nEnd)
+            return;
+        lock.unlock();
+        // Blocks are written in order, one thread at a time, so the output stays sequential.
+        if (count > 0 && !m_output.Write(block, count))
+        {
+            turns.Stop(EDataPass::WriteFailed);
+            return;
+        }
+        turns.m_nWritten += count;
+        lock.lock();
+        if (count < size)
+            turns.m_nEnd = i; // the end of the file: later blocks are dropped unwritten
+        turns.m_nNextToWrite = i + 1;
+        lock.unlock();
+        turns.m_changed.notify_all();
+        if (count < size)
+            return;
     }
-    queue.Push(queue.m_full, {0, 0});
-    writer.join();
-    if (writeFailed && result == EDataPass::Done)
-        result = EDataPass::WriteFailed;
-    if (result == EDataPass::Done)
-        Report(written, total);
-    return result;
+}
+
+EDataPass CDataPass::RunThreaded(uint64_t total)
+{
+    CBlocks blocks(2, kBlockSize);
+    if (!blocks)
+        return EDataPass::NoMemory;
+    const off_t start = ::lseek(m_source.Get(), 0, SEEK_CUR);
+    if (start < 0)
+        return EDataPass::ReadFailed;
+    m_nStartOffset = start;
+    m_nStartKey = m_cursor.Position();
+    CKeyCursor second(m_cursor, m_nStartKey);
+    CTurns turns;
+    std::thread helper([&] { Worker(turns, second, blocks.Block(1), 1, false, total); });
+    Worker(turns, m_cursor, blocks.Block(0), 0, true, total);
+    helper.join();
+    m_nDone = turns.m_nWritten;
+    if (turns.m_eResult == EDataPass::Done)
+        Report(m_nDone, total);
+    return turns.m_eResult;
 }

@@ -17,17 +17,21 @@ enum class EDataPass
 };
 
 // Copies the rest of a source to an output, each pair of bytes XOR the next key and a final odd
-// byte unchanged, in blocks of an even size. For large files a second thread writes one block
-// while the caller's thread reads and enciphers the next, so the work overlaps the copying that
-// the system calls do; progress and the stop request are only touched on the caller's thread.
-// Memory is a few blocks, whatever the file's size.
+// byte unchanged, in blocks of an even size. For large files two threads (the caller's and one
+// more) take the blocks in turns: each reads its block at its offset and enciphers it with its
+// own key cursor, jumped ahead to the block's first key, while the other writes; the blocks are
+// written strictly in order. Progress and the stop request are only touched on the caller's
+// thread. Memory is two blocks, whatever the file's size.
 class CDataPass
 {
 public:
     static constexpr size_t kBlockSize = size_t{1} << 18;
-    static constexpr size_t kBlockCount = 4;
     // Below this a second thread costs more than it saves.
     static constexpr uint64_t kThreadedFrom = 4 * kBlockSize;
+
+    // The size of block `index` and its offset from where the pass starts.
+    size_t BlockSize(uint64_t index) const;
+    uint64_t BlockOffset(uint64_t index) const;
 
     CDataPass(const CFileDescriptor& source, IOutputFile& output, CKeyCursor& cursor,
               const CFileCipherContext& ctx)
@@ -46,6 +50,9 @@ private:
     EDataPass RunSerial(uint64_t total);
     EDataPass RunThreaded(uint64_t total);
     size_t NextBlockSize();
+    class CTurns;
+    void Worker(CTurns& turns, CKeyCursor& cursor, uint8_t* block, uint64_t first, bool isCaller,
+                uint64_t total);
     bool IsCancelled() const;
     void Report(uint64_t done, uint64_t total) const;
 
@@ -54,5 +61,8 @@ private:
     CKeyCursor& m_cursor;
     const CFileCipherContext& m_ctx;
     size_t m_nFirstBlockShort = 0;
+    size_t m_nFirstBlockSize = kBlockSize;
     uint64_t m_nDone = 0;
+    int64_t m_nStartOffset = 0;
+    uint64_t m_nStartKey = 0;
 };

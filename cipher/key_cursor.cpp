@@ -15,10 +15,15 @@ CKeyCursor::CKeyCursor(std::string_view password, int32_t level, uint64_t positi
 CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position,
                        EKeyKernel kernel)
     : m_seeds(seeds), m_nLevel(level), m_pKernel(KeyKernelFunction(kernel)),
-      m_pXorKernel(KeyXorKernelFunction(kernel))
+      m_pXorKernel(KeyXorKernelFunction(kernel)), m_eKernel(kernel)
 {
     LoadChunk(position / kKeyChunk);
     m_nPosition = position;
+}
+
+CKeyCursor::CKeyCursor(const CKeyCursor& other, uint64_t position)
+    : CKeyCursor(other.m_seeds, other.m_nLevel, position, other.m_eKernel)
+{
 }
 
 CKeyCursor::~CKeyCursor()

@@ -17,6 +17,8 @@ public:
                EKeyKernel kernel = BestKeyKernel());
     CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position = 0,
                EKeyKernel kernel = BestKeyKernel());
+    // A second cursor over the same keys, at `position`.
+    CKeyCursor(const CKeyCursor& other, uint64_t position);
     // The states and keys stand for the password: zeroed when freed.
     ~CKeyCursor();
     CKeyCursor(const CKeyCursor&) = delete;
@@ -42,6 +44,7 @@ private:
     int32_t m_nLevel;
     KeyChunkKernel m_pKernel;
     KeyXorKernel m_pXorKernel;
+    EKeyKernel m_eKernel;
     uint64_t m_nPosition = 0;
     uint64_t m_nNextChunk = 0; // chunk whose lane states m_states holds
     bool m_bBuffered = false;  // m_buffered holds the keys of chunk m_nNextChunk - 1

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -46,8 +47,7 @@ constexpr int s_commandIds[] = {
 constexpr int s_notYetBuilt[] = {
     ID_ENCRYPT_TEXT,         ID_DECRYPT_TEXT,          ID_GROUP_TEXT_ENCODE,
     ID_BINARY_ENCRYPT_FILES, ID_BINARY_DECRYPT_FILES,  ID_BINARY_ENCRYPT_FOLDER,
-    ID_BINARY_DECRYPT_FOLDER, ID_EXPLORER_SHORTCUT,    ID_HELP,
-    ID_APP_ABOUT,
+    ID_BINARY_DECRYPT_FOLDER,
 };
 
 // Commands that need an active document window.
@@ -380,6 +380,13 @@ void CMainFrame::WireFrameCommands()
     // There are no split panes: the pane keys move between document windows.
     on(ID_NEXT_PANE, [this] { m_pMdiArea->activateNextSubWindow(); });
     on(ID_PREV_PANE, [this] { m_pMdiArea->activatePreviousSubWindow(); });
+    // The Explorer short cut: the program's folder in the desktop's file manager.
+    on(ID_EXPLORER_SHORTCUT,
+       []
+       {
+           const QString folder = QCoreApplication::applicationDirPath();
+           (void)QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+       });
 }
 
 CChildFrame* CMainFrame::ActiveChild() const

@@ -1,11 +1,16 @@
 #include "scrivel_app.h"
 
+#include "about_box.h"
 #include "child_frame.h"
 #include "command_ids.h"
 #include "command_strings.h"
 #include "doc_manager.h"
+#include "document_type_registration.h"
 #include "gui_document_prompts.h"
 #include "gui_user_interaction.h"
+#include "help_viewer.h"
+#include "install_payload.h"
+#include "installation.h"
 #include "instance_channel.h"
 #include "main_frame.h"
 #include "recent_file_list.h"
@@ -22,6 +27,9 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <cstdlib>
 
 CScrivelApp* CScrivelApp::s_pApp = nullptr;
 
@@ -149,22 +157,44 @@ void CScrivelApp::WireAppCommands()
     connect(pFrame->Action(ID_FILE_OPEN), &QAction::triggered, this, &CScrivelApp::OnFileOpen);
     connect(pFrame->Action(ID_FILE_PRINT_SETUP), &QAction::triggered, this,
             &CScrivelApp::OnFilePrintSetup);
-    // Help, About and the batch commands are wired by the parts that provide them.
+    connect(pFrame->Action(ID_HELP), &QAction::triggered, this,
+            [this] { (void)CHelpViewer::ShowHelp(m_strAppDir); });
+    connect(pFrame->Action(ID_APP_ABOUT), &QAction::triggered, this,
+            [this]
+            {
+                CAboutBox box(m_pMainFrame.get());
+                box.exec();
+            });
+    // The batch commands are wired by the parts that provide them.
 }
 
 // Installation and the remembered password are provided with their own parts of the program;
 // each is called here, at its place in the start-up order.
-void CScrivelApp::RegisterUninstaller() {}
+// The installation steps work on the program's own path, as the system reports it.
+static CInstallation ProgramInstallation()
+{
+    return CInstallation(QCoreApplication::applicationFilePath().toStdString(),
+                         &FindInstallPayload);
+}
+
+void CScrivelApp::RegisterUninstaller() { ProgramInstallation().RegisterUninstaller(); }
 
 void CScrivelApp::LoadRememberedPassword() {}
 
-void CScrivelApp::MakeShortcut() {}
+void CScrivelApp::MakeShortcut() { ProgramInstallation().CreateStartMenuShortcut(); }
 
-void CScrivelApp::WriteUninstaller() {}
+void CScrivelApp::WriteUninstaller() { ProgramInstallation().WriteUninstaller(); }
 
-void CScrivelApp::WriteHelpFiles() {}
+void CScrivelApp::WriteHelpFiles() { ProgramInstallation().WriteHelpFiles(); }
 
-void CScrivelApp::RegisterShellFileTypes() {}
+void CScrivelApp::RegisterShellFileTypes()
+{
+    CDocumentTypeRegistration(QCoreApplication::applicationFilePath().toStdString()).Register();
+    // For tests only: SCRIVEL_EXIT_AFTER_START=1 ends the run as soon as the event loop starts,
+    // after every start-up step has been carried out.
+    if (std::getenv("SCRIVEL_EXIT_AFTER_START") != nullptr)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
 
 void CScrivelApp::EnableShellOpen()
 {
