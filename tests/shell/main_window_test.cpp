@@ -318,8 +318,11 @@ void CMainWindowTest::menusAndToolbarCarryTheCommands()
 
     // Without a document: Save and the edit commands are off; commands still to come are off.
     for (const int id : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_PASTE, ID_FILE_PRINT, ID_ENCRYPT_TEXT,
-                         ID_BINARY_DECRYPT_FOLDER, ID_HELP, ID_APP_ABOUT})
+                         ID_BINARY_DECRYPT_FOLDER})
         QVERIFY2(!Frame()->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    // Help, About and the Explorer short cut work without a document.
+    for (const int id : {ID_HELP, ID_APP_ABOUT, ID_EXPLORER_SHORTCUT})
+        QVERIFY2(Frame()->Action(id)->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(Frame()->Action(ID_FILE_NEW)->isEnabled());
     QCOMPARE(Frame()->Action(ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
     QCOMPARE(Frame()->Action(ID_EDIT_CUT)->shortcuts(),
