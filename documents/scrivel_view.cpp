@@ -50,6 +50,13 @@ bool CScrivelView::OnFilePrint(QPrinter& printer)
 
 bool CScrivelView::OnFilePrintDirect(QPrinter& printer)
 {
+    // Without a printer nothing would be printed: say so instead of ending as if it had been.
+    if (!printer.isValid())
+    {
+        m_pDocument->UserInteraction().ShowMessage("No printer is available to print " +
+                                                   m_pDocument->Title().toStdString() + ".");
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PrintTo(&printer);
     QApplication::restoreOverrideCursor();
