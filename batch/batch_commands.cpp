@@ -1,0 +1,237 @@
+#include "batch_commands.h"
+
+#include "batch_host.h"
+#include "batch_job.h"
+#include "batch_progress.h"
+#include "batch_run.h"
+#include "batch_summary.h"
+#include "batch_texts.h"
+#include "file_dialog_encrypt.h"
+#include "folder_chooser.h"
+#include "folder_decrypt_confirm.h"
+#include "folder_encrypt_confirm.h"
+#include "group_text_encoder.h"
+#include "marshalled_user_interaction.h"
+#include "password_dialog.h"
+
+namespace
+{
+constexpr unsigned kBatchDialogFlags = CFileDialogEncrypt::kHideReadOnly |
+                                       CFileDialogEncrypt::kOverwritePrompt |
+                                       CFileDialogEncrypt::kAllowMultiSelect;
+
+std::vector<std::string> ToPaths(const QStringList& list)
+{
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<size_t>(list.size()));
+    for (const QString& path : list)
+        paths.push_back(path.toStdString());
+    return paths;
+}
+
+// The password dialog's answers that a binary job takes.
+void TakeAnswers(const CPasswordDialog& dialog, CBinaryBatchJob& job)
+{
+    job.m_nLevel = dialog.GetLevel();
+    job.m_bCamouflage = dialog.GetCamouflage() != 0;
+    job.m_bWipe = dialog.GetWipe() != 0;
+    job.m_strPassword = dialog.m_strPassword;
+}
+
+// A password the command cannot use ends it, with the command's notice if it has one.
+bool RefusesPassword(EBinaryBatch eKind, const CSecretString& password, IUserInteraction& ui)
+{
+    const std::optional<std::string> notice = UnusablePasswordNotice(eKind, password.str());
+    if (!notice)
+        return false;
+    if (!notice->empty())
+        ui.ShowNotice(*notice);
+    return true;
+}
+} // namespace
+
+CBatchCommands::CBatchCommands(IBatchHost& host, QObject* pParent)
+    : QObject(pParent), m_host(host)
+{
+}
+
+bool CBatchCommands::ChooseFiles(bool bEncrypt, CBinaryBatchJob& job)
+{
+    CFileDialogEncrypt dialog(bEncrypt ? 1 : 0, true, QStringLiteral("txt"), QString(),
+                              CFileDialogEncrypt::kHideReadOnly |
+                                  CFileDialogEncrypt::kOverwritePrompt);
+    if (bEncrypt)
+        dialog.SetFilterList({{QStringLiteral("All Files   (*.*)"), QStringLiteral("*.*")}});
+    else
+        dialog.SetFilterList({{QStringLiteral("VBN Files   (*.vbn)"), QStringLiteral("*.vbn")}});
+    dialog.setWindowTitle(bEncrypt ? kBinaryEncryptDialogTitle : kBinaryDecryptDialogTitle);
+    dialog.SetFlags(kBatchDialogFlags);
+    // The dialog hands back a list of any length: no selection is too large for it, so the old
+    // "more files than can be managed" notice has nothing left to report.
+    if (dialog.DoModal() != CFileDialogEncrypt::kIdOk)
+        return false;
+    job.m_paths = ToPaths(dialog.SelectedPaths());
+    return true;
+}
+
+CBinaryBatchResult CBatchCommands::RunJob(const CBinaryBatchJob& job)
+{
+    CBatchProgress progress;
+    CBinaryBatchResult result;
+    CBatchRun run(m_host, progress);
+    CMarshalledUserInteraction ui(m_host.UserInteraction(), &run);
+    const CFileCipherContext ctx{ui, &progress, {}};
+    run.RunOnWorker(
+        [&]
+        {
+            progress.SetFilesKnown(CountJobFiles(job));
+            result = RunBinaryBatch(job, ctx);
+        });
+    return result;
+}
+
+void CBatchCommands::OnBinaryEncryptFiles()
+{
+    if (CBatchRun::IsRunning())
+        return;
+    IUserInteraction& ui = m_host.UserInteraction();
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::EncryptFiles;
+    if (!ChooseFiles(true, job))
+        return;
+    CPasswordDialog password(nullptr, kLevelHigh, ui);
+    password.SetUpFor(EPasswordCaller::BinaryEncryptFiles);
+    if (password.DoModal() != kIdOk)
+        return;
+    TakeAnswers(password, job);
+    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
+        return;
+    CBinaryBatchResult result;
+    {
+        // Each file shows the wait cursor while it is worked on; here it spans them all.
+        CWaitCursor wait(ui);
+        result = RunJob(job);
+    }
+    ui.ShowNotice(result.m_strSummary);
+}
+
+void CBatchCommands::OnBinaryDecryptFiles()
+{
+    if (CBatchRun::IsRunning())
+        return;
+    IUserInteraction& ui = m_host.UserInteraction();
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::DecryptFiles;
+    if (!ChooseFiles(false, job))
+        return;
+    CPasswordDialog password(nullptr, kLevelHigh, ui);
+    password.SetUpFor(EPasswordCaller::BinaryDecryptFiles);
+    if (password.DoModal() != kIdOk)
+        return;
+    job.m_strPassword = password.m_strPassword;
+    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
+        return;
+    // Until the summary has been read.
+    CWaitCursor wait(ui);
+    const CBinaryBatchResult result = RunJob(job);
+    ui.ShowNotice(result.m_strSummary);
+}
+
+void CBatchCommands::OnBinaryEncryptFolder()
+{
+    if (CBatchRun::IsRunning())
+        return;
+    IUserInteraction& ui = m_host.UserInteraction();
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::EncryptFolder;
+    const QString folder = ChooseFolder(m_host.MainWindow(), kChooseEncryptFolderTitle);
+    if (folder.isEmpty())
+        return;
+    job.m_strFolder = folder.toStdString();
+    CPasswordDialog password(nullptr, kLevelHigh, ui);
+    password.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
+    if (password.DoModal() != kIdOk)
+        return;
+    TakeAnswers(password, job);
+    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
+        return;
+    CFolderEncryptConfirm confirm(nullptr, folder, job.m_bWipe);
+    if (confirm.DoModal() != CFileDialogEncrypt::kIdOk)
+        return;
+    job.m_bSubfolders = confirm.m_bSubfolders != 0;
+    // Until the summary has been read.
+    CWaitCursor wait(ui);
+    const CBinaryBatchResult result = RunJob(job);
+    ui.ShowNotice(result.m_strSummary);
+}
+
+void CBatchCommands::OnBinaryDecryptFolder()
+{
+    if (CBatchRun::IsRunning())
+        return;
+    IUserInteraction& ui = m_host.UserInteraction();
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::DecryptFolder;
+    const QString folder = ChooseFolder(m_host.MainWindow(), kChooseDecryptFolderTitle);
+    if (folder.isEmpty())
+        return;
+    job.m_strFolder = folder.toStdString();
+    CPasswordDialog password(nullptr, kLevelHigh, ui);
+    password.SetUpFor(EPasswordCaller::BinaryDecryptFolder);
+    if (password.DoModal() != kIdOk)
+        return;
+    job.m_strPassword = password.m_strPassword;
+    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
+        return;
+    // From the confirmation to the end of the command.
+    CWaitCursor wait(ui);
+    CFolderDecryptConfirm confirm(nullptr, folder);
+    if (confirm.DoModal() != CFileDialogEncrypt::kIdOk)
+        return;
+    job.m_bSubfolders = confirm.m_bSubfolders != 0;
+    const CBinaryBatchResult result = RunJob(job);
+    ui.ShowNotice(result.m_strSummary);
+}
+
+void CBatchCommands::OnGroupTextEncode()
+{
+    if (CBatchRun::IsRunning())
+        return;
+    IUserInteraction& ui = m_host.UserInteraction();
+    CFileDialogEncrypt dialog(1, true, QStringLiteral("txt"), QString(),
+                              CFileDialogEncrypt::kHideReadOnly |
+                                  CFileDialogEncrypt::kOverwritePrompt);
+    dialog.SetFilterList({
+        {QStringLiteral("Text Files   (*.txt)"), QStringLiteral("*.txt")},
+        {QStringLiteral("Internet Files   (*.html,*.htm)"), QStringLiteral("*.htm;*.html")},
+        {QStringLiteral("All Files   (*.*)"), QStringLiteral("*.*")},
+    });
+    dialog.setWindowTitle(kGroupEncodeDialogTitle);
+    dialog.SetFlags(kBatchDialogFlags);
+    // No selection overflows the dialog's list (see ChooseFiles).
+    if (dialog.DoModal() != CFileDialogEncrypt::kIdOk)
+        return;
+    const QStringList paths = dialog.SelectedPaths();
+
+    CPasswordDialog password(nullptr, kLevelHigh, ui);
+    password.SetUpFor(EPasswordCaller::GroupTextEncode);
+    if (password.DoModal() != kIdOk)
+        return;
+    if (password.m_strPassword.size() < static_cast<size_t>(kPasswordMinChars))
+        return;
+
+    CWaitCursor wait(ui);
+    ui.SetStatusText(kBatchBusyStatus);
+    CBatchProgress progress;
+    progress.SetFilesKnown(static_cast<int32_t>(paths.size()));
+    CGroupTextEncoder::CResult result;
+    {
+        CBatchRun run(m_host, progress);
+        result = CGroupTextEncoder(m_host).Run(paths, password.m_strPassword,
+                                              password.GetLevel(), run, progress);
+    }
+    ui.SetStatusText(kBatchReadyStatus);
+    // A text that could not be encrypted ends the command without the completion notice.
+    if (result.m_bProcessed && !result.m_bAbandoned)
+        ui.ShowNotice(kGroupEncodeCompleteNotice);
+}

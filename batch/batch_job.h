@@ -1,0 +1,58 @@
+#pragma once
+
+#include "file_cipher_context.h"
+#include "secure_buffer.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The four binary batch commands once their dialogs have been answered: what they hand to the
+// file cipher, how many files that will be, and the summary they end with. The editor runs a job
+// on a worker thread; nothing here knows of windows.
+enum class EBinaryBatch
+{
+    EncryptFiles,
+    DecryptFiles,
+    EncryptFolder,
+    DecryptFolder,
+};
+
+struct CBinaryBatchJob
+{
+    EBinaryBatch m_eKind = EBinaryBatch::EncryptFiles;
+    std::vector<std::string> m_paths; // the chosen files, for the file commands
+    std::string m_strFolder;          // the chosen folder, for the folder commands
+    bool m_bSubfolders = false;
+    int32_t m_nLevel = 0;
+    bool m_bCamouflage = false;
+    bool m_bWipe = false;
+    CSecretString m_strPassword; // Windows-1252 bytes
+};
+
+struct CBinaryBatchResult
+{
+    int32_t m_nDone = 0;      // files encrypted or decrypted: the summary's count
+    int32_t m_nAttempted = 0; // files handed to the file cipher
+    bool m_bStopped = false;  // the user stopped the batch; later files were left alone
+    std::string m_strSummary;
+};
+
+[[nodiscard]] bool IsEncryption(EBinaryBatch eKind);
+[[nodiscard]] bool IsFolderBatch(EBinaryBatch eKind);
+
+// How many files the job will hand on, as far as can be known before it runs (a folder is walked
+// once to count them).
+[[nodiscard]] int32_t CountJobFiles(const CBinaryBatchJob& job);
+
+// Runs the job: status "Processing...", every eligible file, status "Ready". Per-file failures
+// reach the user through ctx as they happen; the result carries the summary notice's text.
+[[nodiscard]] CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job,
+                                                const CFileCipherContext& ctx);
+
+// A password shorter than 2 characters ends the command: the notice to show then (empty for
+// the commands that end silently), or nullopt for a password the command can use.
+[[nodiscard]] std::optional<std::string> UnusablePasswordNotice(EBinaryBatch eKind,
+                                                                std::string_view password);

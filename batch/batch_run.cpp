@@ -1,0 +1,55 @@
+#include "batch_run.h"
+
+#include "batch_host.h"
+#include "batch_input_guard.h"
+#include "batch_progress.h"
+#include "batch_progress_bar.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QStatusBar>
+
+#include <thread>
+
+CBatchRun* CBatchRun::s_pRunning = nullptr;
+
+CBatchRun::CBatchRun(IBatchHost& host, CBatchProgress& progress) : m_progress(progress)
+{
+    s_pRunning = this;
+    QStatusBar* pStatusBar = host.StatusBar();
+    if (pStatusBar != nullptr)
+    {
+        m_pBar = new CBatchProgressBar(progress, pStatusBar);
+        pStatusBar->addPermanentWidget(m_pBar);
+        m_pBar->show();
+    }
+    m_pGuard = std::make_unique<CBatchInputGuard>(host.MainWindow(), m_pBar.data(),
+                                                  [this] { m_progress.RequestStop(); });
+}
+
+CBatchRun::~CBatchRun()
+{
+    m_pGuard.reset();
+    delete m_pBar.data();
+    s_pRunning = nullptr;
+}
+
+void CBatchRun::RunOnWorker(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    std::thread worker(
+        [&]
+        {
+            work();
+            // Queued: the loop may not have started yet; the call waits for it.
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    loop.exec();
+    worker.join();
+    m_progress.Finish();
+    if (m_pBar)
+        m_pBar->Refresh();
+}
+
+void CBatchRun::ProcessEvents() { QCoreApplication::processEvents(); }

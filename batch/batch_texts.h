@@ -1,0 +1,27 @@
+#pragma once
+
+// Texts of the batch commands, exactly as the user sees them.
+
+// A password the dialog let through but the command cannot use (fewer than 2 characters).
+inline constexpr const char* kUnusablePasswordNotice =
+    "\r\nThe password entered is invalid.    It's either empty or just a single character.";
+inline constexpr const char* kUnusablePasswordFolderDecryptNotice =
+    "\r\nThe password entered is invalid.\r\nIt's either empty or just a single character.";
+
+// Group Text File Encode, after at least one file was processed.
+inline constexpr const char* kGroupEncodeCompleteNotice =
+    "Encryption complete.    Process does not remove original source files.    Using Explorer, "
+    "you should manually delete or store files now.";
+
+// Titles of the folder browser.
+inline constexpr const char* kChooseEncryptFolderTitle =
+    "Select a folder in which Scrivel can begin its encryption. ";
+inline constexpr const char* kChooseDecryptFolderTitle =
+    "Select a folder in which Scrivel can begin its decryption.";
+
+// The file dialog of each command.
+inline constexpr const char* kGroupEncodeDialogTitle = "Multi-Select Browse For Encryption";
+inline constexpr const char* kBinaryEncryptDialogTitle =
+    "Multi-Select Browse For Binary Encryption";
+inline constexpr const char* kBinaryDecryptDialogTitle =
+    "Multi-Select Binary For Browse Decryption";

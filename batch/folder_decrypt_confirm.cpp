@@ -1,0 +1,46 @@
+#include "folder_decrypt_confirm.h"
+
+#include "dialog_template.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+CFolderDecryptConfirm::CFolderDecryptConfirm(QWidget* pParent, const QString& folder)
+    : QDialog(pParent), m_strFolder(folder)
+{
+    setObjectName(QStringLiteral("dialog182"));
+    BuildDialogTemplate(
+        *this, "Folder Decryption Confirmation", 245, 105,
+        {
+            {kDialogIdOk, EDialogControl::DefaultButton, "OK", 188, 7, 50, 14},
+            {kDialogIdCancel, EDialogControl::Button, "Cancel", 188, 25, 50, 14},
+            {kIdFolder, EDialogControl::FolderBox, "", 36, 19, 145, 26},
+            {-1, EDialogControl::Label, "Selected Folder:", 36, 8, 100, 8},
+            {kIdSubfolders, EDialogControl::CheckBox, "Apply decryption to all subfolders?", 36,
+             55, 180, 10},
+            {-1, EDialogControl::Icon, "", 7, 7, 21, 20},
+        });
+}
+
+QWidget* CFolderDecryptConfirm::Control(int nId) const { return DialogControl(*this, nId); }
+
+int CFolderDecryptConfirm::DoModal()
+{
+    const int nResult = exec() == QDialog::Accepted ? kDialogIdOk : kDialogIdCancel;
+    if (nResult == kDialogIdOk)
+        m_bSubfolders = static_cast<QCheckBox*>(Control(kIdSubfolders))->isChecked() ? 1 : 0;
+    return nResult;
+}
+
+void CFolderDecryptConfirm::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    OnInitDialog();
+}
+
+void CFolderDecryptConfirm::OnInitDialog()
+{
+    static_cast<QPlainTextEdit*>(Control(kIdFolder))->setPlainText(m_strFolder);
+    static_cast<QCheckBox*>(Control(kIdSubfolders))->setChecked(m_bSubfolders != 0);
+    Control(kDialogIdOk)->setFocus();
+}

@@ -1,0 +1,52 @@
+#include "folder_encrypt_confirm.h"
+
+#include "dialog_template.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+CFolderEncryptConfirm::CFolderEncryptConfirm(QWidget* pParent, const QString& folder, bool bWipe)
+    : QDialog(pParent), m_strFolder(folder), m_bWipe(bWipe ? 1 : 0)
+{
+    setObjectName(QStringLiteral("dialog179"));
+    BuildDialogTemplate(
+        *this, "Folder Encryption Confirmation", 250, 125,
+        {
+            {kDialogIdOk, EDialogControl::DefaultButton, "OK", 193, 7, 50, 14},
+            {kDialogIdCancel, EDialogControl::Button, "Cancel", 193, 25, 50, 14},
+            {kIdFolder, EDialogControl::FolderBox, "", 36, 19, 150, 26},
+            {-1, EDialogControl::Icon, "", 7, 7, 21, 20},
+            {kIdSubfolders, EDialogControl::CheckBox, "Apply encryption to all subfolders?", 36,
+             53, 180, 10},
+            {-1, EDialogControl::Label, "Selected Folder:", 36, 8, 100, 8},
+            {-1, EDialogControl::Label, "Process will not encrypt hidden or system files.", 36,
+             71, 200, 8},
+            {kIdWipeLine, EDialogControl::MessageLine, "", 36, 88, 200, 12},
+        });
+}
+
+QWidget* CFolderEncryptConfirm::Control(int nId) const { return DialogControl(*this, nId); }
+
+int CFolderEncryptConfirm::DoModal()
+{
+    const int nResult = exec() == QDialog::Accepted ? kDialogIdOk : kDialogIdCancel;
+    if (nResult == kDialogIdOk)
+        m_bSubfolders = static_cast<QCheckBox*>(Control(kIdSubfolders))->isChecked() ? 1 : 0;
+    return nResult;
+}
+
+void CFolderEncryptConfirm::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    OnInitDialog();
+}
+
+void CFolderEncryptConfirm::OnInitDialog()
+{
+    static_cast<QPlainTextEdit*>(Control(kIdFolder))->setPlainText(m_strFolder);
+    static_cast<QCheckBox*>(Control(kIdSubfolders))->setChecked(m_bSubfolders != 0);
+    static_cast<QLineEdit*>(Control(kIdWipeLine))
+        ->setText(m_bWipe != 0 ? QString::fromLatin1(kWipeLineText) : QString());
+    Control(kDialogIdOk)->setFocus();
+}

@@ -1,0 +1,57 @@
+#include "group_text_encoder.h"
+
+#include "batch_host.h"
+#include "batch_progress.h"
+#include "batch_run.h"
+#include "group_encode_names.h"
+#include "scrivel_doc.h"
+#include "user_interaction.h"
+
+CGroupTextEncoder::CResult CGroupTextEncoder::Run(const QStringList& paths,
+                                                  const CSecretString& password, int32_t level,
+                                                  CBatchRun& run, CBatchProgress& progress)
+{
+    IUserInteraction& ui = m_host.UserInteraction();
+    CGroupEncodeNames names;
+    CResult result;
+    for (const QString& path : paths)
+    {
+        run.ProcessEvents();
+        if (progress.IsCancelled())
+            break;
+        progress.BeginFile(path.toStdString());
+        const bool bWasOpen = m_host.FindOpenDocument(path) != nullptr;
+        CScrivelDoc* pDoc = m_host.OpenDocument(path);
+        if (pDoc == nullptr)
+            continue;
+        // Encrypting the noise an encoded document shows would replace its cipher text for good.
+        if (pDoc->IsEncoded())
+        {
+            ui.ShowNotice(CGroupEncodeNames::AlreadyEncodedNotice(path.toStdString()));
+            if (!bWasOpen)
+                m_host.CloseDocument(pDoc);
+            continue;
+        }
+        const std::string target = CGroupEncodeNames::TargetFor(pDoc->PathName().toStdString());
+        if (const std::string* pEarlier = names.EarlierSourceOf(target))
+        {
+            ui.ShowNotice(
+                CGroupEncodeNames::SameNameNotice(path.toStdString(), target, *pEarlier));
+            if (!bWasOpen)
+                m_host.CloseDocument(pDoc);
+            continue;
+        }
+        if (!pDoc->EncryptText(password, level))
+        {
+            // The user has been told; the documents saved so far remain.
+            result.m_bAbandoned = true;
+            break;
+        }
+        // A failed save is reported by the document; the loop goes on.
+        if (pDoc->DoSave(QString::fromStdString(target)))
+            names.Record(target, path.toStdString());
+        m_host.CloseDocument(pDoc);
+        result.m_bProcessed = true;
+    }
+    return result;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "secure_buffer.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+class CBatchProgress;
+class CBatchRun;
+class IBatchHost;
+
+// The loop of Group Text File Encode: each chosen file is opened as a document of the editor (or
+// taken as its window shows it, when it is open already), its text encrypted into the document's
+// cipher record, the document saved as the .vlt beside the file and closed. The sources stay.
+// Runs on the user-interface thread, since documents are windows; between files the window
+// catches up and a stop is heard.
+class CGroupTextEncoder
+{
+public:
+    struct CResult
+    {
+        bool m_bProcessed = false; // at least one document was encrypted and saved
+        bool m_bAbandoned = false; // a text could not be encrypted (no memory): the command ends
+    };
+
+    explicit CGroupTextEncoder(IBatchHost& host) : m_host(host) {}
+
+    [[nodiscard]] CResult Run(const QStringList& paths, const CSecretString& password,
+                              int32_t level, CBatchRun& run, CBatchProgress& progress);
+
+private:
+    IBatchHost& m_host;
+};

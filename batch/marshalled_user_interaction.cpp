@@ -1,0 +1,36 @@
+#include "marshalled_user_interaction.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+CMarshalledUserInteraction::CMarshalledUserInteraction(IUserInteraction& target, QObject* pContext)
+    : m_target(target), m_pContext(pContext)
+{
+}
+
+template <class F> void CMarshalledUserInteraction::OnUiThread(F call)
+{
+    QObject* pContext = m_pContext.data();
+    if (pContext == nullptr || QThread::currentThread() == pContext->thread())
+    {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(pContext, call, Qt::BlockingQueuedConnection);
+}
+
+void CMarshalledUserInteraction::ShowNotice(const std::string& text)
+{
+    OnUiThread([this, &text] { m_target.ShowNotice(text); });
+}
+
+void CMarshalledUserInteraction::ShowMessage(const std::string& text)
+{
+    OnUiThread([this, &text] { m_target.ShowMessage(text); });
+}
+
+void CMarshalledUserInteraction::SetStatusText(const std::string& text)
+{
+    OnUiThread([this, &text] { m_target.SetStatusText(text); });
+}
