@@ -376,7 +376,11 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
 
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
     if (!output->Open(outputPath))
-        return false; // the output cannot be created: no notice, as before
+    {
+        // Said, not silent: from the command line a silent failure would leave no trace.
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
 
     if (!output->Write(header, sizeof header))
     {

@@ -45,11 +45,11 @@ std::string NewerText(const std::string& out)
 class CFailingOutput : public IOutputFile
 {
 public:
-    CFailingOutput(uint64_t failAfter, bool failCommit)
-        : m_nFailAfter(failAfter), m_bFailCommit(failCommit)
+    CFailingOutput(uint64_t failAfter, bool failCommit, bool failOpen = false)
+        : m_nFailAfter(failAfter), m_bFailCommit(failCommit), m_bFailOpen(failOpen)
     {
     }
-    bool Open(const std::string& target) override { return m_real.Open(target); }
+    bool Open(const std::string& target) override { return !m_bFailOpen && m_real.Open(target); }
     bool Write(const void* data, size_t size) override
     {
         if (m_nWritten + size > m_nFailAfter)
@@ -70,6 +70,7 @@ private:
     CDiskOutputFile m_real;
     uint64_t m_nFailAfter;
     bool m_bFailCommit;
+    bool m_bFailOpen;
     uint64_t m_nWritten = 0;
 };
 
@@ -391,7 +392,9 @@ TEST_F(BinaryCipher, InjectedWriteFailuresLeaveTheSourceIntactAndNoPartialFile)
     {
         uint64_t failAfter;
         bool failCommit;
+        bool failOpen = false;
     } cases[] = {
+        {0, false, true},         // the output cannot be created
         {0, false},               // the header
         {30, false},              // inside the name field
         {60, false},              // the first data block
@@ -408,7 +411,7 @@ TEST_F(BinaryCipher, InjectedWriteFailuresLeaveTheSourceIntactAndNoPartialFile)
         WriteFileBytes(Dir() / "precious_.bin.vbn", "an older encrypted file");
         m_ui.m_notices.clear();
         m_ctx.m_makeOutput = [c]
-        { return std::make_unique<CFailingOutput>(c.failAfter, c.failCommit); };
+        { return std::make_unique<CFailingOutput>(c.failAfter, c.failCommit, c.failOpen); };
 
         EXPECT_FALSE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(src)});
