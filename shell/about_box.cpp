@@ -159,13 +159,14 @@ void CAboutBox::accept()
     {
         const QString& strText;
         int nLimit;
-    } checks[] = {{m_strNotice, kNoticeLimit}, {m_strAddress, kAddressLimit}, {m_strFax, kFaxLimit}};
+    } checks[] = {
+        {m_strNotice, kNoticeLimit}, {m_strAddress, kAddressLimit}, {m_strFax, kFaxLimit}};
     for (const auto& check : checks)
     {
         if (check.strText.size() > check.nLimit)
         {
-            ShowLimitMessage(QStringLiteral("Please enter no more than %1 characters.")
-                                 .arg(check.nLimit));
+            ShowLimitMessage(
+                QStringLiteral("Please enter no more than %1 characters.").arg(check.nLimit));
             return;
         }
     }

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-static void SetDefaultValue(RegHandle hRoot, const std::string& strPath, const std::string& strValue,
-                            const std::string& strName = std::string())
+static void SetDefaultValue(RegHandle hRoot, const std::string& strPath,
+                            const std::string& strValue, const std::string& strName = std::string())
 {
     CRegKey key;
     if (RegCreateKey(hRoot, strPath, kKeyWrite, key.Receive()) != kErrorSuccess)
@@ -30,8 +30,8 @@ static std::string ReadDefaultValue(RegHandle hRoot, const std::string& strPath)
         return {};
     std::uint32_t nType = 0;
     std::uint32_t nSize = 0;
-    if (RegQueryValue(key.Get(), "", &nType, nullptr, &nSize) != kErrorSuccess ||
-        nType != kRegSz || nSize == 0)
+    if (RegQueryValue(key.Get(), "", &nType, nullptr, &nSize) != kErrorSuccess || nType != kRegSz ||
+        nSize == 0)
         return {};
     std::string buffer(nSize, '\0');
     if (RegQueryValue(key.Get(), "", &nType, reinterpret_cast<std::uint8_t*>(buffer.data()),

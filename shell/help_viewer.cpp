@@ -80,8 +80,8 @@ void CHelpViewer::FillTree(const QString& contentsPath)
         const size_t nDepth = static_cast<size_t>(entry.nLevel - 1);
         if (parents.size() > nDepth)
             parents.resize(nDepth);
-        QTreeWidgetItem* pItem = parents.empty() ? new QTreeWidgetItem(m_pTree)
-                                                 : new QTreeWidgetItem(parents.back());
+        QTreeWidgetItem* pItem =
+            parents.empty() ? new QTreeWidgetItem(m_pTree) : new QTreeWidgetItem(parents.back());
         pItem->setText(0, QString::fromStdString(entry.strTitle));
         pItem->setData(0, kTopicRole, QString::fromStdString(entry.strTopic));
         pItem->setIcon(0, style()->standardIcon(entry.strTopic.empty() ? QStyle::SP_DirIcon
@@ -102,7 +102,10 @@ void CHelpViewer::OnItemActivated(QTreeWidgetItem* pItem)
         ShowTopic(topic);
 }
 
-void CHelpViewer::ShowTopic(const QString& topic) { m_pBrowser->scrollToAnchor(topic); }
+void CHelpViewer::ShowTopic(const QString& topic)
+{
+    m_pBrowser->scrollToAnchor(topic);
+}
 
 CHelpViewer* CHelpViewer::ShowHelp(const QString& appDir)
 {

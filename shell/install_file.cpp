@@ -8,7 +8,9 @@
 
 bool CInstallFile::Exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -46,7 +48,9 @@ bool CInstallFile::MakeFolders(const std::string& path, mode_t mode)
 {
     if (path.empty())
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode);
     const size_t slash = path.find_last_not_of('/') == std::string::npos

@@ -14,8 +14,8 @@ public:
     [[nodiscard]] static bool Exists(const std::string& path);
     // Writes the file only if nothing of that name exists; never replaces what is there, even
     // when the name appears between the test and the write. True when this call created it.
-    [[nodiscard]] static bool WriteIfMissing(const std::string& path, const void* data,
-                                             size_t size, mode_t mode);
+    [[nodiscard]] static bool WriteIfMissing(const std::string& path, const void* data, size_t size,
+                                             mode_t mode);
     // Writes the file, replacing what is there.
     [[nodiscard]] static bool Write(const std::string& path, const void* data, size_t size,
                                     mode_t mode);

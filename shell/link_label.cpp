@@ -23,7 +23,10 @@ CLinkLabel::CLinkLabel(QWidget* pParent)
 
 CLinkLabel::~CLinkLabel() = default;
 
-void CLinkLabel::SetOpener(std::unique_ptr<CLinkOpener> pOpener) { m_pOpener = std::move(pOpener); }
+void CLinkLabel::SetOpener(std::unique_ptr<CLinkOpener> pOpener)
+{
+    m_pOpener = std::move(pOpener);
+}
 
 void CLinkLabel::Attach()
 {
@@ -60,7 +63,8 @@ void CLinkLabel::SetLinkColours(const QColor& link, const QColor& visited, const
 
 QColor CLinkLabel::GetHoverColour() const
 {
-    return m_clrHover.isValid() ? m_clrHover : palette().color(QPalette::Active, QPalette::Highlight);
+    return m_clrHover.isValid() ? m_clrHover
+                                : palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 void CLinkLabel::SetVisited(bool bVisited)
@@ -72,7 +76,8 @@ void CLinkLabel::SetVisited(bool bVisited)
 
 void CLinkLabel::SetCursorHandle(std::optional<QCursor> cursor)
 {
-    m_hCursor = cursor ? std::move(cursor) : std::optional<QCursor>(QCursor(Qt::PointingHandCursor));
+    m_hCursor =
+        cursor ? std::move(cursor) : std::optional<QCursor>(QCursor(Qt::PointingHandCursor));
     if (m_bAttached)
         ApplyCursor();
 }

@@ -16,7 +16,8 @@ bool CLinkOpener::Open(const QString& target)
     const QString typeName = ReadClassesRootDefault(QStringLiteral(".htm"));
     if (typeName.isEmpty())
         return false;
-    const QString command = ReadClassesRootDefault(typeName + QStringLiteral("\\shell\\open\\command"));
+    const QString command =
+        ReadClassesRootDefault(typeName + QStringLiteral("\\shell\\open\\command"));
     if (command.isEmpty())
         return false;
     const QStringList words = ComposeFallbackCommand(command, target);
@@ -40,7 +41,10 @@ QStringList CLinkOpener::ComposeFallbackCommand(const QString& commandLine, cons
     return words;
 }
 
-bool CLinkOpener::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool CLinkOpener::OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
 QString CLinkOpener::ReadClassesRootDefault(const QString& key)
 {

@@ -35,10 +35,10 @@ static constexpr std::array<CUninstallControlTemplate, 10> kTemplate = {{
     {CUninstallDialog::kIdYes, EUninstallControlKind::DefaultButton, "&Yes", 54, 112, 50, 14},
     {CUninstallDialog::kIdCancel, EUninstallControlKind::Button, "&Cancel", 123, 112, 50, 14},
     {-1, EUninstallControlKind::CentredText,
-     "All system entries and files will be removed except UnInstal.exe found in ", 10, 36, 207,
-     18},
+     "All system entries and files will be removed except UnInstal.exe found in ", 10, 36, 207, 18},
     {CUninstallDialog::kIdFolder, EUninstallControlKind::CentredText, "", 10, 56, 207, 18},
-    {-1, EUninstallControlKind::CentredText, "Are you sure you'd like to uninstall Scrivel?", 10, 88, 207, 10},
+    {-1, EUninstallControlKind::CentredText, "Are you sure you'd like to uninstall Scrivel?", 10,
+     88, 207, 10},
     {-1, EUninstallControlKind::MainIcon, "", 21, 7, 21, 20},
     {-1, EUninstallControlKind::MainIcon, "", 61, 7, 21, 20},
     {-1, EUninstallControlKind::DocumentIcon, "", 103, 7, 21, 20},
@@ -91,7 +91,8 @@ void CUninstallDialog::BuildControls()
             const bool bYes = control.eKind == EUninstallControlKind::DefaultButton;
             pButton->setDefault(bYes);
             pButton->setAutoDefault(bYes);
-            connect(pButton, &QPushButton::clicked, this, bYes ? &QDialog::accept : &QDialog::reject);
+            connect(pButton, &QPushButton::clicked, this,
+                    bYes ? &QDialog::accept : &QDialog::reject);
             pWidget = pButton;
             break;
         }
@@ -107,7 +108,8 @@ void CUninstallDialog::BuildControls()
         case EUninstallControlKind::DocumentIcon:
         {
             auto* pLabel = new QLabel(this);
-            const QIcon icon = control.eKind == EUninstallControlKind::MainIcon ? MainIcon() : DocumentIcon();
+            const QIcon icon =
+                control.eKind == EUninstallControlKind::MainIcon ? MainIcon() : DocumentIcon();
             const int nSide = qMin(rect.width(), rect.height());
             pLabel->setPixmap(icon.pixmap(QSize(nSide, nSide)));
             pLabel->setAlignment(Qt::AlignCenter);

@@ -14,7 +14,10 @@ CUninstallMessages::CUninstallMessages()
         m_strLogPath = pszLog;
 }
 
-void CUninstallMessages::ShowNotice(const std::string& text) { ShowMessage(text); }
+void CUninstallMessages::ShowNotice(const std::string& text)
+{
+    ShowMessage(text);
+}
 
 void CUninstallMessages::ShowMessage(const std::string& text)
 {
@@ -24,11 +27,17 @@ void CUninstallMessages::ShowMessage(const std::string& text)
         log << text << '\n';
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Uninstall"),
-                    QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Uninstall"), QString::fromStdString(text),
+                    QMessageBox::Ok);
     box.exec();
 }
 
-void CUninstallMessages::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void CUninstallMessages::BeginWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
-void CUninstallMessages::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+void CUninstallMessages::EndWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}

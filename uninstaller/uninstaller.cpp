@@ -66,7 +66,9 @@ CUninstaller::ERemoval CUninstaller::RemoveName(int dirFd, const std::string& na
     if (dirFd < 0 || name.empty() || name.find('/') != std::string::npos || name == "." ||
         name == "..")
         return ERemoval::Failed;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? ERemoval::Absent : ERemoval::Failed;
     // A link could stand for a file anywhere; it is not one of the editor's files.
@@ -132,7 +134,9 @@ void CUninstaller::RemoveMimeEntries()
     if (mimeFolder.empty())
         return;
     const std::string package = CInstallPaths::MimePackagePath();
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(package.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         ::unlink(package.c_str());
     // The database and the desktop entries' type cache are rebuilt without the editor's type.

@@ -123,8 +123,9 @@ private slots:
         box.show();
         box.accept();
         QVERIFY(box.isVisible());
-        QCOMPARE(box.m_messages,
-                 QStringList{QStringLiteral("Please enter no more than %1 characters.").arg(limit)});
+        QCOMPARE(
+            box.m_messages,
+            QStringList{QStringLiteral("Please enter no more than %1 characters.").arg(limit)});
     }
 };
 

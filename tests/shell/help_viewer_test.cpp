@@ -63,8 +63,7 @@ private slots:
         QCOMPARE(pViewer->windowTitle(), QStringLiteral("Scrivel Help"));
 
         // The tree holds the contents file's entries, books with their pages below them.
-        const CHelpContents contents =
-            CHelpContents::Parse(ReadFileBytes(SourceContentsFile()));
+        const CHelpContents contents = CHelpContents::Parse(ReadFileBytes(SourceContentsFile()));
         QTreeWidget* pTree = pViewer->ContentsTree();
         int nTopLevel = 0;
         for (const CHelpContents::CEntry& entry : contents.Entries())
@@ -83,10 +82,12 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("binary vs text") << "Binary vs Text" << "Binary vs Text";
+        QTest::newRow("binary vs text") << "Binary vs Text"
+                                        << "Binary vs Text";
         QTest::newRow("wiping") << "What wiping can and cannot promise"
                                 << "What wiping can and cannot promise";
-        QTest::newRow("command line") << "The command-line tool" << "The command-line tool";
+        QTest::newRow("command line") << "The command-line tool"
+                                      << "The command-line tool";
     }
 
     void APageOfTheTreeShowsItsTopic()

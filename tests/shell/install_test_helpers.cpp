@@ -39,9 +39,18 @@ std::filesystem::path TestProgramFolder(const std::filesystem::path& work)
     return work / "Scrivel App";
 }
 
-std::filesystem::path BuiltUninstaller() { return SCRIVEL_BUILT_UNINSTALLER; }
-std::filesystem::path SourceHelpFile() { return SCRIVEL_SOURCE_HELP_DIR "/Scrivel.hlp"; }
-std::filesystem::path SourceContentsFile() { return SCRIVEL_SOURCE_HELP_DIR "/Scrivel.cnt"; }
+std::filesystem::path BuiltUninstaller()
+{
+    return SCRIVEL_BUILT_UNINSTALLER;
+}
+std::filesystem::path SourceHelpFile()
+{
+    return SCRIVEL_SOURCE_HELP_DIR "/Scrivel.hlp";
+}
+std::filesystem::path SourceContentsFile()
+{
+    return SCRIVEL_SOURCE_HELP_DIR "/Scrivel.cnt";
+}
 
 void RunInstallationSteps(const std::string& programPath)
 {
@@ -86,12 +95,25 @@ std::optional<std::vector<std::string>> SplitExecValue(const std::string& value)
         const char next = value[++i];
         switch (next)
         {
-        case 's': unescaped += ' '; break;
-        case 'n': unescaped += '\n'; break;
-        case 't': unescaped += '\t'; break;
-        case 'r': unescaped += '\r'; break;
-        case '\\': unescaped += '\\'; break;
-        default: unescaped += '\\'; unescaped += next; break;
+        case 's':
+            unescaped += ' ';
+            break;
+        case 'n':
+            unescaped += '\n';
+            break;
+        case 't':
+            unescaped += '\t';
+            break;
+        case 'r':
+            unescaped += '\r';
+            break;
+        case '\\':
+            unescaped += '\\';
+            break;
+        default:
+            unescaped += '\\';
+            unescaped += next;
+            break;
         }
     }
 

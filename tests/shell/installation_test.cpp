@@ -50,7 +50,9 @@ protected:
 
 timespec ModificationTime(const fs::path& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mtim;
 }
@@ -159,7 +161,8 @@ TEST_F(InstallationTest, PresentFilesAndEntriesAreNeverReplaced)
     // What the user put there stays: an edited desktop entry, an uninstaller of another build,
     // even a dangling link under one of the names.
     fs::create_directories(DesktopEntry().parent_path());
-    const std::string edited = "[Desktop Entry]\nType=Application\nName=My Scrivel\nExec=/bin/true\n";
+    const std::string edited =
+        "[Desktop Entry]\nType=Application\nName=My Scrivel\nExec=/bin/true\n";
     WriteFileBytes(DesktopEntry(), edited);
     WriteFileBytes(m_folder / "UnInstal.exe", "older uninstaller");
     fs::create_symlink(m_home.Root() / "nowhere", m_folder / "Scrivel.hlp");
@@ -270,7 +273,8 @@ TEST_F(InstallationTest, DocumentTypeIsRegisteredInTheRegistryAndTheMimeDatabase
     ASSERT_TRUE(fs::is_regular_file(package));
     const std::string xml = ReadFileBytes(package);
     EXPECT_NE(xml.find("<glob pattern=\"*.vlt\"/>"), std::string::npos);
-    EXPECT_NE(xml.find(std::string("type=\"") + CInstallPaths::kMimeType + "\""), std::string::npos);
+    EXPECT_NE(xml.find(std::string("type=\"") + CInstallPaths::kMimeType + "\""),
+              std::string::npos);
     // With the refresh tool installed (scripts/deps.sh), the user's database knows the type.
     if (CSystemTool::RunIfPresent("update-mime-database", {"-v"}))
     {
@@ -359,7 +363,10 @@ TEST(HelpContents, ParsesBooksPagesAndSkipsWhatItDoesNotKnow)
         const char* pszTitle;
         const char* pszTopic;
     } expected[] = {
-        {1, "Book", ""}, {2, "Page one", "HID_ONE"}, {2, "a = b", "HID_TWO"}, {1, "Last page", "HID_LAST"},
+        {1, "Book", ""},
+        {2, "Page one", "HID_ONE"},
+        {2, "a = b", "HID_TWO"},
+        {1, "Last page", "HID_LAST"},
     };
     ASSERT_EQ(contents.Entries().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)

@@ -47,7 +47,8 @@ static void SetClassesRootDefault(const std::string& path, const std::string& va
 {
     CRegKey key;
     QCOMPARE(RegCreateKey(kHKeyClassesRoot, path, kKeyWrite, key.Receive()), kErrorSuccess);
-    QCOMPARE(RegSetValue(key.Get(), "", kRegSz, reinterpret_cast<const std::uint8_t*>(value.c_str()),
+    QCOMPARE(RegSetValue(key.Get(), "", kRegSz,
+                         reinterpret_cast<const std::uint8_t*>(value.c_str()),
                          static_cast<std::uint32_t>(value.size() + 1)),
              kErrorSuccess);
 }
@@ -117,7 +118,8 @@ private slots:
 
     void HoverTurnsToTheHighlightAndLeavingRestores()
     {
-        CLinkLabel* pLink = MakeLink(QStringLiteral("Scrivel"), QStringLiteral("https://a.example/"));
+        CLinkLabel* pLink =
+            MakeLink(QStringLiteral("Scrivel"), QStringLiteral("https://a.example/"));
         pLink->Attach();
         m_pParent->show();
         const QColor highlight = pLink->palette().color(QPalette::Active, QPalette::Highlight);
@@ -166,7 +168,8 @@ private slots:
         SetClassesRootDefault("htmlfile\\shell\\open\\command",
                               "\"/opt/My Browser/browse\" -new-tab \"%1\"");
         auto pRecord = std::make_shared<CFakeOpener::CRecord>();
-        CLinkLabel* pLink = MakeLink(QStringLiteral("Web"), QStringLiteral("https://a.example/?q=1 2"));
+        CLinkLabel* pLink =
+            MakeLink(QStringLiteral("Web"), QStringLiteral("https://a.example/?q=1 2"));
         pLink->SetOpener(std::make_unique<CFakeOpener>(pRecord, false, true));
         pLink->Attach();
         pLink->Click();
@@ -214,8 +217,8 @@ private slots:
     void SizesItselfToItsTextByAlignment()
     {
         QFETCH(int, align);
-        CLinkLabel* pLink = MakeLink(QStringLiteral("scrivel.example.org"), QString(),
-                                     Qt::Alignment(align));
+        CLinkLabel* pLink =
+            MakeLink(QStringLiteral("scrivel.example.org"), QString(), Qt::Alignment(align));
         pLink->Attach();
         QFont underlined = pLink->font();
         underlined.setUnderline(true);
@@ -250,7 +253,8 @@ private slots:
 
     void SettersApplyOnceAttached()
     {
-        CLinkLabel* pLink = MakeLink(QStringLiteral("Mail"), QStringLiteral("mailto:a@example.org"));
+        CLinkLabel* pLink =
+            MakeLink(QStringLiteral("Mail"), QStringLiteral("mailto:a@example.org"));
         pLink->SetSizeToText(false);
         pLink->Attach();
         QCOMPARE(pLink->geometry(), QRect(10, 10, 300, 40));
@@ -267,7 +271,8 @@ private slots:
         QCOMPARE(pLink->TextColour(), QColor(4, 5, 6));
         QCOMPARE(pLink->GetHoverColour(), QColor(7, 8, 9));
         pLink->SetLinkColours(QColor(1, 2, 3), QColor(4, 5, 6), QColor());
-        QCOMPARE(pLink->GetHoverColour(), pLink->palette().color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(pLink->GetHoverColour(),
+                 pLink->palette().color(QPalette::Active, QPalette::Highlight));
 
         pLink->SetCursorHandle(QCursor(Qt::CrossCursor));
         QCOMPARE(pLink->cursor().shape(), Qt::CrossCursor);
@@ -288,12 +293,13 @@ private slots:
             << "\"/opt/My Browser/browse\" -nohome \"%1\"" << web
             << QStringList{"/opt/My Browser/browse", "-nohome", web};
         QTest::newRow("bare placeholder") << "browse %1" << web << QStringList{"browse", web};
-        QTest::newRow("no placeholder") << "browse --new" << web
-                                        << QStringList{"browse", "--new", web};
+        QTest::newRow("no placeholder")
+            << "browse --new" << web << QStringList{"browse", "--new", web};
         QTest::newRow("text after the placeholder is cut")
             << "browse --url=%1 --private" << web << QStringList{"browse", "--url=", web};
         QTest::newRow("target stays one argument")
-            << "browse \"%1\"" << "https://a.example/x y;rm -rf ~ $(id)"
+            << "browse \"%1\""
+            << "https://a.example/x y;rm -rf ~ $(id)"
             << QStringList{"browse", "https://a.example/x y;rm -rf ~ $(id)"};
         QTest::newRow("nothing before the placeholder") << "\"%1\"" << web << QStringList{};
         QTest::newRow("empty command") << "" << web << QStringList{};

@@ -35,9 +35,9 @@ int main(int argc, char** argv)
     CHelpViewer* pViewer = CHelpViewer::ShowHelp(QStringLiteral(SCRIVEL_SOURCE_HELP_DIR "/"));
     if (pViewer == nullptr || !QTest::qWaitForWindowExposed(pViewer))
         return 1;
-    const auto found = pViewer->ContentsTree()->findItems(
-        QStringLiteral("What Moderate and High protect against"),
-        Qt::MatchExactly | Qt::MatchRecursive);
+    const auto found =
+        pViewer->ContentsTree()->findItems(QStringLiteral("What Moderate and High protect against"),
+                                           Qt::MatchExactly | Qt::MatchRecursive);
     if (!found.isEmpty())
     {
         pViewer->ContentsTree()->setCurrentItem(found.front());

@@ -21,10 +21,12 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "/opt/Apps/Editor/prog" << "/opt/Apps/Editor/";
+        QTest::newRow("plain") << "/opt/Apps/Editor/prog"
+                               << "/opt/Apps/Editor/";
         QTest::newRow("blank in the name") << "/home/ann/My Programs/scrivel"
                                            << "/home/ann/My Programs/";
-        QTest::newRow("no value") << "" << "/";
+        QTest::newRow("no value") << ""
+                                  << "/";
     }
 
     void ShowsTheProgramFolderWithAFinalSlash()
@@ -77,7 +79,7 @@ private slots:
             QTimer::singleShot(0, pButton, [pButton] { pButton->click(); });
             const int nResult = dialog.exec();
             QCOMPARE(nResult, nId == CUninstallDialog::kIdYes ? int(QDialog::Accepted)
-                                                               : int(QDialog::Rejected));
+                                                              : int(QDialog::Rejected));
         }
     }
 

@@ -145,25 +145,25 @@ TEST_P(UninstallerFileErrorTest, ShowsOneMessageAndRemovesTheKeysAllTheSame)
 
 INSTANTIATE_TEST_SUITE_P(
     Uninstaller, UninstallerFileErrorTest,
-    ::testing::Values(
-        CFileErrorCase{"DesktopEntryAlreadyDeleted",
-                       [](const fs::path&, const fs::path& entry) { fs::remove(entry); },
-                       {},
-                       false},
-        CFileErrorCase{"ProgramFileMissing",
-                       [](const fs::path& folder, const fs::path&)
-                       { fs::remove(folder / "scrivel"); },
-                       {"VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.hlp",
-                        "Scrivel.cnt", "Scrivel.GID"},
-                       true},
-        CFileErrorCase{"FolderUnderATableName",
-                       [](const fs::path& folder, const fs::path&)
-                       {
-                           fs::remove(folder / "Welcome.txt");
-                           fs::create_directory(folder / "Welcome.txt");
-                       },
-                       {"Welcome.txt", "Scrivel.hlp", "Scrivel.cnt", "Scrivel.GID"},
-                       true}),
+    ::testing::Values(CFileErrorCase{"DesktopEntryAlreadyDeleted",
+                                     [](const fs::path&, const fs::path& entry)
+                                     { fs::remove(entry); },
+                                     {},
+                                     false},
+                      CFileErrorCase{"ProgramFileMissing",
+                                     [](const fs::path& folder, const fs::path&)
+                                     { fs::remove(folder / "scrivel"); },
+                                     {"VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.hlp",
+                                      "Scrivel.cnt", "Scrivel.GID"},
+                                     true},
+                      CFileErrorCase{"FolderUnderATableName",
+                                     [](const fs::path& folder, const fs::path&)
+                                     {
+                                         fs::remove(folder / "Welcome.txt");
+                                         fs::create_directory(folder / "Welcome.txt");
+                                     },
+                                     {"Welcome.txt", "Scrivel.hlp", "Scrivel.cnt", "Scrivel.GID"},
+                                     true}),
     [](const ::testing::TestParamInfo<CFileErrorCase>& info) { return info.param.pszName; });
 
 TEST_F(UninstallerTest, SymbolicLinksAreRefusedNotFollowed)
