@@ -5,7 +5,9 @@
 #include "command_ids.h"
 #include "doc_manager.h"
 #include "document_test_doubles.h"
+#include "gui_user_interaction.h"
 #include "main_frame.h"
+#include "notice_box.h"
 #include "recent_file_list.h"
 #include "scrivel_app.h"
 #include "scrivel_doc.h"
@@ -20,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
@@ -46,6 +49,9 @@ private slots:
     void openingAnOpenFileActivatesIt();
     void recentFilesAfterReopening();
     void printsTheDocumentToPdf();
+    void printOnTheCommandLinePrintsAndEnds();
+    void noticeBoxShowsItsTextAndClosesWithOk();
+    void editCommandsAndFindWorkOnTheActiveView();
     void menusAndToolbarCarryTheCommands();
     void toolbarHotButtonFollowsTheMouse();
     void newWindowIsASecondViewOfTheDocument();
@@ -53,7 +59,8 @@ private slots:
     void secondStartHandsItsFileToTheRunningEditor();
 
 private:
-    CScrivelApp::EStart Start(const QStringList& arguments);
+    CScrivelApp::EStart Start(const QStringList& arguments,
+                              const std::function<void(CScrivelApp&)>& prepare = {});
     CMainFrame* Frame() const { return m_pApp->MainFrame(); }
     QString Work(const char* name) const
     {
@@ -87,13 +94,16 @@ void CMainWindowTest::cleanup()
     m_pHome.reset();
 }
 
-CScrivelApp::EStart CMainWindowTest::Start(const QStringList& arguments)
+CScrivelApp::EStart CMainWindowTest::Start(const QStringList& arguments,
+                                           const std::function<void(CScrivelApp&)>& prepare)
 {
     m_pApp.reset();
     m_pApp = std::make_unique<CScrivelApp>(QStringList{QCoreApplication::applicationFilePath()} +
                                            arguments);
     m_pApp->SetUserInteraction(&m_ui);
     m_pApp->SetDocumentPrompts(&m_prompts);
+    if (prepare)
+        prepare(*m_pApp);
     return m_pApp->InitInstance();
 }
 
@@ -270,6 +280,85 @@ void CMainWindowTest::printsTheDocumentToPdf()
     QVERIFY2(nPages >= 2, qPrintable(QString::number(nPages)));
 }
 
+void CMainWindowTest::printOnTheCommandLinePrintsAndEnds()
+{
+    WriteFileBytes(m_pHome->Work() / "p.txt", "printed without a dialog\n");
+    const QString pdf = Work("p.pdf");
+    QCOMPARE(Start({"/p", Work("p.txt")},
+                   [&pdf](CScrivelApp& app)
+                   {
+                       app.Printer().setOutputFormat(QPrinter::PdfFormat);
+                       app.Printer().setOutputFileName(pdf);
+                   }),
+             CScrivelApp::EStart::Done);
+    QVERIFY(!Frame()->isVisible());
+    QVERIFY(m_ui.m_messages.empty());
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF-"));
+    QTRY_VERIFY(m_pApp->DocManager()->Documents().isEmpty());
+
+    // A file that cannot be printed ends start-up as a failure.
+    QCOMPARE(Start({"/p", Work("missing.txt")}), CScrivelApp::EStart::Failed);
+}
+
+void CMainWindowTest::noticeBoxShowsItsTextAndClosesWithOk()
+{
+    // The editor's own notice box, shown modally and closed from a poller through its OK button.
+    CGuiUserInteraction ui;
+    QString shownTitle;
+    QString shownText;
+    Poll(
+        [&]
+        {
+            auto* pBox = qobject_cast<CNoticeBox*>(QApplication::activeModalWidget());
+            if (!pBox)
+                return false;
+            shownTitle = pBox->windowTitle();
+            shownText = pBox->Text();
+            auto* pOk = pBox->findChild<QPushButton*>();
+            if (!pOk || !pOk->isDefault())
+                return false;
+            pOk->click();
+            return true;
+        });
+    ui.ShowNotice("\r\nFirst line.\r\nSecond line.");
+    QCOMPARE(shownTitle, QString("Scrivel Notice"));
+    QCOMPARE(shownText, QString("\nFirst line.\nSecond line."));
+}
+
+void CMainWindowTest::editCommandsAndFindWorkOnTheActiveView()
+{
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    CScrivelView* pView = Frame()->ActiveView();
+    QTest::keyClicks(pView, "alpha Beta beta");
+    QVERIFY(!Frame()->Action(ID_EDIT_COPY)->isEnabled());
+    Frame()->Action(ID_EDIT_SELECT_ALL)->trigger();
+    QVERIFY(Frame()->Action(ID_EDIT_CUT)->isEnabled());
+    Frame()->Action(ID_EDIT_CUT)->trigger();
+    QCOMPARE(pView->toPlainText(), QString());
+    QVERIFY(Frame()->Action(ID_EDIT_PASTE)->isEnabled());
+    Frame()->Action(ID_EDIT_PASTE)->trigger();
+    Frame()->Action(ID_EDIT_PASTE)->trigger();
+    QCOMPARE(pView->toPlainText(), QString("alpha Beta betaalpha Beta beta"));
+    Frame()->Action(ID_EDIT_UNDO)->trigger();
+    QCOMPARE(pView->toPlainText(), QString("alpha Beta beta"));
+
+    // Find from the start: case-sensitive finds "beta" after "Beta"; backward from the end finds
+    // the last match; a missing text is not found and the selection stays.
+    pView->moveCursor(QTextCursor::Start);
+    QVERIFY(pView->FindText("beta", true, true));
+    QCOMPARE(pView->textCursor().selectionStart(), 11);
+    pView->moveCursor(QTextCursor::Start);
+    QVERIFY(pView->FindText("beta", false, true));
+    QCOMPARE(pView->textCursor().selectionStart(), 6);
+    pView->moveCursor(QTextCursor::End);
+    QVERIFY(pView->FindText("ALPHA", false, false));
+    QCOMPARE(pView->textCursor().selectionStart(), 0);
+    QVERIFY(!pView->FindText("gamma", false, true));
+    QCOMPARE(pView->textCursor().selectedText(), QString("alpha"));
+}
+
 void CMainWindowTest::menusAndToolbarCarryTheCommands()
 {
     QCOMPARE(Start({"/dde"}), CScrivelApp::EStart::Run);
@@ -316,9 +405,9 @@ void CMainWindowTest::menusAndToolbarCarryTheCommands()
              QString("Short Cut  to Windows Explorer"));
     QCOMPARE(Frame()->Action(ID_FILE_NEW)->statusTip(), QString("Create a new document"));
 
-    // Without a document: Save and the edit commands are off; commands still to come are off.
-    for (const int id : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_PASTE, ID_FILE_PRINT, ID_ENCRYPT_TEXT,
-                         ID_BINARY_DECRYPT_FOLDER})
+    // Without a document: Save, printing and the edit commands are off.
+    for (const int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_EDIT_CUT,
+                         ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
         QVERIFY2(!Frame()->Action(id)->isEnabled(), qPrintable(QString::number(id)));
     // Help, About and the Explorer short cut work without a document.
     for (const int id : {ID_HELP, ID_APP_ABOUT, ID_EXPLORER_SHORTCUT})
@@ -333,7 +422,6 @@ void CMainWindowTest::menusAndToolbarCarryTheCommands()
     QCOMPARE(Frame()->MenuResource(), 129);
     QCOMPARE(Frame()->ActiveDocument()->Title(), QString("Scrivel1"));
     QVERIFY(Frame()->Action(ID_FILE_SAVE)->isEnabled());
-    QVERIFY(!Frame()->Action(ID_ENCRYPT_TEXT)->isEnabled());
     Frame()->Action(ID_FILE_CLOSE)->trigger();
     QTRY_COMPARE(Frame()->MenuResource(), 128);
     QTRY_VERIFY(m_pApp->DocManager()->Documents().isEmpty());
@@ -346,13 +434,14 @@ void CMainWindowTest::menusAndToolbarCarryTheCommands()
 
 void CMainWindowTest::toolbarHotButtonFollowsTheMouse()
 {
-    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    // No document: Save is disabled, New and Open are enabled.
+    QCOMPARE(Start({"/dde"}), CScrivelApp::EStart::Run);
     QVERIFY(QTest::qWaitForWindowExposed(Frame()));
     CToolBarEx* pBar = Frame()->ToolBar();
     const int nNew = 0;
     const int nOpen = 1;
-    const int nEncryptText = 10;
-    QVERIFY(!pBar->ButtonAction(nEncryptText)->isEnabled());
+    const int nSave = 2;
+    QVERIFY(!pBar->ButtonAction(nSave)->isEnabled());
     QCOMPARE(pBar->HotButton(), -1);
 
     QTest::mouseMove(pBar, pBar->ButtonRect(nNew).center());
@@ -363,7 +452,7 @@ void CMainWindowTest::toolbarHotButtonFollowsTheMouse()
     QTest::mouseMove(pBar, pBar->ButtonRect(nOpen).center());
     QCOMPARE(pBar->HotButton(), nOpen);
     // A disabled button never becomes hot.
-    QTest::mouseMove(pBar, pBar->ButtonRect(nEncryptText).center());
+    QTest::mouseMove(pBar, pBar->ButtonRect(nSave).center());
     QCOMPARE(pBar->HotButton(), -1);
     QTest::mouseMove(pBar, pBar->ButtonRect(nOpen).center());
     QCOMPARE(pBar->HotButton(), nOpen);
