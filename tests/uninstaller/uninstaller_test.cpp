@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ struct CFileErrorCase
     std::vector<std::string> kept;
     bool bDesktopEntryKept;
 };
+
+void PrintTo(const CFileErrorCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.pszName;
+}
 
 class UninstallerFileErrorTest : public UninstallerTest,
                                  public ::testing::WithParamInterface<CFileErrorCase>
