@@ -1,9 +1,18 @@
 #include "scrivel_doc.h"
 
+#include "atomic_file.h"
 #include "document_texts.h"
+#include "encoded_display.h"
 #include "text_bytes.h"
+#include "vlt_file.h"
 
+#include <QTextDocument>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 CScrivelDoc::CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent)
     : CDocument(ui, prompts, parent)
@@ -12,7 +21,7 @@ CScrivelDoc::CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts, QObjec
 
 bool CScrivelDoc::IsEncryptedName(const std::string& path)
 {
-    return path.find(".vlt") != std::string::npos;
+    return IsEncryptedTextName(path);
 }
 
 bool CScrivelDoc::OnNewDocument()
@@ -24,18 +33,47 @@ bool CScrivelDoc::OnNewDocument()
 bool CScrivelDoc::OnOpenDocument(const QString& path)
 {
     m_nLoadedTextBytes = 0;
-    bool bOk = false;
     if (IsEncryptedName(path.toStdString()))
-    {
-        bOk = LoadCodeString(path);
-    }
-    else
-    {
-        bOk = CDocument::OnOpenDocument(path);
-        if (bOk)
-            m_nLoadedTextBytes = m_nTextBytesRead;
-    }
+        return OpenEncryptedDocument(path);
+    const bool bOk = CDocument::OnOpenDocument(path);
+    if (bOk)
+        m_nLoadedTextBytes = m_nTextBytesRead;
     return CheckOpenedFile(path, bOk);
+}
+
+bool CScrivelDoc::OpenEncryptedDocument(const QString& path)
+{
+    const std::string fullPath = path.toStdString();
+    const CVltFileResult result = ReadVltFile(fullPath, m_codeString);
+    if (result.eError == EVltFileError::Record)
+    {
+        // A record without all its words is never shown as decryptable: the load left it empty
+        // and the document does not open.
+        if (result.eRecord == ECodeStringStatus::NoMemoryToLoad)
+            UserInteraction().ShowMessage(kLoadMemoryShortageText);
+        else
+            UserInteraction().ShowNotice(FileNameForMessages(fullPath) + ": " +
+                                         CodeStringMessage(result.eRecord));
+        return false;
+    }
+    if (!result.Ok())
+    {
+        UserInteraction().ShowMessage(VltFileMessage(fullPath, result));
+        return CheckOpenedFile(path, false);
+    }
+    if (!IsEncoded())
+        return CheckOpenedFile(path, true);
+    try
+    {
+        ReplaceText(NoiseDisplayText(MakeNoiseText(m_codeString.GetCount(), m_clock())));
+    }
+    catch (const std::bad_alloc&)
+    {
+        UserInteraction().ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
 }
 
 bool CScrivelDoc::CheckOpenedFile(const QString& path, bool bFrameworkOpenOk)
@@ -77,22 +115,133 @@ bool CScrivelDoc::OnSaveDocument(const QString& path)
         return false;
     }
     if (IsEncoded())
-        return StoreCodeString(path);
+        return SaveEncodedDocument(path);
     return CDocument::OnSaveDocument(path);
+}
+
+bool CScrivelDoc::SaveEncodedDocument(const QString& path)
+{
+    const std::string chosen = path.toStdString();
+    if (IsEncryptedName(chosen))
+    {
+        if (!StoreCodeString(path))
+            return false;
+        SetModifiedFlag(false);
+        return true;
+    }
+    // A plain name: the record goes into the .vlt beside it, and nothing of the plain text is
+    // left under the chosen name. The record is complete on disk before that name is removed.
+    const std::string vltPath = VltPathFor(chosen);
+    if (!StoreCodeString(QString::fromStdString(vltPath)))
+        return false;
+    if (::unlink(chosen.c_str()) != 0 && errno != ENOENT)
+    {
+        const std::string reason = std::strerror(errno);
+        UserInteraction().ShowMessage("The encrypted document was saved as " + vltPath + ", but " +
+                                      chosen + " could not be removed.\r\n" + reason + ".");
+        return false;
+    }
+    (void)SyncFolder(FolderOf(chosen));
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CScrivelDoc::StoreCodeString(const QString& path)
+{
+    std::string bytes;
+    try
+    {
+        m_codeString.StoreTo(bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        UserInteraction().ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    return WriteWholeFile(path, bytes);
 }
 
 void CScrivelDoc::OnFileSave()
 {
-    // An encoded document read from a plain name is saved under the name with ".vlt"; added
-    // with the text cipher record.
+    const std::string path = PathName().toStdString();
+    if (!path.empty() && !IsEncryptedName(path) && IsEncoded())
+        SetPathName(QString::fromStdString(VltPathFor(path)));
     CDocument::OnFileSave();
 }
 
-bool CScrivelDoc::LoadCodeString(const QString&)
+void CScrivelDoc::ReplaceText(const std::string& utf8)
 {
-    // Until the record exists an encrypted name loads nothing: the view's text stays empty and
-    // the open checks refuse the file.
-    return true;
+    const bool bModified = IsModified();
+    SetText(utf8);
+    TextDocument()->clearUndoRedoStacks();
+    SetModifiedFlag(bModified);
 }
 
-bool CScrivelDoc::StoreCodeString(const QString&) { return false; }
+bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level)
+{
+    try
+    {
+        CPlainTextFormat format = m_format;
+        const CSecretString text(Text());
+        const CSecretString plain(EncodePlainText(text.str(), format));
+        const size_t length = plain.size();
+        // Room for the terminator from the start: a secret buffer must never be reallocated.
+        CSecretString buffer;
+        buffer.str().reserve(length + 1);
+        buffer.str().assign(plain.str());
+        buffer.str().push_back('\0');
+
+        const int64_t seconds = m_clock();
+        m_codeString.SetLevel(level);
+        const ECodeStringStatus status =
+            m_codeString.Encrypt(password.str(), buffer.str().data(), length, format.eEncoding,
+                                 [seconds] { return seconds; });
+        if (status != ECodeStringStatus::Ok)
+        {
+            UserInteraction().ShowMessage(CodeStringMessage(status));
+            return false;
+        }
+        // The text ends at its first zero byte, as the cipher reads it.
+        std::string noise(buffer.str().data(), m_codeString.GetCount());
+        HidePlainCharacters(noise, plain.str());
+        m_format = format;
+        ReplaceText(NoiseDisplayText(noise));
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        UserInteraction().ShowMessage(kMemoryShortageText);
+        return false;
+    }
+}
+
+bool CScrivelDoc::DecryptText(const CSecretString& password)
+{
+    const uint32_t count = m_codeString.GetCount();
+    if (count == 0)
+        return true;
+    try
+    {
+        CSecretString buffer;
+        buffer.str().resize(static_cast<size_t>(count) + 1);
+        m_codeString.Decrypt(password.str(), buffer.str().data());
+        CDecodedText decoded =
+            DecodeDecryptedText(std::string_view(buffer.str().data(), count), m_format);
+        const CSecretString utf8(std::move(decoded.strUtf8));
+        m_format = decoded.format;
+        ReplaceText(utf8.str());
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        UserInteraction().ShowMessage(kMemoryShortageText);
+        return false;
+    }
+}
+
+bool CScrivelDoc::EncryptAndSaveAsVlt(const CSecretString& password, int32_t level)
+{
+    if (PathName().isEmpty() || !EncryptText(password, level))
+        return false;
+    return DoSave(QString::fromStdString(VltPathFor(PathName().toStdString())));
+}

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "clock.h"
+#include "code_string.h"
 #include "document.h"
+#include "secure_buffer.h"
 
 #include <string>
 
-// The editor's document. Plain text now; the text cipher record and the encoded state plug in
-// at the marked places (IsEncoded, LoadCodeString, StoreCodeString).
+// The editor's document. It holds plain text, which its views show, or a cipher text in its
+// text cipher record; it is encoded exactly when the record holds cipher text, and its views
+// then show noise of the cipher text's length. A plain document is written as the bytes of its
+// text, an encoded one always as an encrypted text document (.vlt).
 class CScrivelDoc : public CDocument
 {
     Q_OBJECT
@@ -16,21 +21,43 @@ public:
     bool OnNewDocument() override;
     [[nodiscard]] bool OnOpenDocument(const QString& path) override;
     [[nodiscard]] bool OnSaveDocument(const QString& path) override;
+    // Save: an encoded document read from a plain name is saved under that name with ".vlt".
     void OnFileSave() override;
 
-    // Encoded exactly when the document's text cipher record holds cipher text. There is no
-    // record yet, so every document is plain.
-    bool IsEncoded() const { return false; }
+    CCodeString& GetCodeString() { return m_codeString; }
+    const CCodeString& GetCodeString() const { return m_codeString; }
+    bool IsEncoded() const { return m_codeString.IsEncoded(); }
+
+    // The document's text, as bytes in its own encoding and line breaks, becomes the record's
+    // cipher text at `level` (the 0xB7 rule applies to Windows-1252 text only); the views show
+    // noise. The path and the modified flag stay as they were. Refuses nothing: callers check
+    // emptiness and the encoded state first. False after the user has been told why.
+    [[nodiscard]] bool EncryptText(const CSecretString& password, int32_t level);
+    // The record's words back into the text, at the record's own level. A wrong password is not
+    // detected: the text is then wrong, and the record is empty all the same.
+    [[nodiscard]] bool DecryptText(const CSecretString& password);
+    // Encrypts the text and saves it as the .vlt beside the document's file (the name cut before
+    // its last '.', or the whole name when it has none, plus ".vlt"), which becomes the
+    // document's path. False when the document has no path or either step failed.
+    [[nodiscard]] bool EncryptAndSaveAsVlt(const CSecretString& password, int32_t level);
+
+    // The clock that seeds the noise; tests fix it.
+    void SetClock(ClockFunction clock) { m_clock = std::move(clock); }
 
     // A path names an encrypted text document when it contains ".vlt" anywhere (case-sensitive).
     static bool IsEncryptedName(const std::string& path);
 
 private:
-    // Loading and storing of the text cipher record for encrypted names; added with the record.
-    [[nodiscard]] bool LoadCodeString(const QString& path);
+    [[nodiscard]] bool OpenEncryptedDocument(const QString& path);
+    [[nodiscard]] bool SaveEncodedDocument(const QString& path);
+    // Writes the record as the file `path`, atomically.
     [[nodiscard]] bool StoreCodeString(const QString& path);
+    // Replaces the views' text without touching the modified flag; no undo leads back.
+    void ReplaceText(const std::string& utf8);
     // The open checks made once the file has been read as text: false refuses the file.
     [[nodiscard]] bool CheckOpenedFile(const QString& path, bool bFrameworkOpenOk);
 
+    CCodeString m_codeString{1};
+    ClockFunction m_clock = SystemSecondsNow;
     uint64_t m_nLoadedTextBytes = 0;
 };

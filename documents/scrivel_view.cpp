@@ -2,6 +2,8 @@
 
 #include "document.h"
 #include "find_dialog.h"
+#include "scrivel_doc.h"
+#include "text_commands.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -70,6 +72,18 @@ void CScrivelView::OnFilePrintPreview(QPrinter& printer)
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* pPrinter) { PrintTo(pPrinter); });
     preview.exec();
+}
+
+void CScrivelView::OnEncryptText()
+{
+    if (auto* pDoc = qobject_cast<CScrivelDoc*>(m_pDocument))
+        EncryptDocumentText(*pDoc, window());
+}
+
+void CScrivelView::OnDecryptText()
+{
+    if (auto* pDoc = qobject_cast<CScrivelDoc*>(m_pDocument))
+        DecryptDocumentText(*pDoc, window());
 }
 
 void CScrivelView::OnEditFind()

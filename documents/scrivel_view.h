@@ -27,6 +27,10 @@ public:
     // Print Preview: full pages in the preview window.
     void OnFilePrintPreview(QPrinter& printer);
 
+    // Encrypt Text and Decrypt Text (commands 32774 and 32780) on this view's document.
+    void OnEncryptText();
+    void OnDecryptText();
+
     // Find: the find dialog; Find Next repeats the last search.
     void OnEditFind();
     void OnEditRepeat();

@@ -45,7 +45,7 @@ constexpr int s_commandIds[] = {
 
 // Commands whose work comes with later parts of the program: present, and disabled until then.
 constexpr int s_notYetBuilt[] = {
-    ID_ENCRYPT_TEXT,         ID_DECRYPT_TEXT,          ID_GROUP_TEXT_ENCODE,
+    ID_GROUP_TEXT_ENCODE,
     ID_BINARY_ENCRYPT_FILES, ID_BINARY_DECRYPT_FILES,  ID_BINARY_ENCRYPT_FOLDER,
     ID_BINARY_DECRYPT_FOLDER,
 };
@@ -55,7 +55,7 @@ constexpr int s_documentCommands[] = {
     ID_FILE_CLOSE,      ID_FILE_SAVE,      ID_FILE_SAVE_AS,     ID_FILE_PRINT,
     ID_FILE_PRINT_PREVIEW, ID_EDIT_SELECT_ALL, ID_EDIT_FIND,    ID_EDIT_REPEAT,
     ID_WINDOW_NEW,      ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
-    ID_NEXT_PANE,       ID_PREV_PANE,
+    ID_NEXT_PANE,       ID_PREV_PANE,      ID_ENCRYPT_TEXT,     ID_DECRYPT_TEXT,
 };
 
 bool IsNotYetBuilt(int id)
@@ -371,6 +371,8 @@ void CMainFrame::WireFrameCommands()
     on(ID_EDIT_SELECT_ALL, withView([](CScrivelView* pView) { pView->selectAll(); }));
     on(ID_EDIT_FIND, withView([](CScrivelView* pView) { pView->OnEditFind(); }));
     on(ID_EDIT_REPEAT, withView([](CScrivelView* pView) { pView->OnEditRepeat(); }));
+    on(ID_ENCRYPT_TEXT, withView([](CScrivelView* pView) { pView->OnEncryptText(); }));
+    on(ID_DECRYPT_TEXT, withView([](CScrivelView* pView) { pView->OnDecryptText(); }));
     connect(Action(ID_VIEW_TOOLBAR), &QAction::toggled, m_wndToolBar, &QWidget::setVisible);
     connect(Action(ID_VIEW_STATUS_BAR), &QAction::toggled, m_wndStatusBar, &QWidget::setVisible);
     on(ID_WINDOW_NEW, [this] { OnWindowNew(); });

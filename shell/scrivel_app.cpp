@@ -13,6 +13,8 @@
 #include "installation.h"
 #include "instance_channel.h"
 #include "main_frame.h"
+#include "password_rules.h"
+#include "password_vault.h"
 #include "recent_file_list.h"
 #include "registry_profile.h"
 #include "scrivel_doc.h"
@@ -45,6 +47,7 @@ CScrivelApp::~CScrivelApp()
     // Windows and their views go before the documents they show.
     m_pMainFrame.reset();
     m_pDocManager.reset();
+    CPasswordEntry::SetPasswordStore(nullptr);
     if (s_pApp == this)
         s_pApp = nullptr;
 }
@@ -168,8 +171,8 @@ void CScrivelApp::WireAppCommands()
     // The batch commands are wired by the parts that provide them.
 }
 
-// Installation and the remembered password are provided with their own parts of the program;
-// each is called here, at its place in the start-up order.
+// Installation is provided with its own part of the program; each step is called here, at its
+// place in the start-up order.
 // The installation steps work on the program's own path, as the system reports it.
 static CInstallation ProgramInstallation()
 {
@@ -179,7 +182,18 @@ static CInstallation ProgramInstallation()
 
 void CScrivelApp::RegisterUninstaller() { ProgramInstallation().RegisterUninstaller(); }
 
-void CScrivelApp::LoadRememberedPassword() {}
+void CScrivelApp::LoadRememberedPassword()
+{
+    // The password remembered by an earlier run comes from the desktop's secret store, never
+    // from the settings; the password dialog takes it as its default.
+    if (!m_pVault)
+    {
+        m_pOwnVault = std::make_unique<CPasswordVault>(*m_pUi);
+        m_pVault = m_pOwnVault.get();
+    }
+    m_pVault->Load();
+    CPasswordEntry::SetPasswordStore(m_pVault);
+}
 
 void CScrivelApp::MakeShortcut() { ProgramInstallation().CreateStartMenuShortcut(); }
 

@@ -13,6 +13,7 @@ class CGuiDocumentPrompts;
 class CGuiUserInteraction;
 class CInstanceChannel;
 class CMainFrame;
+class CPasswordVault;
 class CRecentFileList;
 class CRegistryProfile;
 class IDocumentPrompts;
@@ -41,6 +42,9 @@ public:
     // Tests answer notices and questions themselves; call before InitInstance.
     void SetUserInteraction(IUserInteraction* pUi) { m_pUi = pUi; }
     void SetDocumentPrompts(IDocumentPrompts* pPrompts) { m_pPrompts = pPrompts; }
+    // Tests give the remembered password a store of their own; otherwise the desktop's secret
+    // store is used. Call before InitInstance; the vault must outlive the application object.
+    void SetPasswordVault(CPasswordVault* pVault) { m_pVault = pVault; }
 
     [[nodiscard]] EStart InitInstance();
     // Saves the recent-file list; returns the exit code.
@@ -55,7 +59,8 @@ public:
     const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
     // The program's folder, ending in '/'; empty when the program's path has no '/'.
     const QString& AppDir() const { return m_strAppDir; }
-    const QString& RememberedPassword() const { return m_strRememberedPassword; }
+    // Where the remembered password is kept; the password dialog takes it from there.
+    CPasswordVault* PasswordVault() const { return m_pVault; }
 
     void OnFileNew();
     void OnFileOpen();
@@ -86,7 +91,8 @@ private:
     QStringList m_arguments;
     CCommandLineInfo m_cmdInfo;
     QString m_strAppDir;
-    QString m_strRememberedPassword;
+    std::unique_ptr<CPasswordVault> m_pOwnVault;
+    CPasswordVault* m_pVault = nullptr;
     std::unique_ptr<CGuiUserInteraction> m_pGuiUi;
     std::unique_ptr<CGuiDocumentPrompts> m_pGuiPrompts;
     IUserInteraction* m_pUi = nullptr;

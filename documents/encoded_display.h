@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plain_text.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What the view of an encoded document shows, and how decrypted bytes become its text again.
+
+// The noise byte shown where the noise generator's draw is 0 mod 255. The draw never gives this
+// byte itself (noise bytes are 1 to 254), and it is not 0, so the noise keeps its length.
+inline constexpr unsigned char kNoiseZeroDrawByte = 0xFF;
+
+// `count` noise bytes from the noise generator seeded with `seconds`: byte i is the draw i mod
+// 255, or kNoiseZeroDrawByte where that is 0.
+std::string MakeNoiseText(size_t count, int64_t seconds);
+
+// After encryption the cipher leaves noise in the text buffer but keeps the plain character
+// where its draw was 0 mod 255. Those positions (and any where the noise happens to equal the
+// character) get kNoiseZeroDrawByte, so that no character of the text shows through.
+void HidePlainCharacters(std::string& noise, std::string_view plain);
+
+// The noise as the view's text (UTF-8): each byte is one character, read as Latin-1, except line
+// feed and carriage return, which show as their control pictures (U+240A, U+240D) so that noise
+// never breaks a line and keeps one character per byte.
+std::string NoiseDisplayText(std::string_view noise);
+
+// Decrypted bytes as the editor's text. A Windows-1252 document stays Windows-1252; otherwise the
+// bytes are UTF-8 when valid, else Windows-1252. The line-break style is that of the bytes, or
+// the document's own when they hold no line break. A zero byte (only a wrong password gives one)
+// shows as '?', so the text keeps its length.
+CDecodedText DecodeDecryptedText(std::string_view bytes, const CPlainTextFormat& current);

@@ -1,0 +1,55 @@
+#include "text_commands.h"
+
+#include "document_texts.h"
+#include "password_dialog.h"
+#include "scrivel_doc.h"
+
+#include <QTextDocument>
+
+void EncryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
+{
+    IUserInteraction& ui = doc.UserInteraction();
+    // Emptiness is tested first, so an encoded document whose noise was deleted is "empty".
+    if (doc.TextDocument()->isEmpty())
+    {
+        ui.ShowNotice(kDocumentEmptyNotice);
+        return;
+    }
+    if (doc.IsEncoded())
+    {
+        ui.ShowNotice(kAlreadyEncodedNotice);
+        return;
+    }
+    CPasswordDialog dialog(pDialogOwner, kLevelHigh, ui);
+    dialog.SetUpFor(EPasswordCaller::EncryptText);
+    if (dialog.DoModal() != kIdOk)
+        return;
+    CWaitCursor wait(ui);
+    (void)doc.EncryptText(dialog.m_strPassword, dialog.GetLevel());
+}
+
+void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
+{
+    IUserInteraction& ui = doc.UserInteraction();
+    if (!doc.IsEncoded())
+    {
+        ui.ShowNotice(kNotEncodedNotice);
+        return;
+    }
+    if (doc.PathName().isEmpty())
+    {
+        // A wrong password loses the cipher text; a saved copy allows another attempt. The
+        // decryption goes on whether or not the user saves.
+        ui.ShowNotice(kNotYetSavedNotice);
+        (void)doc.DoSave(QString());
+    }
+    // Decryption always uses the record's level; the dialog only shows it.
+    const int nRecordLevel = doc.GetCodeString().GetLevel();
+    CPasswordDialog dialog(pDialogOwner, nRecordLevel, ui);
+    dialog.SetUpFor(EPasswordCaller::DecryptText, nRecordLevel);
+    if (dialog.DoModal() != kIdOk)
+        return;
+    CWaitCursor wait(ui);
+    if (dialog.m_strPassword.size() >= static_cast<size_t>(kPasswordMinChars))
+        (void)doc.DecryptText(dialog.m_strPassword);
+}

@@ -1,0 +1,606 @@
+// Encrypt Text and Decrypt Text on a document and its edit view, through the real password
+// dialog: the whole road from a text file to its .vlt and back, the noise, every refusal with its
+// notice, the "not yet saved" path, wrong passwords, and how an encoded document is saved.
+#include "code_string.h"
+#include "document_test_doubles.h"
+#include "document_texts.h"
+#include "keystream.h"
+#include "password_dialog_driver.h"
+#include "scrivel_doc.h"
+#include "scrivel_view.h"
+#include "test_env.h"
+#include "vlt_file.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace
+{
+constexpr int64_t kFixedSeconds = 1'000'000'007;
+
+// The character the view shows for a noise byte: the byte read as Latin-1, line feed and
+// carriage return as their control pictures.
+QChar ShownNoise(int nByte)
+{
+    if (nByte == '\n')
+        return QChar(0x240A);
+    if (nByte == '\r')
+        return QChar(0x240D);
+    return QChar(nByte);
+}
+
+// The noise generator's draws mod 255 for `n` positions, from the seconds it is seeded with.
+QList<int> NoiseDraws(int64_t seconds, size_t n)
+{
+    CMinStdGenerator generator;
+    generator.Seed(static_cast<int32_t>(seconds));
+    QList<int> draws;
+    for (size_t i = 0; i < n; ++i)
+        draws.append(generator.Draw(kDrawLow, kDrawHigh) % 255);
+    return draws;
+}
+
+CDialogAnswer Typed(const QString& strPassword, bool bModerate = false)
+{
+    return CDialogAnswer::Typed(strPassword, bModerate);
+}
+} // namespace
+
+class CTextCryptTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void roadOfEncryptText_data();
+    void roadOfEncryptText();
+    void noiseOfAnOpenedDocument();
+    void noiseAfterEncryptionShowsNoPlainCharacter();
+    void refusalsComeBeforeTheDialog_data();
+    void refusalsComeBeforeTheDialog();
+    void cancelLeavesTheDocumentAsItWas();
+    void unsavedDocumentIsOfferedSaveAsBeforeDecryption_data();
+    void unsavedDocumentIsOfferedSaveAsBeforeDecryption();
+    void wrongPasswordLeavesPlainTextOfTheRightLength();
+    void encodedDocumentIsAlwaysSavedAsVlt_data();
+    void encodedDocumentIsAlwaysSavedAsVlt();
+    void failedVltWriteKeepsTheChosenFile();
+    void decryptedDocumentIsRefusedUnderItsVltName();
+    void incompleteVltNeverOpens_data();
+    void incompleteVltNeverOpens();
+
+private:
+    struct CEditor
+    {
+        std::unique_ptr<CScrivelDoc> pDoc;
+        std::unique_ptr<CScrivelView> pView;
+    };
+    CEditor NewEditor();
+    // Opens `name` of the work folder as the document manager does: the path is set on success.
+    CEditor OpenEditor(const std::string& name, bool bExpectOpen = true);
+    // A new document holding `text`, encrypted with `password`.
+    CEditor EncodedUntitled(const QString& text, const QString& password);
+    QString Path(const std::string& name) const
+    {
+        return QString::fromStdString((m_pHome->Work() / name).string());
+    }
+    std::string Bytes(const std::string& name) const
+    {
+        return ReadFileBytes(m_pHome->Work() / name);
+    }
+    // The views' text as the document holds it (toPlainText() would turn no-break spaces, one
+    // of the noise characters, into spaces).
+    static QString ViewText(const CEditor& editor)
+    {
+        return QString::fromStdString(editor.pDoc->Text());
+    }
+
+    std::unique_ptr<CTestHome> m_pHome;
+    CRecordingUserInteraction m_ui;
+    CScriptedPrompts m_prompts;
+    QObject* m_pGuard = nullptr;
+    std::unique_ptr<CPasswordDialogDriver> m_pDriver;
+};
+
+void CTextCryptTest::init()
+{
+    m_pHome = std::make_unique<CTestHome>();
+    m_ui = CRecordingUserInteraction();
+    m_prompts = CScriptedPrompts();
+    CPasswordEntry::ResetRunState();
+    m_pGuard = new QObject;
+    m_pDriver = std::make_unique<CPasswordDialogDriver>(m_pGuard);
+}
+
+void CTextCryptTest::cleanup()
+{
+    delete m_pGuard;
+    m_pGuard = nullptr;
+    m_pDriver.reset();
+    CPasswordEntry::ResetRunState();
+    m_pHome.reset();
+}
+
+CTextCryptTest::CEditor CTextCryptTest::NewEditor()
+{
+    CEditor editor;
+    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts);
+    editor.pView = std::make_unique<CScrivelView>(editor.pDoc.get());
+    return editor;
+}
+
+CTextCryptTest::CEditor CTextCryptTest::OpenEditor(const std::string& name, bool bExpectOpen)
+{
+    CEditor editor = NewEditor();
+    const bool bOpened = editor.pDoc->OnOpenDocument(Path(name));
+    if (bOpened != bExpectOpen)
+        qWarning("%s: open gave %d", name.c_str(), int(bOpened));
+    if (bOpened)
+        editor.pDoc->SetPathName(Path(name));
+    return editor;
+}
+
+CTextCryptTest::CEditor CTextCryptTest::EncodedUntitled(const QString& text,
+                                                        const QString& password)
+{
+    CEditor editor = NewEditor();
+    (void)editor.pDoc->OnNewDocument();
+    editor.pDoc->SetTitle("Scrivel1");
+    editor.pView->setPlainText(text);
+    m_pDriver->Answer({Typed(password)});
+    editor.pView->OnEncryptText();
+    if (!editor.pDoc->IsEncoded())
+        qWarning("the document was not encrypted");
+    return editor;
+}
+
+void CTextCryptTest::roadOfEncryptText_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("bModerate");
+    QTest::addColumn<QByteArray>("decrypted");
+
+    const QByteArray utf8CrLf = "Gr\xC3\xBC\xC3\x9Fli \xE2\x82\xAC 5 \xC2\xB7 \xF0\x9F\x94\x91\r\n"
+                                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\nend";
+    QTest::newRow("UTF-8 with multi-byte characters, CR LF")
+        << utf8CrLf << "Pa55word" << false << utf8CrLf;
+    const QByteArray utf8Lf = "caf\xC3\xA9\nna\xC3\xAFve\n\n";
+    QTest::newRow("UTF-8, LF, Moderate") << utf8Lf << "moderate" << true << utf8Lf;
+    // 0xB7 is stored as '*' in Windows-1252 text.
+    QTest::newRow("Windows-1252 with 0xB7, CR LF")
+        << QByteArray("a\xB7x caf\xE9 \x80\r\nsecond\xB7\r\n")
+        << QString::fromUtf8("Gr\xC3\xBC\xC3\x9Fli") << false
+        << QByteArray("a*x caf\xE9 \x80\r\nsecond*\r\n");
+    QTest::newRow("Windows-1252, LF, Moderate") << QByteArray("\xC0 la carte\n\xA3 5\n") << "12"
+                                                << true << QByteArray("\xC0 la carte\n\xA3 5\n");
+}
+
+void CTextCryptTest::roadOfEncryptText()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, password);
+    QFETCH(bool, bModerate);
+    QFETCH(QByteArray, decrypted);
+    const auto n = static_cast<uint32_t>(original.size());
+    WriteFileBytes(m_pHome->Work() / "notes.txt", original.toStdString());
+
+    // Encrypt Text: the dialog opens for encryption at High, and the view shows noise.
+    {
+        CEditor editor = OpenEditor("notes.txt");
+        QVERIFY(!editor.pDoc->IsModified());
+        m_pDriver->Answer({Typed(password, bModerate)});
+        editor.pView->OnEncryptText();
+        QCOMPARE(m_pDriver->Seen().size(), 1);
+        const CDialogSeen& seen = m_pDriver->Seen()[0];
+        QVERIFY(seen.bConfirmEnabled && seen.bLevelEnabled && seen.bHighSelected);
+        QVERIFY(seen.bRememberVisible);
+        QVERIFY(seen.strPassword.isEmpty());
+
+        QVERIFY(editor.pDoc->IsEncoded());
+        QCOMPARE(editor.pDoc->GetCodeString().GetCount(), n);
+        QCOMPARE(editor.pDoc->GetCodeString().GetLevel(), bModerate ? 0 : 1);
+        const QString noise = ViewText(editor);
+        QCOMPARE(noise.size(), qsizetype(n));
+        QVERIFY(!noise.contains(QChar(0)) && !noise.contains('\n'));
+        QVERIFY(!editor.pDoc->IsModified());
+        QVERIFY(!editor.pView->document()->isUndoAvailable());
+        QCOMPARE(m_ui.m_nWaitDepth, 0);
+
+        // Save writes notes.vlt beside the text file and leaves the text file as it was.
+        editor.pDoc->OnFileSave();
+        QCOMPARE(editor.pDoc->PathName(), Path("notes.vlt"));
+        QCOMPARE(Bytes("notes.txt"), original.toStdString());
+        const std::string vlt = Bytes("notes.vlt");
+        QCOMPARE(vlt.size(), 8 + 2 * size_t(n));
+        QCOMPARE(vlt.substr(0, 8), std::string(bModerate ? "\0\0\0\0"s : "\1\0\0\0"s) +
+                                       std::string(reinterpret_cast<const char*>(&n), 4));
+    }
+    QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
+
+    // Reopened: noise of the record's length, no zero character; decryption asks for the
+    // password only and shows the record's level.
+    CEditor editor = OpenEditor("notes.vlt");
+    QVERIFY(editor.pDoc->IsEncoded());
+    const QString noise = ViewText(editor);
+    QCOMPARE(noise.size(), qsizetype(n));
+    QVERIFY(!noise.contains(QChar(0)));
+    QVERIFY(!editor.pDoc->IsModified());
+
+    m_pDriver->Answer({Typed(password)});
+    editor.pView->OnDecryptText();
+    QCOMPARE(m_pDriver->Seen().size(), 2);
+    const CDialogSeen& seen = m_pDriver->Seen()[1];
+    QVERIFY(!seen.bConfirmEnabled && !seen.bLevelEnabled && !seen.bRememberVisible);
+    QCOMPARE(seen.bHighSelected, !bModerate);
+    QVERIFY(seen.strPassword.isEmpty());
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QVERIFY(!editor.pDoc->IsModified());
+
+    // The text is back: saved as a text file it is the original, byte for byte, in its own
+    // encoding and line breaks.
+    QVERIFY(editor.pDoc->DoSave(Path("back.txt")));
+    QCOMPARE(QByteArray::fromStdString(Bytes("back.txt")), decrypted);
+    QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
+}
+
+void CTextCryptTest::noiseOfAnOpenedDocument()
+{
+    // A record long enough that some noise draws are 0 mod 255.
+    const std::string text(3000, 'x');
+    CCodeString record(1);
+    std::string buffer = text + '\0';
+    QCOMPARE(record.Encrypt("pw", buffer.data(), text.size(), ETextEncoding::Utf8,
+                            [] { return int64_t(5); }),
+             ECodeStringStatus::Ok);
+    QVERIFY(WriteVltFile((m_pHome->Work() / "long.vlt").string(), record).Ok());
+
+    CEditor first = NewEditor();
+    first.pDoc->SetClock([] { return kFixedSeconds; });
+    QVERIFY(first.pDoc->OnOpenDocument(Path("long.vlt")));
+    const QString noise = ViewText(first);
+    const QList<int> draws = NoiseDraws(kFixedSeconds, text.size());
+    QCOMPARE(noise.size(), draws.size());
+    int nZeroDraws = 0;
+    for (qsizetype i = 0; i < draws.size(); ++i)
+    {
+        // A draw of 0 shows as 0xFF, the one byte a draw never gives.
+        const QChar expected = draws[i] == 0 ? QChar(0xFF) : ShownNoise(draws[i]);
+        nZeroDraws += draws[i] == 0 ? 1 : 0;
+        QVERIFY2(noise[i] == expected, qPrintable(QString("position %1: U+%2 for draw %3")
+                                                      .arg(i)
+                                                      .arg(noise[i].unicode(), 4, 16, QChar('0'))
+                                                      .arg(draws[i])));
+    }
+    QVERIFY(nZeroDraws > 0);
+
+    // Opened again in another second, the noise is different.
+    CEditor second = NewEditor();
+    second.pDoc->SetClock([] { return kFixedSeconds + 1; });
+    QVERIFY(second.pDoc->OnOpenDocument(Path("long.vlt")));
+    QCOMPARE(ViewText(second).size(), noise.size());
+    QVERIFY(ViewText(second) != noise);
+}
+
+void CTextCryptTest::noiseAfterEncryptionShowsNoPlainCharacter()
+{
+    // Every printable ASCII character, many times over, with line breaks.
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += (i % 60 == 59) ? '\n' : static_cast<char>(' ' + i % 95);
+    CEditor editor = NewEditor();
+    (void)editor.pDoc->OnNewDocument();
+    editor.pDoc->SetText(text);
+    editor.pDoc->SetClock([] { return kFixedSeconds; });
+    m_pDriver->Answer({Typed("noise1")});
+    editor.pView->OnEncryptText();
+    QVERIFY(editor.pDoc->IsEncoded());
+
+    // A new document is written with CR LF: the noise covers both bytes of each line break.
+    std::string bytes;
+    for (const char c : text)
+        bytes += c == '\n' ? "\r\n"s : std::string(1, c);
+    const QString noise = ViewText(editor);
+    const QList<int> draws = NoiseDraws(kFixedSeconds, bytes.size());
+    QCOMPARE(noise.size(), draws.size());
+    int nZeroDraws = 0;
+    for (qsizetype i = 0; i < draws.size(); ++i)
+    {
+        const auto plain = static_cast<unsigned char>(bytes[size_t(i)]);
+        // Where the cipher keeps the plain character (draw 0) the view shows 0xFF instead.
+        const bool bHidden = draws[i] == 0 || draws[i] == plain;
+        nZeroDraws += draws[i] == 0 ? 1 : 0;
+        QVERIFY2(noise[i] == (bHidden ? QChar(0xFF) : ShownNoise(draws[i])),
+                 qPrintable(QString::number(i)));
+    }
+    QVERIFY(nZeroDraws > 0);
+}
+
+void CTextCryptTest::refusalsComeBeforeTheDialog_data()
+{
+    QTest::addColumn<QString>("text");     // the view's text before the command
+    QTest::addColumn<bool>("bEncoded");    // encrypted first
+    QTest::addColumn<bool>("bClearNoise"); // the noise then deleted
+    QTest::addColumn<bool>("bEncrypt");    // the command: Encrypt Text, else Decrypt Text
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("encrypt an empty document")
+        << "" << false << false << true << kDocumentEmptyNotice;
+    QTest::newRow("encrypt an encoded document whose noise was deleted")
+        << "words" << true << true << true << kDocumentEmptyNotice;
+    QTest::newRow("encrypt twice") << "words" << true << false << true << kAlreadyEncodedNotice;
+    QTest::newRow("decrypt a plain document")
+        << "words" << false << false << false << kNotEncodedNotice;
+    QTest::newRow("decrypt an empty document")
+        << "" << false << false << false << kNotEncodedNotice;
+}
+
+void CTextCryptTest::refusalsComeBeforeTheDialog()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bEncoded);
+    QFETCH(bool, bClearNoise);
+    QFETCH(bool, bEncrypt);
+    QFETCH(QString, notice);
+    CEditor editor = bEncoded ? EncodedUntitled(text, "first1") : NewEditor();
+    if (!bEncoded)
+        editor.pView->setPlainText(text);
+    if (bClearNoise)
+        editor.pView->clear();
+    const int nDialogs = static_cast<int>(m_pDriver->Seen().size());
+    const uint32_t nCount = editor.pDoc->GetCodeString().GetCount();
+    const QString before = ViewText(editor);
+
+    if (bEncrypt)
+        editor.pView->OnEncryptText();
+    else
+        editor.pView->OnDecryptText();
+    QCOMPARE(m_ui.m_notices, std::vector<std::string>{notice.toStdString()});
+    QCOMPARE(m_pDriver->Seen().size(), nDialogs);
+    QCOMPARE(editor.pDoc->IsEncoded(), bEncoded);
+    QCOMPARE(editor.pDoc->GetCodeString().GetCount(), nCount);
+    QCOMPARE(ViewText(editor), before);
+}
+
+void CTextCryptTest::cancelLeavesTheDocumentAsItWas()
+{
+    CEditor editor = NewEditor();
+    editor.pView->setPlainText("keep me");
+    m_pDriver->Answer({CDialogAnswer::Cancel()});
+    editor.pView->OnEncryptText();
+    QCOMPARE(m_pDriver->Seen().size(), 1);
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QCOMPARE(ViewText(editor), QString("keep me"));
+
+    m_pDriver->Answer({Typed("secret"), CDialogAnswer::Cancel()});
+    editor.pView->OnEncryptText();
+    const QString noise = ViewText(editor);
+    editor.pDoc->SetPathName(Path("saved.vlt"));
+    editor.pView->OnDecryptText();
+    QCOMPARE(m_pDriver->Seen().size(), 3);
+    QVERIFY(editor.pDoc->IsEncoded());
+    QCOMPARE(editor.pDoc->GetCodeString().GetCount(), 7u);
+    QCOMPARE(ViewText(editor), noise);
+    QVERIFY(m_ui.m_notices.empty());
+}
+
+void CTextCryptTest::unsavedDocumentIsOfferedSaveAsBeforeDecryption_data()
+{
+    QTest::addColumn<QString>("saveAs");  // the answer in the Save As dialog; empty: Cancel
+    QTest::addColumn<QString>("written"); // the file then on disk
+    QTest::addColumn<QString>("path");    // the document's path afterwards
+    QTest::newRow("Save As cancelled") << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("saved under a .vlt name") << "kept.vlt"
+                                             << "kept.vlt"
+                                             << "kept.vlt";
+    QTest::newRow("saved under a text name") << "kept.txt"
+                                             << "kept.vlt"
+                                             << "kept.txt";
+}
+
+void CTextCryptTest::unsavedDocumentIsOfferedSaveAsBeforeDecryption()
+{
+    QFETCH(QString, saveAs);
+    QFETCH(QString, written);
+    QFETCH(QString, path);
+    CEditor editor = EncodedUntitled("line one\nline two", "unsaved");
+    if (!saveAs.isEmpty())
+        m_prompts.m_saveAsAnswers = {Path(saveAs.toStdString())};
+    m_pDriver->Answer({Typed("unsaved")});
+    editor.pView->OnDecryptText();
+
+    // The notice, then Save As, then the password dialog whatever the answer.
+    QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNotYetSavedNotice});
+    QCOMPARE(m_prompts.m_saveAsSuggestions, QStringList{"Scrivel1.vlt"});
+    QCOMPARE(m_pDriver->Seen().size(), 2);
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QCOMPARE(ViewText(editor), QString("line one\nline two"));
+    QCOMPARE(editor.pDoc->PathName(), path.isEmpty() ? QString() : Path(path.toStdString()));
+    if (!written.isEmpty())
+        QCOMPARE(Bytes(written.toStdString()).size(), size_t(8 + 2 * 18));
+    if (saveAs == "kept.txt")
+        QVERIFY(!fs::exists(m_pHome->Work() / "kept.txt"));
+}
+
+void CTextCryptTest::wrongPasswordLeavesPlainTextOfTheRightLength()
+{
+    const QString text = "A text that only the right password brings back.\nTwo lines.";
+    CEditor editor = EncodedUntitled(text, "right1");
+    editor.pDoc->SetPathName(Path("wrong.vlt"));
+    // What the wrong password makes of the record, worked out with the cipher alone.
+    std::string stored;
+    editor.pDoc->GetCodeString().StoreTo(stored);
+    CCodeString copy;
+    QCOMPARE(copy.LoadFrom(stored), ECodeStringStatus::Ok);
+    std::string wrong(copy.GetCount() + 1, '\0');
+    copy.Decrypt("wrong2", wrong.data());
+    wrong.resize(wrong.size() - 1);
+    QVERIFY(!IsValidUtf8(wrong)); // so each byte is one character
+    size_t nPairs = 0;
+    for (size_t i = wrong.find("\r\n"); i != std::string::npos; i = wrong.find("\r\n", i + 2))
+        ++nPairs;
+
+    m_pDriver->Answer({Typed("wrong2")});
+    editor.pView->OnDecryptText();
+    QVERIFY(!editor.pDoc->IsEncoded());
+    // One character per byte, a CR LF pair being one line break.
+    QCOMPARE(ViewText(editor).size(), qsizetype(wrong.size() - nPairs));
+    QVERIFY(ViewText(editor) != text);
+
+    // The record is gone: a second attempt is refused.
+    editor.pView->OnDecryptText();
+    QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNotEncodedNotice});
+    QCOMPARE(m_pDriver->Seen().size(), 2);
+}
+
+void CTextCryptTest::encodedDocumentIsAlwaysSavedAsVlt_data()
+{
+    QTest::addColumn<QString>("source");   // the plain file the document was opened from
+    QTest::addColumn<QString>("saveAs");   // empty: the Save command
+    QTest::addColumn<QString>("vlt");      // where the record is written
+    QTest::addColumn<QString>("path");     // the document's path afterwards
+    QTest::addColumn<bool>("bSourceKept"); // the source file still there, unchanged
+    QTest::newRow("Save of notes.txt") << "notes.txt"
+                                       << ""
+                                       << "notes.vlt"
+                                       << "notes.vlt" << true;
+    QTest::newRow("Save of report.final.txt") << "report.final.txt"
+                                              << ""
+                                              << "report.final.vlt"
+                                              << "report.final.vlt" << true;
+    QTest::newRow("Save of a name without a dot") << "memo"
+                                                  << ""
+                                                  << "memo.vlt"
+                                                  << "memo.vlt" << true;
+    QTest::newRow("Save As x.vlt") << "notes.txt"
+                                   << "x.vlt"
+                                   << "x.vlt"
+                                   << "x.vlt" << true;
+    QTest::newRow("Save As another text name") << "notes.txt"
+                                               << "other.txt"
+                                               << "other.vlt"
+                                               << "other.txt" << true;
+    // The plain text under the chosen name is replaced by the record beside it.
+    QTest::newRow("Save As the source's own name") << "notes.txt"
+                                                   << "notes.txt"
+                                                   << "notes.vlt"
+                                                   << "notes.txt" << false;
+    QTest::newRow("Save As a name without a dot") << "notes.txt"
+                                                  << "plain"
+                                                  << "plain.vlt"
+                                                  << "plain" << true;
+}
+
+void CTextCryptTest::encodedDocumentIsAlwaysSavedAsVlt()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, saveAs);
+    QFETCH(QString, vlt);
+    QFETCH(QString, path);
+    QFETCH(bool, bSourceKept);
+    const std::string original = "private words\r\n";
+    WriteFileBytes(m_pHome->Work() / source.toStdString(), original);
+    CEditor editor = OpenEditor(source.toStdString());
+    m_pDriver->Answer({Typed("saving")});
+    editor.pView->OnEncryptText();
+    editor.pDoc->SetModifiedFlag(true);
+    std::string record;
+    editor.pDoc->GetCodeString().StoreTo(record);
+
+    if (saveAs.isEmpty())
+    {
+        editor.pDoc->OnFileSave();
+    }
+    else
+    {
+        m_prompts.m_saveAsAnswers = {Path(saveAs.toStdString())};
+        editor.pDoc->OnFileSaveAs();
+    }
+    QCOMPARE(Bytes(vlt.toStdString()), record);
+    QCOMPARE(editor.pDoc->PathName(), Path(path.toStdString()));
+    QVERIFY(!editor.pDoc->IsModified());
+    QVERIFY(editor.pDoc->IsEncoded());
+    QCOMPARE(fs::exists(m_pHome->Work() / source.toStdString()), bSourceKept);
+    if (bSourceKept)
+        QCOMPARE(Bytes(source.toStdString()), original);
+    if (saveAs == "other.txt" || saveAs == "plain")
+        QVERIFY(!fs::exists(m_pHome->Work() / saveAs.toStdString()));
+    QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
+}
+
+void CTextCryptTest::failedVltWriteKeepsTheChosenFile()
+{
+    WriteFileBytes(m_pHome->Work() / "other.txt", "older plain text\n");
+    fs::create_directory(m_pHome->Work() / "other.vlt");
+    CEditor editor = EncodedUntitled("new words", "write1");
+    editor.pDoc->SetModifiedFlag(true);
+    QVERIFY(!editor.pDoc->DoSave(Path("other.txt")));
+    // The record could not be written, so the chosen name keeps what it held.
+    QCOMPARE(Bytes("other.txt"), "older plain text\n"s);
+    QCOMPARE(m_ui.m_messages.size(), size_t(1));
+    QVERIFY(QString::fromStdString(m_ui.m_messages[0]).contains("other.vlt"));
+    QVERIFY(editor.pDoc->IsModified());
+    QVERIFY(editor.pDoc->IsEncoded());
+    QVERIFY(editor.pDoc->PathName().isEmpty());
+}
+
+void CTextCryptTest::decryptedDocumentIsRefusedUnderItsVltName()
+{
+    CEditor first = EncodedUntitled("to be kept", "refuse");
+    QVERIFY(first.pDoc->DoSave(Path("x.vlt")));
+    const std::string stored = Bytes("x.vlt");
+    CEditor editor = OpenEditor("x.vlt");
+    m_pDriver->Answer({Typed("refuse")});
+    editor.pView->OnDecryptText();
+    QCOMPARE(ViewText(editor), QString("to be kept"));
+    editor.pDoc->SetModifiedFlag(true);
+
+    editor.pDoc->OnFileSave();
+    QCOMPARE(m_ui.m_notices, std::vector<std::string>{kEncryptBeforeSavingNotice});
+    QCOMPARE(Bytes("x.vlt"), stored);
+    QVERIFY(editor.pDoc->IsModified());
+}
+
+void CTextCryptTest::incompleteVltNeverOpens_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("notices");
+    const QString damaged = "x.vlt: The encrypted text document is damaged or incomplete: it "
+                            "ends before the last of its characters.";
+    QTest::newRow("words missing")
+        << QByteArray("\1\0\0\0\5\0\0\0\x10\x20\x30\x40", 12) << QStringList{damaged};
+    QTest::newRow("header cut short") << QByteArray("\1\0\0\0\5\0", 6) << QStringList{damaged};
+    QTest::newRow("empty file") << QByteArray() << QStringList{damaged};
+    // Count 0: not encoded, nothing to show: an 8-byte file that is neither text nor content.
+    QTest::newRow("count 0")
+        << QByteArray("\1\0\0\0\0\0\0\0", 8)
+        << QStringList{"Sorry, x.vlt is not a text based file and can't be viewed.    Please "
+                       "refer to \"Binary vs Text\" section in Help file.",
+                       "x.vlt is empty and will be ignored."};
+}
+
+void CTextCryptTest::incompleteVltNeverOpens()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, notices);
+    WriteFileBytes(m_pHome->Work() / "x.vlt", bytes.toStdString());
+    CEditor editor = NewEditor();
+    QVERIFY(!editor.pDoc->OnOpenDocument(Path("x.vlt")));
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QVERIFY(ViewText(editor).isEmpty());
+    QStringList shown;
+    for (const std::string& notice : m_ui.m_notices)
+        shown.append(QString::fromStdString(notice));
+    QCOMPARE(shown, notices);
+}
+
+QTEST_MAIN(CTextCryptTest)
+#include "text_crypt_test.moc"
