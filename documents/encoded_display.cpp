@@ -6,14 +6,54 @@
 
 namespace
 {
-// UTF-8 of the control pictures for LF and CR.
-constexpr const char* kLineFeedPicture = "\xE2\x90\x8A";
-constexpr const char* kCarriageReturnPicture = "\xE2\x90\x8D";
 constexpr char kZeroByteStandIn = '?';
+// The glyphs of the PC character set (code page 437) for the control codes 0x01 to 0x1F, 0x7F
+// and 0x80 to 0x9F: every noise byte shows as a visible character.
+constexpr char16_t kLowControlGlyphs[0x20] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t kDeleteGlyph = 0x2302;
+constexpr char16_t kHighControlGlyphs[0x20] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+};
+
+char16_t ShownCharacter(unsigned char b)
+{
+    if (b < 0x20)
+        return kLowControlGlyphs[b];
+    if (b == 0x7F)
+        return kDeleteGlyph;
+    if (b >= 0x80 && b < 0xA0)
+        return kHighControlGlyphs[b - 0x80];
+    return b;
+}
 
 bool HasLineBreak(std::string_view bytes)
 {
     return bytes.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void AppendUtf8(std::string& out, char32_t ch)
+{
+    if (ch < 0x80)
+    {
+        out += static_cast<char>(ch);
+    }
+    else if (ch < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
 }
 } // namespace
 
@@ -43,22 +83,9 @@ void HidePlainCharacters(std::string& noise, std::string_view plain)
 std::string NoiseDisplayText(std::string_view noise)
 {
     std::string utf8;
-    utf8.reserve(noise.size() * 2);
+    utf8.reserve(noise.size() * 3);
     for (const char c : noise)
-    {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\n')
-            utf8 += kLineFeedPicture;
-        else if (b == '\r')
-            utf8 += kCarriageReturnPicture;
-        else if (b < 0x80)
-            utf8 += c;
-        else
-        {
-            utf8 += static_cast<char>(0xC0 | (b >> 6));
-            utf8 += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
+        AppendUtf8(utf8, ShownCharacter(static_cast<unsigned char>(c)));
     return utf8;
 }
 

@@ -21,9 +21,10 @@ std::string MakeNoiseText(size_t count, int64_t seconds);
 // character) get kNoiseZeroDrawByte, so that no character of the text shows through.
 void HidePlainCharacters(std::string& noise, std::string_view plain);
 
-// The noise as the view's text (UTF-8): each byte is one character, read as Latin-1, except line
-// feed and carriage return, which show as their control pictures (U+240A, U+240D) so that noise
-// never breaks a line and keeps one character per byte.
+// The noise as the view's text (UTF-8): each byte is one character, read as Latin-1, except the
+// control codes (0x01 to 0x1F, 0x7F, 0x80 to 0x9F), which have no glyph of their own and show as
+// the PC character set (code page 437) draws those bytes. So noise never breaks a line or jumps
+// to a tab stop, and every byte is a visible character.
 std::string NoiseDisplayText(std::string_view noise);
 
 // Decrypted bytes as the editor's text. A Windows-1252 document stays Windows-1252; otherwise the

@@ -351,7 +351,8 @@ void CEncryptTextAppTest::noiseScreenshot()
     QTRY_VERIFY(m_pApp->DocManager()->Documents().isEmpty());
     QVERIFY(m_pApp->DocManager()->OpenDocumentFile(Work("letter.vlt")));
     QCOMPARE(Frame()->ChildFrames().size(), 1);
-    Frame()->ChildFrames().first()->showMaximized();
+    // A window of its own, so that its title shows the file's name.
+    Frame()->ChildFrames().first()->setGeometry(10, 10, 520, 220);
     QCoreApplication::processEvents();
     const QString noise =
         QString::fromStdString(Frame()->ChildFrames().first()->Document()->Text());

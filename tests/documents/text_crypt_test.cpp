@@ -11,6 +11,7 @@
 #include "test_env.h"
 #include "vlt_file.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <filesystem>
@@ -23,16 +24,30 @@ namespace
 {
 constexpr int64_t kFixedSeconds = 1'000'000'007;
 
-// The character the view shows for a noise byte: the byte read as Latin-1, line feed and
-// carriage return as their control pictures.
-QChar ShownNoise(int nByte)
+// Checks the characters the view shows for noise bytes: a printable Latin-1 byte is that
+// character; a control code, which has no glyph of its own, is a visible character other than a
+// space, the same one wherever the byte comes, and no other control code shows it.
+class CNoiseShown
 {
-    if (nByte == '\n')
-        return QChar(0x240A);
-    if (nByte == '\r')
-        return QChar(0x240D);
-    return QChar(nByte);
-}
+public:
+    bool Matches(QChar shown, int nByte)
+    {
+        const bool bPrintable = (nByte >= 0x20 && nByte < 0x7F) || nByte >= 0xA0;
+        if (bPrintable)
+            return shown == QChar(nByte);
+        if (!shown.isPrint() || shown.isSpace())
+            return false;
+        const int nOther = m_controls.key(shown, -1);
+        if ((nOther >= 0 && nOther != nByte) || m_controls.value(nByte, shown) != shown)
+            return false;
+        m_controls.insert(nByte, shown);
+        return true;
+    }
+    int ControlsSeen() const { return static_cast<int>(m_controls.size()); }
+
+private:
+    QHash<int, QChar> m_controls;
+};
 
 // The noise generator's draws mod 255 for `n` positions, from the seconds it is seeded with.
 QList<int> NoiseDraws(int64_t seconds, size_t n)
@@ -102,7 +117,18 @@ private:
     }
 
     std::unique_ptr<CTestHome> m_pHome;
-    CRecordingUserInteraction m_ui;
+    // Also counts the wait cursors shown.
+    class CUi : public CRecordingUserInteraction
+    {
+    public:
+        void BeginWaitCursor() override
+        {
+            CRecordingUserInteraction::BeginWaitCursor();
+            ++m_nWaitCursors;
+        }
+        int m_nWaitCursors = 0;
+    };
+    CUi m_ui;
     CScriptedPrompts m_prompts;
     QObject* m_pGuard = nullptr;
     std::unique_ptr<CPasswordDialogDriver> m_pDriver;
@@ -111,7 +137,7 @@ private:
 void CTextCryptTest::init()
 {
     m_pHome = std::make_unique<CTestHome>();
-    m_ui = CRecordingUserInteraction();
+    m_ui = CUi();
     m_prompts = CScriptedPrompts();
     CPasswordEntry::ResetRunState();
     m_pGuard = new QObject;
@@ -211,6 +237,8 @@ void CTextCryptTest::roadOfEncryptText()
         QVERIFY(!noise.contains(QChar(0)) && !noise.contains('\n'));
         QVERIFY(!editor.pDoc->IsModified());
         QVERIFY(!editor.pView->document()->isUndoAvailable());
+        // The work ran under the wait cursor, which is gone again.
+        QCOMPARE(m_ui.m_nWaitCursors, 1);
         QCOMPARE(m_ui.m_nWaitDepth, 0);
 
         // Save writes notes.vlt beside the text file and leaves the text file as it was.
@@ -242,6 +270,8 @@ void CTextCryptTest::roadOfEncryptText()
     QVERIFY(seen.strPassword.isEmpty());
     QVERIFY(!editor.pDoc->IsEncoded());
     QVERIFY(!editor.pDoc->IsModified());
+    QCOMPARE(m_ui.m_nWaitCursors, 2);
+    QCOMPARE(m_ui.m_nWaitDepth, 0);
 
     // The text is back: saved as a text file it is the original, byte for byte, in its own
     // encoding and line breaks.
@@ -268,17 +298,20 @@ void CTextCryptTest::noiseOfAnOpenedDocument()
     const QList<int> draws = NoiseDraws(kFixedSeconds, text.size());
     QCOMPARE(noise.size(), draws.size());
     int nZeroDraws = 0;
+    CNoiseShown shown;
     for (qsizetype i = 0; i < draws.size(); ++i)
     {
         // A draw of 0 shows as 0xFF, the one byte a draw never gives.
-        const QChar expected = draws[i] == 0 ? QChar(0xFF) : ShownNoise(draws[i]);
         nZeroDraws += draws[i] == 0 ? 1 : 0;
-        QVERIFY2(noise[i] == expected, qPrintable(QString("position %1: U+%2 for draw %3")
-                                                      .arg(i)
-                                                      .arg(noise[i].unicode(), 4, 16, QChar('0'))
-                                                      .arg(draws[i])));
+        QVERIFY2(draws[i] == 0 ? noise[i] == QChar(0xFF) : shown.Matches(noise[i], draws[i]),
+                 qPrintable(QString("position %1: U+%2 for draw %3")
+                                .arg(i)
+                                .arg(noise[i].unicode(), 4, 16, QChar('0'))
+                                .arg(draws[i])));
     }
     QVERIFY(nZeroDraws > 0);
+    // All 64 control codes came up.
+    QCOMPARE(shown.ControlsSeen(), 64);
 
     // Opened again in another second, the noise is different.
     CEditor second = NewEditor();
@@ -310,13 +343,14 @@ void CTextCryptTest::noiseAfterEncryptionShowsNoPlainCharacter()
     const QList<int> draws = NoiseDraws(kFixedSeconds, bytes.size());
     QCOMPARE(noise.size(), draws.size());
     int nZeroDraws = 0;
+    CNoiseShown shown;
     for (qsizetype i = 0; i < draws.size(); ++i)
     {
         const auto plain = static_cast<unsigned char>(bytes[size_t(i)]);
         // Where the cipher keeps the plain character (draw 0) the view shows 0xFF instead.
         const bool bHidden = draws[i] == 0 || draws[i] == plain;
         nZeroDraws += draws[i] == 0 ? 1 : 0;
-        QVERIFY2(noise[i] == (bHidden ? QChar(0xFF) : ShownNoise(draws[i])),
+        QVERIFY2(bHidden ? noise[i] == QChar(0xFF) : shown.Matches(noise[i], draws[i]),
                  qPrintable(QString::number(i)));
     }
     QVERIFY(nZeroDraws > 0);
@@ -384,6 +418,8 @@ void CTextCryptTest::cancelLeavesTheDocumentAsItWas()
     editor.pDoc->SetPathName(Path("saved.vlt"));
     editor.pView->OnDecryptText();
     QCOMPARE(m_pDriver->Seen().size(), 3);
+    // Only the one encryption that went ahead showed the wait cursor.
+    QCOMPARE(m_ui.m_nWaitCursors, 1);
     QVERIFY(editor.pDoc->IsEncoded());
     QCOMPARE(editor.pDoc->GetCodeString().GetCount(), 7u);
     QCOMPARE(ViewText(editor), noise);
