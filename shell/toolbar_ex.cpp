@@ -345,13 +345,15 @@ QPixmap CToolBarEx::EmbossMaskOf(int index, const QColor& colour) const
 void CToolBarEx::paintEvent(QPaintEvent* event)
 {
     if (!m_bFlat || m_bitmap.isNull())
-    {
         QToolBar::paintEvent(event);
+    if (m_bitmap.isNull())
         return;
-    }
     QPainter p(this);
-    p.fillRect(rect(), m_clrBtnFace);
-    PaintGripper(p);
+    if (m_bFlat)
+    {
+        p.fillRect(rect(), m_clrBtnFace);
+        PaintGripper(p);
+    }
     for (int i = 0; i < ButtonCount(); ++i)
     {
         const QRect r = ButtonRect(i);
@@ -436,12 +438,13 @@ void CToolBarEx::PaintButton(QPainter& p, int index, const QRect& r) const
 {
     const bool bPressed = IsPressed(index);
     const bool bEnabled = IsEnabled(index);
-    const bool bHot = m_bMouseInside && r.contains(m_ptMouse);
+    // Without the flat look every button keeps its raised frame, as standard buttons do.
+    const bool bHot = !m_bFlat || (m_bMouseInside && r.contains(m_ptMouse));
     const QColor background = (bPressed && !bHot) ? m_clr3DLight : m_clrBtnFace;
     const int nImageX = (r.width() - m_sizeImage.width()) / 2;
 
     p.fillRect(r, background);
-    const QRect frame = r.adjusted(0, 0, -1, -1);
+    const QRect frame = r;
     auto drawFrame = [&p](const QRect& f, const QColor& topLeft, const QColor& bottomRight)
     {
         p.setPen(topLeft);

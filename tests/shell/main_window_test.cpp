@@ -444,12 +444,40 @@ void CMainWindowTest::toolbarHotButtonFollowsTheMouse()
     QVERIFY(!pBar->ButtonAction(nSave)->isEnabled());
     QCOMPARE(pBar->HotButton(), -1);
 
+    // The frame of a button: top edge and bottom edge colours as painted.
+    const QRgb face = pBar->palette().color(QPalette::Button).rgb();
+    const QRgb light = pBar->palette().color(QPalette::Light).rgb();
+    const QRgb dark = pBar->palette().color(QPalette::Dark).rgb();
+    auto edges = [pBar](int index)
+    {
+        const QImage image = pBar->grab().toImage();
+        const QRect r = pBar->ButtonRect(index);
+        return std::make_pair(image.pixel(r.left() + 3, r.top()),
+                              image.pixel(r.left() + 3, r.bottom()));
+    };
+    QCOMPARE(edges(nNew), std::make_pair(face, face));
+
     QTest::mouseMove(pBar, pBar->ButtonRect(nNew).center());
     QCOMPARE(pBar->HotButton(), nNew);
     QVERIFY(pBar->IsLeaveTimerRunning());
     QCOMPARE(Frame()->StatusBar()->currentMessage(), QString("Create a new document"));
-
+    // Raised while hot, sunk while pressed.
+    QCOMPARE(edges(nNew), std::make_pair(light, dark));
+    QTest::mousePress(pBar, Qt::LeftButton, {}, pBar->ButtonRect(nNew).center());
+    QCOMPARE(edges(nNew), std::make_pair(dark, light));
     QTest::mouseMove(pBar, pBar->ButtonRect(nOpen).center());
+    QTest::mouseRelease(pBar, Qt::LeftButton, {}, pBar->ButtonRect(nOpen).center());
+    QVERIFY(m_pApp->DocManager()->Documents().isEmpty()); // released elsewhere: no command
+    QCOMPARE(edges(nNew), std::make_pair(face, face));
+    // A disabled button has no frame; its image is drawn in the shadow colour.
+    QCOMPARE(edges(nSave), std::make_pair(face, face));
+    const QImage image = pBar->grab().toImage().copy(pBar->ButtonRect(nSave));
+    bool bShadowInk = false;
+    for (int y = 0; y < image.height() && !bShadowInk; ++y)
+        for (int x = 0; x < image.width() && !bShadowInk; ++x)
+            bShadowInk = image.pixel(x, y) == dark;
+    QVERIFY(bShadowInk);
+
     QCOMPARE(pBar->HotButton(), nOpen);
     // A disabled button never becomes hot.
     QTest::mouseMove(pBar, pBar->ButtonRect(nSave).center());
