@@ -1,5 +1,6 @@
 #include "file_dialog_encrypt.h"
 
+#include <QComboBox>
 #include <QFileSystemModel>
 #include <QShowEvent>
 
@@ -37,7 +38,9 @@ CFileDialogEncrypt::CFileDialogEncrypt(int nMode, bool bOpenFileDialog,
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setObjectName(QStringLiteral("fileDialogEncrypt"));
-    if (!defaultExtension.isEmpty())
+    // An open dialog takes existing files as they are named: the default extension, added to
+    // every name without one, would make a file such as README impossible to choose.
+    if (!bOpenFileDialog && !defaultExtension.isEmpty())
         setDefaultSuffix(defaultExtension);
     if (!fileName.isEmpty())
         selectFile(fileName);
@@ -45,8 +48,11 @@ CFileDialogEncrypt::CFileDialogEncrypt(int nMode, bool bOpenFileDialog,
     if (!filter.isEmpty())
         SetFilterList(ParseFilterResource(filter));
     // The labels name their patterns the old way ("*.htm;*.html" behind "(*.html,*.htm)"), which
-    // the dialog cannot read from a label: the entry's own patterns are put in place instead.
-    connect(this, &QFileDialog::filterSelected, this, &CFileDialogEncrypt::ApplyFilter);
+    // the dialog cannot read from a label: once it has put in what it read, the entry's own
+    // patterns replace them (queued, so they come after the dialog's own).
+    if (QComboBox* pCombo = FileTypeCombo())
+        connect(pCombo, &QComboBox::currentIndexChanged, this, &CFileDialogEncrypt::ApplyFilter,
+                Qt::QueuedConnection);
 }
 
 void CFileDialogEncrypt::SetFlags(unsigned flags)
@@ -66,29 +72,44 @@ void CFileDialogEncrypt::SetFilterList(const std::vector<CFileFilter>& filters)
     for (const CFileFilter& entry : filters)
         labels.append(entry.m_strLabel);
     setNameFilters(labels);
-    if (!filters.empty())
-        ApplyFilter(filters.front().m_strLabel);
+    // The dialog tidies the blanks of its labels; the list shows them as they are written.
+    if (QComboBox* pCombo = FileTypeCombo())
+    {
+        for (int i = 0; i < pCombo->count() && i < static_cast<int>(filters.size()); ++i)
+            pCombo->setItemText(i, filters[static_cast<size_t>(i)].m_strLabel);
+        ApplyFilter(pCombo->currentIndex());
+    }
 }
 
 QFileSystemModel* CFileDialogEncrypt::FileModel() const
 {
-    // The dialog's own model of the file system; it exists for every non-native dialog.
+    // The dialog's own model of the file system and its list of filters; both exist for every
+    // dialog that is not the desktop's.
     return findChild<QFileSystemModel*>();
 }
 
-void CFileDialogEncrypt::ApplyFilter(const QString& label)
+QComboBox* CFileDialogEncrypt::FileTypeCombo() const
+{
+    return findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+}
+
+void CFileDialogEncrypt::ApplyFilter(int index)
 {
     QFileSystemModel* pModel = FileModel();
-    if (pModel == nullptr)
+    if (pModel == nullptr || index < 0 || index >= static_cast<int>(m_filters.size()))
         return;
-    for (const CFileFilter& entry : m_filters)
+    pModel->setNameFilters(ModelPatterns(m_filters[static_cast<size_t>(index)].m_strPattern));
+}
+
+QStringList CFileDialogEncrypt::FilterLabels() const
+{
+    QStringList labels;
+    if (const QComboBox* pCombo = FileTypeCombo())
     {
-        if (entry.m_strLabel == label)
-        {
-            pModel->setNameFilters(ModelPatterns(entry.m_strPattern));
-            return;
-        }
+        for (int i = 0; i < pCombo->count(); ++i)
+            labels.append(pCombo->itemText(i));
     }
+    return labels;
 }
 
 int CFileDialogEncrypt::DoModal() { return exec() == QDialog::Accepted ? kIdOk : kIdCancel; }
@@ -103,6 +124,6 @@ void CFileDialogEncrypt::OnInitDialog()
 {
     setLabelText(QFileDialog::Accept, m_nMode == 1 ? QStringLiteral("Encrypt...")
                                                  : QStringLiteral("Decrypt..."));
-    // The filter in use may have been chosen before the dialog's widgets took it over.
-    ApplyFilter(selectedNameFilter());
+    if (QComboBox* pCombo = FileTypeCombo())
+        ApplyFilter(pCombo->currentIndex());
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class QComboBox;
 class QFileSystemModel;
 
 // One entry of a file dialog's filter list: the label shown and the patterns it stands for,
@@ -42,6 +43,8 @@ public:
     void SetFlags(unsigned flags);
     // Shows the dialog modally: 1 for OK, 2 for Cancel.
     int DoModal();
+    // The filter labels as the list shows them.
+    [[nodiscard]] QStringList FilterLabels() const;
     // The chosen files, full paths, in the order the dialog gives them.
     [[nodiscard]] QStringList SelectedPaths() const { return selectedFiles(); }
 
@@ -55,8 +58,9 @@ protected:
 
 private:
     void OnInitDialog();
-    void ApplyFilter(const QString& label);
+    void ApplyFilter(int index);
     QFileSystemModel* FileModel() const;
+    QComboBox* FileTypeCombo() const;
 
     bool m_bOpenFileDialog;
     std::vector<CFileFilter> m_filters;

@@ -43,13 +43,6 @@ constexpr int s_commandIds[] = {
     ID_EXPLORER_SHORTCUT, ID_NEXT_PANE,          ID_PREV_PANE,
 };
 
-// Commands whose work comes with later parts of the program: present, and disabled until then.
-constexpr int s_notYetBuilt[] = {
-    ID_GROUP_TEXT_ENCODE,
-    ID_BINARY_ENCRYPT_FILES, ID_BINARY_DECRYPT_FILES,  ID_BINARY_ENCRYPT_FOLDER,
-    ID_BINARY_DECRYPT_FOLDER,
-};
-
 // Commands that need an active document window.
 constexpr int s_documentCommands[] = {
     ID_FILE_CLOSE,      ID_FILE_SAVE,      ID_FILE_SAVE_AS,     ID_FILE_PRINT,
@@ -57,16 +50,6 @@ constexpr int s_documentCommands[] = {
     ID_WINDOW_NEW,      ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
     ID_NEXT_PANE,       ID_PREV_PANE,      ID_ENCRYPT_TEXT,     ID_DECRYPT_TEXT,
 };
-
-bool IsNotYetBuilt(int id)
-{
-    for (const int notYet : s_notYetBuilt)
-    {
-        if (notYet == id)
-            return true;
-    }
-    return false;
-}
 
 const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
 const ELockKey kIndicatorKeys[3] = {ELockKey::Caps, ELockKey::Num, ELockKey::Scroll};
@@ -143,7 +126,6 @@ void CMainFrame::CreateActions()
         pAction->setObjectName(QStringLiteral("command%1").arg(id));
         pAction->setStatusTip(QString::fromStdString(CommandPrompt(id)));
         pAction->setToolTip(QString::fromStdString(CommandToolTip(id)));
-        pAction->setEnabled(!IsNotYetBuilt(id));
         addAction(pAction);
         m_actions.insert(id, pAction);
     }

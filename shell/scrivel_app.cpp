@@ -1,6 +1,8 @@
 #include "scrivel_app.h"
 
 #include "about_box.h"
+#include "app_batch_host.h"
+#include "batch_commands.h"
 #include "child_frame.h"
 #include "command_ids.h"
 #include "command_strings.h"
@@ -168,7 +170,20 @@ void CScrivelApp::WireAppCommands()
                 CAboutBox box(m_pMainFrame.get());
                 box.exec();
             });
-    // The batch commands are wired by the parts that provide them.
+    // The batch commands: Group Text File Encode and binary encryption of files and folders.
+    m_pBatchHost = std::make_unique<CAppBatchHost>(*m_pUi, *pFrame, *m_pDocManager);
+    m_pBatchCommands = std::make_unique<CBatchCommands>(*m_pBatchHost);
+    CBatchCommands* pBatch = m_pBatchCommands.get();
+    connect(pFrame->Action(ID_GROUP_TEXT_ENCODE), &QAction::triggered, pBatch,
+            &CBatchCommands::OnGroupTextEncode);
+    connect(pFrame->Action(ID_BINARY_ENCRYPT_FILES), &QAction::triggered, pBatch,
+            &CBatchCommands::OnBinaryEncryptFiles);
+    connect(pFrame->Action(ID_BINARY_DECRYPT_FILES), &QAction::triggered, pBatch,
+            &CBatchCommands::OnBinaryDecryptFiles);
+    connect(pFrame->Action(ID_BINARY_ENCRYPT_FOLDER), &QAction::triggered, pBatch,
+            &CBatchCommands::OnBinaryEncryptFolder);
+    connect(pFrame->Action(ID_BINARY_DECRYPT_FOLDER), &QAction::triggered, pBatch,
+            &CBatchCommands::OnBinaryDecryptFolder);
 }
 
 // Installation is provided with its own part of the program; each step is called here, at its

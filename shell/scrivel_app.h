@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class CAppBatchHost;
+class CBatchCommands;
 class CDocManager;
 class CGuiDocumentPrompts;
 class CGuiUserInteraction;
@@ -102,5 +104,7 @@ private:
     std::unique_ptr<CDocManager> m_pDocManager;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CInstanceChannel> m_pChannel;
+    std::unique_ptr<CAppBatchHost> m_pBatchHost;
+    std::unique_ptr<CBatchCommands> m_pBatchCommands;
     std::unique_ptr<QPrinter> m_pPrinter;
 };

@@ -1,0 +1,31 @@
+#include "app_batch_host.h"
+
+#include "child_frame.h"
+#include "doc_manager.h"
+#include "main_frame.h"
+#include "scrivel_doc.h"
+
+QWidget* CAppBatchHost::MainWindow() { return &m_frame; }
+
+QStatusBar* CAppBatchHost::StatusBar() { return m_frame.StatusBar(); }
+
+CScrivelDoc* CAppBatchHost::FindOpenDocument(const QString& path)
+{
+    return m_manager.FindDocument(path);
+}
+
+CScrivelDoc* CAppBatchHost::OpenDocument(const QString& path)
+{
+    return m_manager.OpenDocumentFile(path);
+}
+
+void CAppBatchHost::CloseDocument(CScrivelDoc* pDoc)
+{
+    // Closed without the close query, as the framework's close of a document does.
+    pDoc->SetModifiedFlag(false);
+    for (CChildFrame* pChild : m_frame.ChildFrames())
+    {
+        if (pChild->Document() == pDoc)
+            pChild->close();
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "batch_host.h"
+
+class CDocManager;
+class CMainFrame;
+
+// The batch commands' view of the running editor: its user interaction, main window and
+// documents.
+class CAppBatchHost : public IBatchHost
+{
+public:
+    CAppBatchHost(IUserInteraction& ui, CMainFrame& frame, CDocManager& manager)
+        : m_ui(ui), m_frame(frame), m_manager(manager)
+    {
+    }
+
+    IUserInteraction& UserInteraction() override { return m_ui; }
+    QWidget* MainWindow() override;
+    QStatusBar* StatusBar() override;
+    CScrivelDoc* FindOpenDocument(const QString& path) override;
+    CScrivelDoc* OpenDocument(const QString& path) override;
+    void CloseDocument(CScrivelDoc* pDoc) override;
+
+private:
+    IUserInteraction& m_ui;
+    CMainFrame& m_frame;
+    CDocManager& m_manager;
+};

@@ -1,0 +1,202 @@
+// The batch commands' logic without windows: the files a job expects against the files it hands
+// on, the per-file progress hook, the password rule of each command, the names of Group Text File
+// Encode, the progress shared between threads, and the remembered folder.
+#include "batch_job.h"
+#include "batch_progress.h"
+#include "bin_path_setting.h"
+#include "file_cipher_fixture.h"
+#include "group_encode_names.h"
+#include "registry_store.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Records the files a batch announces.
+class CRecordingProgress : public IProgress
+{
+public:
+    void ReportBytes(uint64_t, uint64_t) override {}
+    bool IsCancelled() const override { return false; }
+    void BeginFile(const std::string& path) override { m_started.push_back(path); }
+
+    std::vector<std::string> m_started;
+};
+
+struct CCountCase
+{
+    const char* pszName;
+    EBinaryBatch eKind;
+    bool bSubfolders;
+    int32_t nExpected;
+};
+
+class BatchJobCount : public CFileCipherTest, public ::testing::WithParamInterface<CCountCase>
+{
+protected:
+    // Plain files, files named as encrypted ones, a leftover temporary file, two levels of
+    // subfolders and a folder whose name holds ".vbn".
+    void MakeTree()
+    {
+        Make("a.txt", "a");
+        Make("b", "bb");
+        Make("c_.txt.vbn", "not really encrypted");
+        Make(".scrivel-tmp-left", "a leftover of an interrupted write");
+        fs::create_directories(Dir() / "sub" / "deeper");
+        Make("sub/d.txt", "dd");
+        Make("sub/e_.x.vbn", "not really encrypted either");
+        Make("sub/deeper/f.txt", "fff");
+        fs::create_directory(Dir() / "x.vbn.d");
+        Make("x.vbn.d/g.txt", "in a folder named like an encrypted file");
+    }
+};
+} // namespace
+
+TEST_P(BatchJobCount, FilesKnownBeforehandAreTheFilesHandedOn)
+{
+    const CCountCase& c = GetParam();
+    MakeTree();
+    CBinaryBatchJob job;
+    job.m_eKind = c.eKind;
+    job.m_bSubfolders = c.bSubfolders;
+    job.m_strPassword = CSecretString("secret");
+    if (IsFolderBatch(c.eKind))
+    {
+        job.m_strFolder = Dir().string();
+    }
+    else
+    {
+        for (const char* name : {"a.txt", "c_.txt.vbn", "sub/d.txt", "x.vbn.d/g.txt", "b"})
+            job.m_paths.push_back(PathOf(name));
+    }
+    const int32_t known = CountJobFiles(job);
+    EXPECT_EQ(known, c.nExpected);
+
+    CRecordingProgress progress;
+    const CFileCipherContext ctx{m_ui, &progress, {}};
+    const CBinaryBatchResult result = RunBinaryBatch(job, ctx);
+    EXPECT_EQ(result.m_nAttempted, known);
+    EXPECT_EQ(progress.m_started.size(), static_cast<size_t>(known));
+    EXPECT_FALSE(result.m_bStopped);
+    // Every command frames its work with the same two status texts.
+    EXPECT_EQ(m_ui.m_status, (std::vector<std::string>{"Processing...", "Ready"}));
+    if (IsEncryption(c.eKind))
+        EXPECT_EQ(result.m_nDone, known);
+    else // the files only named like encrypted ones fail, each with its notice
+        EXPECT_EQ(m_ui.m_notices.size(), static_cast<size_t>(known - result.m_nDone));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BatchJobCount,
+    ::testing::Values(CCountCase{"EncryptFolderTop", EBinaryBatch::EncryptFolder, false, 2},
+                      CCountCase{"EncryptFolderTree", EBinaryBatch::EncryptFolder, true, 4},
+                      CCountCase{"DecryptFolderTop", EBinaryBatch::DecryptFolder, false, 1},
+                      CCountCase{"DecryptFolderTree", EBinaryBatch::DecryptFolder, true, 3},
+                      CCountCase{"EncryptFiles", EBinaryBatch::EncryptFiles, false, 3},
+                      CCountCase{"DecryptFiles", EBinaryBatch::DecryptFiles, false, 2}),
+    [](const ::testing::TestParamInfo<CCountCase>& info) { return info.param.pszName; });
+
+TEST(BatchPassword, CommandsEndOnAPasswordShorterThanTwoCharacters)
+{
+    const std::string filesNotice =
+        "\r\nThe password entered is invalid.    It's either empty or just a single character.";
+    const std::string folderDecryptNotice =
+        "\r\nThe password entered is invalid.\r\nIt's either empty or just a single character.";
+    struct CCase
+    {
+        EBinaryBatch eKind;
+        const char* pszPassword;
+        std::optional<std::string> expected;
+    };
+    const CCase cases[] = {
+        {EBinaryBatch::EncryptFiles, "", filesNotice},
+        {EBinaryBatch::EncryptFiles, "x", filesNotice},
+        {EBinaryBatch::EncryptFiles, "xy", std::nullopt},
+        {EBinaryBatch::EncryptFolder, "x", filesNotice},
+        {EBinaryBatch::EncryptFolder, "twelve chars", std::nullopt},
+        {EBinaryBatch::DecryptFolder, "", folderDecryptNotice},
+        {EBinaryBatch::DecryptFolder, "xy", std::nullopt},
+        // Binary Decrypt Files ends without a word.
+        {EBinaryBatch::DecryptFiles, "x", std::string()},
+        {EBinaryBatch::DecryptFiles, "xy", std::nullopt},
+    };
+    for (const CCase& c : cases)
+        EXPECT_EQ(UnusablePasswordNotice(c.eKind, c.pszPassword), c.expected)
+            << static_cast<int>(c.eKind) << " '" << c.pszPassword << "'";
+}
+
+TEST(GroupEncodeNames, EachSourceGetsTheVltBesideIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/Letters/May.txt", "/home/u/Letters/May.vlt"},
+        {"/home/u/notes.old.txt", "/home/u/notes.old.vlt"},
+        {"/home/u/my.docs/plan.htm", "/home/u/my.docs/plan.vlt"},
+        // No '.' in the file's own name: ".vlt" follows the whole name, never cutting a folder.
+        {"/home/u/my.docs/README", "/home/u/my.docs/README.vlt"},
+        {"/home/u/README", "/home/u/README.vlt"},
+    };
+    for (const auto& [source, target] : cases)
+        EXPECT_EQ(CGroupEncodeNames::TargetFor(source), target) << source;
+}
+
+TEST(GroupEncodeNames, AWrittenNameIsNeverTakenAgainInThePass)
+{
+    CGroupEncodeNames names;
+    const std::string target = CGroupEncodeNames::TargetFor("/w/notes.txt");
+    EXPECT_EQ(CGroupEncodeNames::TargetFor("/w/notes.htm"), target);
+    EXPECT_EQ(names.EarlierSourceOf(target), nullptr);
+    names.Record(target, "/w/notes.txt");
+    ASSERT_NE(names.EarlierSourceOf(target), nullptr);
+    EXPECT_EQ(*names.EarlierSourceOf(target), "/w/notes.txt");
+    EXPECT_EQ(names.EarlierSourceOf("/w/other.vlt"), nullptr);
+    EXPECT_EQ(CGroupEncodeNames::SameNameNotice("/w/notes.htm", target, "/w/notes.txt"),
+              "/w/notes.htm\r\n\r\nwas not encrypted.\r\nIts encrypted document /w/notes.vlt has "
+              "just been written from /w/notes.txt and is not overwritten.");
+}
+
+TEST(BatchProgress, FilesDoneTrailTheFileInHandAndKnownGrowsWithTheWalk)
+{
+    CBatchProgress progress;
+    progress.SetFilesKnown(3);
+    EXPECT_EQ(progress.Snapshot().m_nFilesDone, 0);
+    progress.BeginFile("one");
+    progress.ReportBytes(10, 40);
+    CBatchProgress::CSnapshot now = progress.Snapshot();
+    EXPECT_EQ(now.m_nFilesDone, 0);
+    EXPECT_EQ(now.m_nFilesKnown, 3);
+    EXPECT_EQ(now.m_nBytesDone, 10u);
+    EXPECT_EQ(now.m_nBytesTotal, 40u);
+    progress.BeginFile("two");
+    now = progress.Snapshot();
+    EXPECT_EQ(now.m_nFilesDone, 1);
+    EXPECT_EQ(now.m_nBytesDone, 0u) << "a new file starts at no bytes";
+    for (const char* name : {"three", "four"})
+        progress.BeginFile(name);
+    EXPECT_EQ(progress.Snapshot().m_nFilesKnown, 4) << "a file that appeared meanwhile";
+    EXPECT_FALSE(progress.IsCancelled());
+    progress.RequestStop();
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_TRUE(progress.Snapshot().m_bStopRequested);
+    progress.Finish();
+    EXPECT_EQ(progress.Snapshot().m_nFilesDone, 4);
+}
+
+TEST(BinPathSetting, RememberedInTheSettingsKeyAcrossStores)
+{
+    CTestHome home;
+    EXPECT_EQ(CBinPathSetting::Load(), "");
+    CBinPathSetting::Store("/home/u/Private Files");
+    // A store opened afresh, as the next run opens it.
+    EXPECT_EQ(CBinPathSetting::Load(), "/home/u/Private Files");
+    const CRegistryStore settings("Orvanne\\Scrivel\\Settings", CRegistryStore::kHiveCurrentUser,
+                                  CRegistryStore::kAccessRead);
+    std::string value;
+    settings.Read("BinPath", value);
+    EXPECT_EQ(value, "/home/u/Private Files");
+    CBinPathSetting::Store("/elsewhere");
+    EXPECT_EQ(CBinPathSetting::Load(), "/elsewhere");
+}
