@@ -20,6 +20,8 @@
 #include <QMdiArea>
 #include <QMimeData>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -278,6 +280,24 @@ void CMainWindowTest::printsTheDocumentToPdf()
     const qsizetype nPages =
         QString::fromLatin1(bytes).count(QRegularExpression("/Type\\s*/Page[^s]"));
     QVERIFY2(nPages >= 2, qPrintable(QString::number(nPages)));
+
+    // Print Preview lays out the same pages.
+    int nPreviewPages = 0;
+    Poll(
+        [&nPreviewPages]
+        {
+            auto* pPreview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!pPreview)
+                return false;
+            auto* pWidget = pPreview->findChild<QPrintPreviewWidget*>();
+            if (!pWidget || pWidget->pageCount() == 0)
+                return false;
+            nPreviewPages = pWidget->pageCount();
+            pPreview->reject();
+            return true;
+        });
+    Frame()->Action(ID_FILE_PRINT_PREVIEW)->trigger();
+    QCOMPARE(nPreviewPages, int(nPages));
 }
 
 void CMainWindowTest::printOnTheCommandLinePrintsAndEnds()
