@@ -60,5 +60,9 @@ std::string CRecentFileList::MenuText(size_t index, const std::string& path, siz
             escaped.push_back('&');
         escaped.push_back(c);
     }
-    return "&" + std::to_string(index + 1) + " " + escaped;
+    std::string text = "&";
+    text += std::to_string(index + 1);
+    text += ' ';
+    text += escaped;
+    return text;
 }
