@@ -14,7 +14,10 @@
 
 namespace
 {
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
 
 // The name a file is written under: the target of a symbolic link, so that saving through a
 // link updates the file it points to instead of replacing the link.
@@ -58,7 +61,10 @@ void CDocument::SetText(const std::string& utf8)
     m_pText->setPlainText(QString::fromStdString(utf8));
 }
 
-uint64_t CDocument::TextLength() const { return Text().size(); }
+uint64_t CDocument::TextLength() const
+{
+    return Text().size();
+}
 
 void CDocument::SetPathName(const QString& path)
 {
@@ -74,11 +80,20 @@ void CDocument::SetTitle(const QString& title)
     emit TitleChanged();
 }
 
-bool CDocument::IsModified() const { return m_pText->isModified(); }
+bool CDocument::IsModified() const
+{
+    return m_pText->isModified();
+}
 
-void CDocument::SetModifiedFlag(bool bModified) { m_pText->setModified(bModified); }
+void CDocument::SetModifiedFlag(bool bModified)
+{
+    m_pText->setModified(bModified);
+}
 
-void CDocument::AddView(QObject* pView) { m_views.append(pView); }
+void CDocument::AddView(QObject* pView)
+{
+    m_views.append(pView);
+}
 
 void CDocument::RemoveView(QObject* pView)
 {
@@ -89,7 +104,10 @@ void CDocument::RemoveView(QObject* pView)
         emit AllViewsClosed();
 }
 
-QObject* CDocument::FirstView() const { return m_views.isEmpty() ? nullptr : m_views.first(); }
+QObject* CDocument::FirstView() const
+{
+    return m_views.isEmpty() ? nullptr : m_views.first();
+}
 
 bool CDocument::OnNewDocument()
 {
@@ -125,7 +143,9 @@ bool CDocument::ReadWholeFile(const QString& path, std::string& bytes)
 {
     const std::string name = path.toStdString();
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
+    struct stat st
+    {
+    };
     int error = 0;
     if (fd < 0 || ::fstat(fd, &st) != 0)
         error = errno;
@@ -165,7 +185,9 @@ bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes)
 {
     const std::string target = WriteTargetOf(path);
     mode_t mode = 0666;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
     CAtomicFile file;
@@ -233,6 +255,12 @@ bool CDocument::DoFileSave()
     return DoSave(QString());
 }
 
-void CDocument::OnFileSave() { (void)DoFileSave(); }
+void CDocument::OnFileSave()
+{
+    (void)DoFileSave();
+}
 
-void CDocument::OnFileSaveAs() { (void)DoSave(QString()); }
+void CDocument::OnFileSaveAs()
+{
+    (void)DoSave(QString());
+}

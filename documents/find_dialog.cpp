@@ -49,8 +49,17 @@ void CFindDialog::SetFindText(const QString& text)
     m_pEditFind->selectAll();
 }
 
-QString CFindDialog::FindText() const { return m_pEditFind->text(); }
+QString CFindDialog::FindText() const
+{
+    return m_pEditFind->text();
+}
 
-bool CFindDialog::MatchCase() const { return m_pCheckMatchCase->isChecked(); }
+bool CFindDialog::MatchCase() const
+{
+    return m_pCheckMatchCase->isChecked();
+}
 
-bool CFindDialog::SearchDown() const { return m_pRadioDown->isChecked(); }
+bool CFindDialog::SearchDown() const
+{
+    return m_pRadioDown->isChecked();
+}

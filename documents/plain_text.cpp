@@ -51,9 +51,8 @@ CDecodedText DecodePlainText(std::string_view fileBytes)
     decoded.nTextBytes = text.size();
     decoded.format.eEncoding = DetectEncoding(text);
     decoded.format.eLineBreak = IsCrLfStyle(text) ? ELineBreak::CrLf : ELineBreak::Lf;
-    const std::string utf8 = decoded.format.eEncoding == ETextEncoding::Utf8
-                                 ? std::string(text)
-                                 : Cp1252ToUtf8(text);
+    const std::string utf8 =
+        decoded.format.eEncoding == ETextEncoding::Utf8 ? std::string(text) : Cp1252ToUtf8(text);
     decoded.strUtf8 = BreaksToLf(utf8);
     return decoded;
 }

@@ -22,9 +22,9 @@ struct CPlainTextFormat
 
 struct CDecodedText
 {
-    std::string strUtf8;       // "\n" line breaks
-    CPlainTextFormat format;   // as found in the file
-    uint64_t nTextBytes = 0;   // bytes before the first zero byte
+    std::string strUtf8;     // "\n" line breaks
+    CPlainTextFormat format; // as found in the file
+    uint64_t nTextBytes = 0; // bytes before the first zero byte
 };
 
 // The bytes up to the first zero byte, decoded. A file is LF style when some LF in it does not

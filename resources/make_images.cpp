@@ -116,7 +116,10 @@ void BinaryDigits(QPainter& p, qreal x, qreal y)
     p.drawLine(QPointF(x + 4.5, y + 1.5), QPointF(x + 5.5, y + 0.5));
 }
 
-void DrawNew(QPainter& p) { Page(p, 2, 1, 12, 14, false); }
+void DrawNew(QPainter& p)
+{
+    Page(p, 2, 1, 12, 14, false);
+}
 
 void DrawOpen(QPainter& p)
 {

@@ -24,6 +24,12 @@ QIcon IconOfSizes(const QString& base)
 }
 } // namespace
 
-QIcon MainIcon() { return IconOfSizes(QStringLiteral("scrivel")); }
+QIcon MainIcon()
+{
+    return IconOfSizes(QStringLiteral("scrivel"));
+}
 
-QIcon DocumentIcon() { return IconOfSizes(QStringLiteral("document")); }
+QIcon DocumentIcon()
+{
+    return IconOfSizes(QStringLiteral("document"));
+}

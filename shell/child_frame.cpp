@@ -7,8 +7,7 @@
 #include <QCloseEvent>
 
 CChildFrame::CChildFrame(CScrivelDoc* pDoc, QWidget* parent)
-    : QMdiSubWindow(parent), m_pDoc(pDoc),
-      m_pView(new CScrivelView(pDoc, this))
+    : QMdiSubWindow(parent), m_pDoc(pDoc), m_pView(new CScrivelView(pDoc, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_pView);

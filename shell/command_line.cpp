@@ -2,8 +2,7 @@
 
 #include <QDir>
 
-CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments,
-                                         const QString& currentFolder)
+CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments, const QString& currentFolder)
 {
     CCommandLineInfo info;
     const QDir folder(currentFolder);

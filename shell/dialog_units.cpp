@@ -10,9 +10,15 @@ CDialogUnits::CDialogUnits(const QFont& font)
     m_dY = metrics.height() / 8.0;
 }
 
-int CDialogUnits::X(int units) const { return static_cast<int>(std::lround(units * m_dX)); }
+int CDialogUnits::X(int units) const
+{
+    return static_cast<int>(std::lround(units * m_dX));
+}
 
-int CDialogUnits::Y(int units) const { return static_cast<int>(std::lround(units * m_dY)); }
+int CDialogUnits::Y(int units) const
+{
+    return static_cast<int>(std::lround(units * m_dY));
+}
 
 QRect CDialogUnits::Rect(int x, int y, int width, int height) const
 {

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-CDocManager::CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts,
-                         CRecentFileList& recent, QObject* parent)
+CDocManager::CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts, CRecentFileList& recent,
+                         QObject* parent)
     : QObject(parent), m_ui(ui), m_prompts(prompts), m_recent(recent)
 {
 }

@@ -8,8 +8,7 @@
 
 QString CGuiDocumentPrompts::AskSaveAsPath(const QString& suggestedPath)
 {
-    QFileDialog dialog(m_pParent, QObject::tr("Save As"), suggestedPath,
-                       CDocument::kSaveAsFilter);
+    QFileDialog dialog(m_pParent, QObject::tr("Save As"), suggestedPath, CDocument::kSaveAsFilter);
     dialog.setObjectName(QStringLiteral("saveAsDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

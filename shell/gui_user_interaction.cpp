@@ -29,6 +29,12 @@ void CGuiUserInteraction::SetStatusText(const std::string& text)
     }
 }
 
-void CGuiUserInteraction::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void CGuiUserInteraction::BeginWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
-void CGuiUserInteraction::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+void CGuiUserInteraction::EndWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}

@@ -31,7 +31,10 @@ CInstanceChannel::CInstanceChannel(QObject* parent)
     connect(m_pServer, &QLocalServer::newConnection, this, &CInstanceChannel::OnNewConnection);
 }
 
-CInstanceChannel::~CInstanceChannel() { m_pServer->close(); }
+CInstanceChannel::~CInstanceChannel()
+{
+    m_pServer->close();
+}
 
 QString CInstanceChannel::SettingsFolder()
 {
@@ -41,8 +44,8 @@ QString CInstanceChannel::SettingsFolder()
 
 QString CInstanceChannel::ServerName()
 {
-    const QByteArray key = QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' +
-                           SettingsFolder().toUtf8();
+    const QByteArray key =
+        QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' + SettingsFolder().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
     return QStringLiteral("scrivel-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(24)));
 }
@@ -76,7 +79,10 @@ bool CInstanceChannel::Listen()
     return m_pServer->listen(ServerName());
 }
 
-bool CInstanceChannel::IsListening() const { return m_pServer->isListening(); }
+bool CInstanceChannel::IsListening() const
+{
+    return m_pServer->isListening();
+}
 
 void CInstanceChannel::OnNewConnection()
 {

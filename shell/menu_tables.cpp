@@ -6,6 +6,8 @@
 
 namespace
 {
+// The tables read best laid out by hand.
+// clang-format off
 #define ITEM(id, text) {EMenuKind::Item, id, text}
 #define SEPARATOR {EMenuKind::Separator, 0, nullptr}
 #define POPUP(text) {EMenuKind::Popup, 0, text}
@@ -125,13 +127,23 @@ constexpr SAccelerator s_accelerators[] = {
 #undef RECENT
 #undef ENCRYPT_DECRYPT_MENU
 #undef VIEW_MENU
+// clang-format on
 } // namespace
 
-SMenuTable MainMenuTable() { return {s_mainMenu, std::size(s_mainMenu)}; }
+SMenuTable MainMenuTable()
+{
+    return {s_mainMenu, std::size(s_mainMenu)};
+}
 
-SMenuTable DocumentMenuTable() { return {s_documentMenu, std::size(s_documentMenu)}; }
+SMenuTable DocumentMenuTable()
+{
+    return {s_documentMenu, std::size(s_documentMenu)};
+}
 
-SToolBarTable MainToolBarTable() { return {s_toolBar, std::size(s_toolBar)}; }
+SToolBarTable MainToolBarTable()
+{
+    return {s_toolBar, std::size(s_toolBar)};
+}
 
 SAcceleratorTable MainAcceleratorTable()
 {

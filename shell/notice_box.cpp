@@ -44,4 +44,7 @@ CNoticeBox::CNoticeBox(const std::string& text, QWidget* parent)
     setWindowIcon(MainIcon());
 }
 
-QString CNoticeBox::Text() const { return m_pText->toPlainText(); }
+QString CNoticeBox::Text() const
+{
+    return m_pText->toPlainText();
+}

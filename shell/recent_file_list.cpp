@@ -4,7 +4,10 @@
 
 CRecentFileList::CRecentFileList(size_t nSize) : m_nMaxSize(nSize) {}
 
-std::string CRecentFileList::EntryName(size_t index) { return "File" + std::to_string(index + 1); }
+std::string CRecentFileList::EntryName(size_t index)
+{
+    return "File" + std::to_string(index + 1);
+}
 
 void CRecentFileList::Add(const std::string& path)
 {

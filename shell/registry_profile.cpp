@@ -7,8 +7,7 @@ CRegistryProfile::CRegistryProfile(std::string strRegistryKey, std::string strAp
 {
 }
 
-std::string CRegistryProfile::GetProfileString(const std::string& section,
-                                               const std::string& entry)
+std::string CRegistryProfile::GetProfileString(const std::string& section, const std::string& entry)
 {
     CRegistryStore store(m_strProductPath, CRegistryStore::kHiveCurrentUser,
                          CRegistryStore::kAccessRead);

@@ -65,10 +65,12 @@ CToolBarEx::CToolBarEx(QWidget* parent) : QToolBar(parent)
             });
 }
 
-CToolBarEx::~CToolBarEx() { StopLeaveTimer(); }
+CToolBarEx::~CToolBarEx()
+{
+    StopLeaveTimer();
+}
 
-void CToolBarEx::LoadToolBar(const QList<QAction*>& buttons, const QPixmap& bitmap,
-                             QSize imageSize)
+void CToolBarEx::LoadToolBar(const QList<QAction*>& buttons, const QPixmap& bitmap, QSize imageSize)
 {
     for (const SButton& button : m_buttons)
     {
@@ -88,7 +90,8 @@ void CToolBarEx::LoadToolBar(const QList<QAction*>& buttons, const QPixmap& bitm
         if (pAction)
         {
             button.nImage = nImage++;
-            connect(pAction, &QAction::changed, this, [this, pAction] { OnActionChanged(pAction); });
+            connect(pAction, &QAction::changed, this,
+                    [this, pAction] { OnActionChanged(pAction); });
         }
         m_buttons.append(button);
         m_arrLastStyles.append(StateWordOf(pAction));
@@ -315,8 +318,7 @@ QPixmap CToolBarEx::ImageOf(int index) const
 {
     const int nImage = m_buttons[index].nImage;
     const qreal dpr = m_bitmap.devicePixelRatio();
-    const QRect source(QPoint(qRound(nImage * m_sizeImage.width() * dpr), 0),
-                       m_sizeImage * dpr);
+    const QRect source(QPoint(qRound(nImage * m_sizeImage.width() * dpr), 0), m_sizeImage * dpr);
     QPixmap image = m_bitmap.copy(source);
     image.setDevicePixelRatio(dpr);
     return image;

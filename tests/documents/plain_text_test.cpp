@@ -14,7 +14,10 @@ struct SDecodeCase
     bool bRoundTrip; // written back byte for byte
 };
 
-void PrintTo(const SDecodeCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+void PrintTo(const SDecodeCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class PlainTextDecode : public testing::TestWithParam<SDecodeCase>
 {
@@ -38,30 +41,40 @@ TEST_P(PlainTextDecode, DecodesAndWritesBack)
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PlainTextDecode,
-    testing::Values(
-        SDecodeCase{"CrLfUtf8", "one\r\ntwo\r\n", "one\ntwo\n", ETextEncoding::Utf8,
-                    ELineBreak::CrLf, true},
-        SDecodeCase{"LfUtf8", "one\ntwo", "one\ntwo", ETextEncoding::Utf8, ELineBreak::Lf, true},
-        SDecodeCase{"Windows1252", "caf\xE9\r\n\x80 \x81", "caf\xC3\xA9\n\xE2\x82\xAC \xC2\x81",
-                    ETextEncoding::Windows1252, ELineBreak::CrLf, true},
-        SDecodeCase{"NoBreakSpaceKept", "a\xC2\xA0" "b\n", "a\xC2\xA0" "b\n", ETextEncoding::Utf8,
-                    ELineBreak::Lf, true},
-        SDecodeCase{"NoLineBreakGetsCrLf", "abc", "abc", ETextEncoding::Utf8, ELineBreak::CrLf,
-                    true},
-        SDecodeCase{"StopsAtFirstZero", "ab\0cd\r\n"s, "ab", ETextEncoding::Utf8,
-                    ELineBreak::CrLf, true},
-        SDecodeCase{"MixedIsLfStyle", "a\r\nb\nc", "a\nb\nc", ETextEncoding::Utf8,
-                    ELineBreak::Lf, false},
-        SDecodeCase{"LoneCrIsALineBreak", "a\rb", "a\nb", ETextEncoding::Utf8, ELineBreak::CrLf,
-                    false}),
-    [](const testing::TestParamInfo<SDecodeCase>& info) { return info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(Files, PlainTextDecode,
+                         testing::Values(SDecodeCase{"CrLfUtf8", "one\r\ntwo\r\n", "one\ntwo\n",
+                                                     ETextEncoding::Utf8, ELineBreak::CrLf, true},
+                                         SDecodeCase{"LfUtf8", "one\ntwo", "one\ntwo",
+                                                     ETextEncoding::Utf8, ELineBreak::Lf, true},
+                                         SDecodeCase{"Windows1252", "caf\xE9\r\n\x80 \x81",
+                                                     "caf\xC3\xA9\n\xE2\x82\xAC \xC2\x81",
+                                                     ETextEncoding::Windows1252, ELineBreak::CrLf,
+                                                     true},
+                                         SDecodeCase{"NoBreakSpaceKept",
+                                                     "a\xC2\xA0"
+                                                     "b\n",
+                                                     "a\xC2\xA0"
+                                                     "b\n",
+                                                     ETextEncoding::Utf8, ELineBreak::Lf, true},
+                                         SDecodeCase{"NoLineBreakGetsCrLf", "abc", "abc",
+                                                     ETextEncoding::Utf8, ELineBreak::CrLf, true},
+                                         SDecodeCase{"StopsAtFirstZero", "ab\0cd\r\n"s, "ab",
+                                                     ETextEncoding::Utf8, ELineBreak::CrLf, true},
+                                         SDecodeCase{"MixedIsLfStyle", "a\r\nb\nc", "a\nb\nc",
+                                                     ETextEncoding::Utf8, ELineBreak::Lf, false},
+                                         SDecodeCase{"LoneCrIsALineBreak", "a\rb", "a\nb",
+                                                     ETextEncoding::Utf8, ELineBreak::CrLf, false}),
+                         [](const testing::TestParamInfo<SDecodeCase>& info)
+                         { return info.param.pszName; });
 
 TEST(PlainTextEncode, KeepsStyleAndEncodingOfTheFile)
 {
     CPlainTextFormat format{ETextEncoding::Windows1252, ELineBreak::CrLf};
-    EXPECT_EQ(EncodePlainText("\xE2\x82\xAC" "1\n2", format), "\x80" "1\r\n2");
+    EXPECT_EQ(EncodePlainText("\xE2\x82\xAC"
+                              "1\n2",
+                              format),
+              "\x80"
+              "1\r\n2");
     EXPECT_EQ(format.eEncoding, ETextEncoding::Windows1252);
 
     CPlainTextFormat lf{ETextEncoding::Utf8, ELineBreak::Lf};

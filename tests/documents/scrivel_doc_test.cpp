@@ -53,7 +53,10 @@ void CScrivelDocTest::init()
     m_prompts = CScriptedPrompts();
 }
 
-void CScrivelDocTest::cleanup() { m_pHome.reset(); }
+void CScrivelDocTest::cleanup()
+{
+    m_pHome.reset();
+}
 
 std::unique_ptr<CScrivelDoc> CScrivelDocTest::NewDoc()
 {
@@ -71,8 +74,8 @@ void CScrivelDocTest::openChecks_data()
     const QString empty = "data.bin is empty and will be ignored.";
     QTest::newRow("text") << QByteArray("hello\r\n") << true << QStringList();
     // The length check counts the file's own bytes, CRs of CR LF included.
-    QTest::newRow("many CR LF lines") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n") << true
-                                      << QStringList();
+    QTest::newRow("many CR LF lines")
+        << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n") << true << QStringList();
     QTest::newRow("two trailing zero bytes are allowed")
         << QByteArray("abc\0\0", 5) << true << QStringList();
     QTest::newRow("binary") << QByteArray("MZ\x90\0\x03\0\0\0\x04\0", 10) << false
@@ -80,8 +83,8 @@ void CScrivelDocTest::openChecks_data()
     QTest::newRow("empty") << QByteArray() << false << QStringList{empty};
     QTest::newRow("one zero byte") << QByteArray("\0", 1) << false << QStringList{empty};
     QTest::newRow("two zero bytes") << QByteArray("\0\0", 2) << false << QStringList{empty};
-    QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << false
-                                     << QStringList{notText, empty};
+    QTest::newRow("zero byte first")
+        << QByteArray("\0abc", 4) << false << QStringList{notText, empty};
 }
 
 void CScrivelDocTest::openChecks()
@@ -151,7 +154,9 @@ void CScrivelDocTest::saveKeepsPermissionsAndLeavesNoTemporaryFile()
     pDoc->SetText("changed\n");
     QVERIFY(pDoc->DoFileSave());
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     QCOMPARE(::stat(file.c_str(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0640));
     QCOMPARE(ReadFileBytes(file), "changed\n"s);

@@ -53,9 +53,9 @@ TEST(RecentFileList, WritesFileOneToFourAndReadsThemBack)
     list.Add("/first");
     list.Add("/second");
     list.WriteList(profile);
-    EXPECT_EQ(profile.m_values, (std::map<std::string, std::string>{
-                                    {"Recent File List\\File1", "/second"},
-                                    {"Recent File List\\File2", "/first"}}));
+    EXPECT_EQ(profile.m_values,
+              (std::map<std::string, std::string>{{"Recent File List\\File1", "/second"},
+                                                  {"Recent File List\\File2", "/first"}}));
 
     CRecentFileList again(4);
     again.ReadList(profile);
@@ -103,7 +103,10 @@ struct SCommandLineCase
     QString printer;
 };
 
-void PrintTo(const SCommandLineCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+void PrintTo(const SCommandLineCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
 
 class CommandLine : public testing::TestWithParam<SCommandLineCase>
 {
@@ -123,13 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, CommandLine,
     testing::Values(
         SCommandLineCase{"Nothing", {}, EShell::FileNew, {}, {}},
-        SCommandLineCase{"RelativeName", {"notes.txt"}, EShell::FileOpen,
-                         {"/start/here/notes.txt"}, {}},
-        SCommandLineCase{"DotDotAndAbsolute", {"../up.txt", "/abs/x.vlt"}, EShell::FileOpen,
-                         {"/start/up.txt", "/abs/x.vlt"}, {}},
+        SCommandLineCase{
+            "RelativeName", {"notes.txt"}, EShell::FileOpen, {"/start/here/notes.txt"}, {}},
+        SCommandLineCase{"DotDotAndAbsolute",
+                         {"../up.txt", "/abs/x.vlt"},
+                         EShell::FileOpen,
+                         {"/start/up.txt", "/abs/x.vlt"},
+                         {}},
         SCommandLineCase{"Print", {"/P", "a.txt"}, EShell::FilePrint, {"/start/here/a.txt"}, {}},
-        SCommandLineCase{"PrintTo", {"/pt", "a.txt", "Laser", "drv", "port"}, EShell::FilePrintTo,
-                         {"/start/here/a.txt"}, "Laser"},
+        SCommandLineCase{"PrintTo",
+                         {"/pt", "a.txt", "Laser", "drv", "port"},
+                         EShell::FilePrintTo,
+                         {"/start/here/a.txt"},
+                         "Laser"},
         SCommandLineCase{"Dde", {"/dde"}, EShell::FileDDE, {}, {}}),
     [](const testing::TestParamInfo<SCommandLineCase>& info) { return info.param.pszName; });
 } // namespace
