@@ -50,8 +50,7 @@ bool RefusesPassword(EBinaryBatch eKind, const CSecretString& password, IUserInt
 }
 } // namespace
 
-CBatchCommands::CBatchCommands(IBatchHost& host, QObject* pParent)
-    : QObject(pParent), m_host(host)
+CBatchCommands::CBatchCommands(IBatchHost& host, QObject* pParent) : QObject(pParent), m_host(host)
 {
 }
 
@@ -227,8 +226,8 @@ void CBatchCommands::OnGroupTextEncode()
     CGroupTextEncoder::CResult result;
     {
         CBatchRun run(m_host, progress);
-        result = CGroupTextEncoder(m_host).Run(paths, password.m_strPassword,
-                                              password.GetLevel(), run, progress);
+        result = CGroupTextEncoder(m_host).Run(paths, password.m_strPassword, password.GetLevel(),
+                                               run, progress);
     }
     ui.SetStatusText(kBatchReadyStatus);
     // A text that could not be encrypted ends the command without the completion notice.

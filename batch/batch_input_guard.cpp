@@ -39,7 +39,10 @@ CBatchInputGuard::CBatchInputGuard(QWidget* pMainWindow, QWidget* pAllowed,
     qApp->installEventFilter(this);
 }
 
-CBatchInputGuard::~CBatchInputGuard() { qApp->removeEventFilter(this); }
+CBatchInputGuard::~CBatchInputGuard()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool CBatchInputGuard::IsInMainWindow(const QWidget* pWidget) const
 {

@@ -25,9 +25,15 @@ void CBatchProgress::SetFilesKnown(int32_t count)
     m_nFilesKnown.store(count, std::memory_order_relaxed);
 }
 
-void CBatchProgress::Finish() { m_bFinished.store(true, std::memory_order_relaxed); }
+void CBatchProgress::Finish()
+{
+    m_bFinished.store(true, std::memory_order_relaxed);
+}
 
-void CBatchProgress::RequestStop() { m_bStopRequested.store(true, std::memory_order_relaxed); }
+void CBatchProgress::RequestStop()
+{
+    m_bStopRequested.store(true, std::memory_order_relaxed);
+}
 
 CBatchProgress::CSnapshot CBatchProgress::Snapshot() const
 {

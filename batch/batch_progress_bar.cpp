@@ -34,7 +34,12 @@ CBatchProgressBar::CBatchProgressBar(CBatchProgress& progress, QWidget* pParent)
     pLayout->addWidget(m_pFiles);
     pLayout->addWidget(m_pBytes);
     pLayout->addWidget(m_pStop);
-    connect(m_pStop, &QPushButton::clicked, this, [this] { m_progress.RequestStop(); Refresh(); });
+    connect(m_pStop, &QPushButton::clicked, this,
+            [this]
+            {
+                m_progress.RequestStop();
+                Refresh();
+            });
     connect(m_pTimer, &QTimer::timeout, this, &CBatchProgressBar::Refresh);
     m_pTimer->start(kRefreshMs);
     Refresh();

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 
+#include <atomic>
 #include <thread>
 
 CBatchRun* CBatchRun::s_pRunning = nullptr;
@@ -37,19 +38,26 @@ CBatchRun::~CBatchRun()
 
 void CBatchRun::RunOnWorker(const std::function<void()>& work)
 {
-    QEventLoop loop;
+    std::atomic<bool> bDone{false};
     std::thread worker(
         [&]
         {
             work();
-            // Queued: the loop may not have started yet; the call waits for it.
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            bDone.store(true);
+            // Wakes this thread if it is waiting for events.
+            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
         });
-    loop.exec();
+    // Not an event loop of its own: a request to quit the application ends every event loop, and
+    // this thread must go on serving the worker's notices until the worker has ended.
+    while (!bDone.load())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     m_progress.Finish();
     if (m_pBar)
         m_pBar->Refresh();
 }
 
-void CBatchRun::ProcessEvents() { QCoreApplication::processEvents(); }
+void CBatchRun::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}

@@ -25,7 +25,8 @@ QStringList ModelPatterns(const QString& pattern)
 {
     QStringList patterns;
     for (const QString& one : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns.append(one.trimmed() == QLatin1String("*.*") ? QStringLiteral("*") : one.trimmed());
+        patterns.append(one.trimmed() == QLatin1String("*.*") ? QStringLiteral("*")
+                                                              : one.trimmed());
     return patterns;
 }
 } // namespace
@@ -112,7 +113,10 @@ QStringList CFileDialogEncrypt::FilterLabels() const
     return labels;
 }
 
-int CFileDialogEncrypt::DoModal() { return exec() == QDialog::Accepted ? kIdOk : kIdCancel; }
+int CFileDialogEncrypt::DoModal()
+{
+    return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
+}
 
 void CFileDialogEncrypt::showEvent(QShowEvent* pEvent)
 {
@@ -122,8 +126,8 @@ void CFileDialogEncrypt::showEvent(QShowEvent* pEvent)
 
 void CFileDialogEncrypt::OnInitDialog()
 {
-    setLabelText(QFileDialog::Accept, m_nMode == 1 ? QStringLiteral("Encrypt...")
-                                                 : QStringLiteral("Decrypt..."));
+    setLabelText(QFileDialog::Accept,
+                 m_nMode == 1 ? QStringLiteral("Encrypt...") : QStringLiteral("Decrypt..."));
     if (QComboBox* pCombo = FileTypeCombo())
         ApplyFilter(pCombo->currentIndex());
 }

@@ -35,8 +35,8 @@ public:
     // Mode, then the arguments of an open or save file dialog. The filter is a list of
     // "label|pattern|" pairs ending in "|", as a filter resource holds it.
     CFileDialogEncrypt(int nMode, bool bOpenFileDialog, const QString& defaultExtension = {},
-                       const QString& fileName = {}, unsigned flags = kHideReadOnly |
-                                                                      kOverwritePrompt,
+                       const QString& fileName = {},
+                       unsigned flags = kHideReadOnly | kOverwritePrompt,
                        const QString& filter = {}, QWidget* pParent = nullptr);
 
     void SetFilterList(const std::vector<CFileFilter>& filters);

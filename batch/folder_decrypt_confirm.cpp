@@ -9,20 +9,22 @@ CFolderDecryptConfirm::CFolderDecryptConfirm(QWidget* pParent, const QString& fo
     : QDialog(pParent), m_strFolder(folder)
 {
     setObjectName(QStringLiteral("dialog182"));
-    BuildDialogTemplate(
-        *this, "Folder Decryption Confirmation", 245, 105,
-        {
-            {kDialogIdOk, EDialogControl::DefaultButton, "OK", 188, 7, 50, 14},
-            {kDialogIdCancel, EDialogControl::Button, "Cancel", 188, 25, 50, 14},
-            {kIdFolder, EDialogControl::FolderBox, "", 36, 19, 145, 26},
-            {-1, EDialogControl::Label, "Selected Folder:", 36, 8, 100, 8},
-            {kIdSubfolders, EDialogControl::CheckBox, "Apply decryption to all subfolders?", 36,
-             55, 180, 10},
-            {-1, EDialogControl::Icon, "", 7, 7, 21, 20},
-        });
+    BuildDialogTemplate(*this, "Folder Decryption Confirmation", 245, 105,
+                        {
+                            {kDialogIdOk, EDialogControl::DefaultButton, "OK", 188, 7, 50, 14},
+                            {kDialogIdCancel, EDialogControl::Button, "Cancel", 188, 25, 50, 14},
+                            {kIdFolder, EDialogControl::FolderBox, "", 36, 19, 145, 26},
+                            {-1, EDialogControl::Label, "Selected Folder:", 36, 8, 100, 8},
+                            {kIdSubfolders, EDialogControl::CheckBox,
+                             "Apply decryption to all subfolders?", 36, 55, 180, 10},
+                            {-1, EDialogControl::Icon, "", 7, 7, 21, 20},
+                        });
 }
 
-QWidget* CFolderDecryptConfirm::Control(int nId) const { return DialogControl(*this, nId); }
+QWidget* CFolderDecryptConfirm::Control(int nId) const
+{
+    return DialogControl(*this, nId);
+}
 
 int CFolderDecryptConfirm::DoModal()
 {

@@ -35,8 +35,7 @@ CGroupTextEncoder::CResult CGroupTextEncoder::Run(const QStringList& paths,
         const std::string target = CGroupEncodeNames::TargetFor(pDoc->PathName().toStdString());
         if (const std::string* pEarlier = names.EarlierSourceOf(target))
         {
-            ui.ShowNotice(
-                CGroupEncodeNames::SameNameNotice(path.toStdString(), target, *pEarlier));
+            ui.ShowNotice(CGroupEncodeNames::SameNameNotice(path.toStdString(), target, *pEarlier));
             if (!bWasOpen)
                 m_host.CloseDocument(pDoc);
             continue;

@@ -5,9 +5,15 @@
 #include "main_frame.h"
 #include "scrivel_doc.h"
 
-QWidget* CAppBatchHost::MainWindow() { return &m_frame; }
+QWidget* CAppBatchHost::MainWindow()
+{
+    return &m_frame;
+}
 
-QStatusBar* CAppBatchHost::StatusBar() { return m_frame.StatusBar(); }
+QStatusBar* CAppBatchHost::StatusBar()
+{
+    return m_frame.StatusBar();
+}
 
 CScrivelDoc* CAppBatchHost::FindOpenDocument(const QString& path)
 {

@@ -5,8 +5,8 @@
 #include "binary_cipher.h"
 #include "command_ids.h"
 #include "document_test_doubles.h"
-#include "file_dialog_encrypt.h"
 #include "file_cipher_context.h"
+#include "file_dialog_encrypt.h"
 #include "main_frame.h"
 #include "password_dialog.h"
 #include "password_rules.h"
@@ -196,7 +196,8 @@ bool CBatchCommandsTest::ScriptDone(QByteArray& why) const
         QVERIFY2(ScriptDone(why), why.constData());                                                \
     } while (false)
 
-// --- Binary Encrypt Files and Binary Decrypt Files ------------------------------------------------
+// --- Binary Encrypt Files and Binary Decrypt Files
+// ------------------------------------------------
 
 void CBatchCommandsTest::encryptFiles_data()
 {
@@ -205,8 +206,8 @@ void CBatchCommandsTest::encryptFiles_data()
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QStringList>("listing");
     QTest::newRow("only .vbn paths")
-        << QStringList{"old_.txt.vbn", "notes.vbn.txt"} << false
-        << "\r\nNo files were encrypted." << QStringList{"notes.vbn.txt", "old_.txt.vbn"};
+        << QStringList{"old_.txt.vbn", "notes.vbn.txt"} << false << "\r\nNo files were encrypted."
+        << QStringList{"notes.vbn.txt", "old_.txt.vbn"};
     QTest::newRow("one file") << QStringList{"a.txt"} << false
                               << QString::fromStdString("1 file encrypted.\r\n"s + kNoWipeTail)
                               << QStringList{"a.txt", "a_.txt.vbn"};
@@ -271,7 +272,8 @@ void CBatchCommandsTest::encryptFiles()
         const fs::path vbn = Dir() / PlainEncryptedPath(parts);
         fs::remove(Dir() / name);
         CBatchTestUi silent;
-        QVERIFY(DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}}));
+        QVERIFY(
+            DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}}));
         QCOMPARE(ReadFileBytes(Dir() / name), bytes);
     }
 }
@@ -315,8 +317,8 @@ void CBatchCommandsTest::decryptFiles()
 
     CFileDialogSeen fileDialog;
     CPasswordSeen seen;
-    m_pScript->Run(
-        {ChooseFiles(Q(Dir()), selected, &fileDialog), EnterPassword(password, false, false, &seen)});
+    m_pScript->Run({ChooseFiles(Q(Dir()), selected, &fileDialog),
+                    EnterPassword(password, false, false, &seen)});
     Trigger(ID_BINARY_DECRYPT_FILES);
     VERIFY_SCRIPT();
 
@@ -368,9 +370,11 @@ void CBatchCommandsTest::encryptFolder_data()
     const QStringList top{"top1.txt", "top2"};
     const QStringList all{"top1.txt", "top2", "sub/s1.txt", "sub/s2.doc", "sub/deeper/d1.txt"};
     QTest::newRow("top only") << false << false << false
-                              << QString::fromStdString("2 files encrypted.\r\n\r\n"s + kNoWipeTail) << top;
-    QTest::newRow("subfolders, wipe") << true << true << false
-                                      << QString::fromStdString("5 files encrypted.\r\n\r\n"s + kWipeTail) << all;
+                              << QString::fromStdString("2 files encrypted.\r\n\r\n"s + kNoWipeTail)
+                              << top;
+    QTest::newRow("subfolders, wipe")
+        << true << true << false
+        << QString::fromStdString("5 files encrypted.\r\n\r\n"s + kWipeTail) << all;
     QTest::newRow("only .vbn files")
         << true << false << true
         << "\r\nNo files were encrypted.    Process will not encrypt hidden  or system files."
@@ -403,7 +407,8 @@ void CBatchCommandsTest::encryptFolder()
     Trigger(ID_BINARY_ENCRYPT_FOLDER);
     VERIFY_SCRIPT();
 
-    QCOMPARE(browser.strTitle, QString("Select a folder in which Scrivel can begin its encryption. "));
+    QCOMPARE(browser.strTitle,
+             QString("Select a folder in which Scrivel can begin its encryption. "));
     QCOMPARE(confirm.strTitle, QString("Folder Encryption Confirmation"));
     QCOMPARE(confirm.strFolder, Q(root));
     QCOMPARE(confirm.strCheckBox, QString("Apply encryption to all subfolders?"));
@@ -445,9 +450,11 @@ void CBatchCommandsTest::decryptFolder_data()
                               << "1 file decrypted.\r\n\r\nProcess complete."
                               << QStringList{"top1.txt"};
     QTest::newRow("subfolders") << true
-                                << QStringList{"top1.txt", "top2", "sub/s1.txt", "sub/deeper/d1.txt"}
+                                << QStringList{"top1.txt", "top2", "sub/s1.txt",
+                                               "sub/deeper/d1.txt"}
                                 << "4 files decrypted.\r\n\r\nProcess complete."
-                                << QStringList{"top1.txt", "top2", "sub/s1.txt", "sub/deeper/d1.txt"};
+                                << QStringList{"top1.txt", "top2", "sub/s1.txt",
+                                               "sub/deeper/d1.txt"};
     QTest::newRow("none") << false << QStringList{"sub/s1.txt"} << "\r\nNo files were decrypted."
                           << QStringList{};
 }
@@ -471,7 +478,8 @@ void CBatchCommandsTest::decryptFolder()
     Trigger(ID_BINARY_DECRYPT_FOLDER);
     VERIFY_SCRIPT();
 
-    QCOMPARE(browser.strTitle, QString("Select a folder in which Scrivel can begin its decryption."));
+    QCOMPARE(browser.strTitle,
+             QString("Select a folder in which Scrivel can begin its decryption."));
     QCOMPARE(confirm.strTitle, QString("Folder Decryption Confirmation"));
     QCOMPARE(confirm.strFolder, Q(root));
     QCOMPARE(confirm.strCheckBox, QString("Apply decryption to all subfolders?"));
@@ -518,13 +526,14 @@ void CBatchCommandsTest::cancelEndsEveryCommandSilently()
     WriteFileBytes(Dir() / "a.txt", "some text\n");
     EncryptWithCore("a.txt", false);
     const std::map<std::string, std::string> before = Tree(Dir());
-    const bool bFolder = nCommand == ID_BINARY_ENCRYPT_FOLDER || nCommand == ID_BINARY_DECRYPT_FOLDER;
+    const bool bFolder =
+        nCommand == ID_BINARY_ENCRYPT_FOLDER || nCommand == ID_BINARY_DECRYPT_FOLDER;
     const QString selection = nCommand == ID_BINARY_DECRYPT_FILES ? "a_.txt.vbn" : "a.txt";
 
     std::vector<CDialogStep> steps;
-    steps.push_back(bFolder ? PickFolder(nCancelAt == 0 ? QString() : Q(Dir()))
-                            : ChooseFiles(Q(Dir()), nCancelAt == 0 ? QStringList{}
-                                                                   : QStringList{selection}));
+    steps.push_back(
+        bFolder ? PickFolder(nCancelAt == 0 ? QString() : Q(Dir()))
+                : ChooseFiles(Q(Dir()), nCancelAt == 0 ? QStringList{} : QStringList{selection}));
     if (nCancelAt >= 1)
         steps.push_back(EnterPassword(nCancelAt == 1 ? QString() : QString(kPassword)));
     if (nCancelAt >= 2)
@@ -594,12 +603,9 @@ void CBatchCommandsTest::groupEncodeWritesADocumentBesideEachFile()
     const fs::path dotted = Dir() / "my.docs";
     fs::create_directories(dotted);
     const std::map<std::string, std::string> texts = {
-        {"May.txt", "Dear May,\r\nthe letter.\r\n"},
-        {"notes.old.txt", "old notes\n"},
-        {"my.docs/README", "read me first\r\n"},
-        {"notes.txt", "the notes\r\n"},
-        {"notes.htm", "<p>other notes</p>\r\n"},
-        {"open.txt", "on disk\n"},
+        {"May.txt", "Dear May,\r\nthe letter.\r\n"}, {"notes.old.txt", "old notes\n"},
+        {"my.docs/README", "read me first\r\n"},     {"notes.txt", "the notes\r\n"},
+        {"notes.htm", "<p>other notes</p>\r\n"},     {"open.txt", "on disk\n"},
     };
     for (const auto& [name, text] : texts)
         WriteFileBytes(Dir() / name, text);
@@ -681,8 +687,7 @@ void CBatchCommandsTest::groupEncodeLevelAndNothingOpened()
     // The level chosen in the dialog is the level of the document.
     m_ui.m_notices.clear();
     // The dialog opens at High for this command; the user picks Moderate.
-    m_pScript->Run({ChooseFiles(Q(Dir()), {"a.txt"}),
-                    [](QWidget* pModal)
+    m_pScript->Run({ChooseFiles(Q(Dir()), {"a.txt"}), [](QWidget* pModal)
                     {
                         auto* pDialog = qobject_cast<CPasswordDialog*>(pModal);
                         if (pDialog == nullptr)
@@ -768,7 +773,8 @@ void CBatchCommandsTest::stopMidway()
             return;
         // The batch waits while the notice is open: no later file has been touched.
         for (int i = kStopAt + 1; i < kFiles; ++i)
-            bLaterFileTouched = bLaterFileTouched || fs::exists(Dir() / ("f" + std::to_string(100 + i) + "_.dat.vbn"));
+            bLaterFileTouched = bLaterFileTouched ||
+                                fs::exists(Dir() / ("f" + std::to_string(100 + i) + "_.dat.vbn"));
         auto* pBar = Frame()->StatusBar()->findChild<QProgressBar*>("batchFiles");
         QTRY_VERIFY_WITH_TIMEOUT(pBar && pBar->text() == "15 of 40 files", 5000);
         barText = pBar->text();
@@ -808,7 +814,8 @@ void CBatchCommandsTest::stopMidway()
         {
             QVERIFY2(!fs::exists(source), stem.c_str());
             CBatchTestUi silent;
-            QVERIFY(DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}}));
+            QVERIFY(DecryptBinaryFile(vbn.string(), kPassword,
+                                      CFileCipherContext{silent, nullptr, {}}));
             QCOMPARE(ReadFileBytes(source), originals[static_cast<size_t>(i)]);
         }
         else
@@ -833,8 +840,8 @@ void CBatchCommandsTest::treeOfTwoThousandFilesThereAndBack()
     // Each file is made durable (fsync) before the next; on a disk that costs far more than the
     // cipher, so the tree lives on a memory file system when there is one.
     QTemporaryDir shm(QStringLiteral("/dev/shm/scrivel-batch-XXXXXX"));
-    const fs::path root = shm.isValid() ? fs::path(shm.path().toStdString()) / "tree"
-                                        : Dir() / "tree";
+    const fs::path root =
+        shm.isValid() ? fs::path(shm.path().toStdString()) / "tree" : Dir() / "tree";
     std::mt19937 rng(7);
     for (int a = 0; a < 20; ++a)
     {

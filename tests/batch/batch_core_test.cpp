@@ -35,6 +35,8 @@ struct CCountCase
     int32_t nExpected;
 };
 
+void PrintTo(const CCountCase& c, std::ostream* os) { *os << c.pszName; }
+
 class BatchJobCount : public CFileCipherTest, public ::testing::WithParamInterface<CCountCase>
 {
 protected:

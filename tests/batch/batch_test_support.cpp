@@ -109,7 +109,10 @@ QPushButton* AcceptButton(QFileDialog* pDialog)
     return pBox ? pBox->button(QDialogButtonBox::Open) : nullptr;
 }
 
-void Click(QWidget* pButton) { QTest::mouseClick(pButton, Qt::LeftButton); }
+void Click(QWidget* pButton)
+{
+    QTest::mouseClick(pButton, Qt::LeftButton);
+}
 
 QString Quoted(const QStringList& names)
 {
@@ -231,8 +234,7 @@ CDialogStep ConfirmFolder(bool bOk, bool bSubfolders, CConfirmSeen* pSeen)
                 qobject_cast<QPlainTextEdit*>(control(CFolderEncryptConfirm::kIdFolder))
                     ->toPlainText();
             pSeen->strCheckBox = pBox->text();
-            auto* pWipeLine =
-                qobject_cast<QLineEdit*>(control(CFolderEncryptConfirm::kIdWipeLine));
+            auto* pWipeLine = qobject_cast<QLineEdit*>(control(CFolderEncryptConfirm::kIdWipeLine));
             pSeen->bWipeLinePresent = pEncrypt != nullptr && pWipeLine != nullptr;
             pSeen->strWipeLine = pSeen->bWipeLinePresent ? pWipeLine->text() : QString();
             pSeen->labels.clear();
