@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace
 {
 // A progress bar takes int; large files are shown in KiB.
