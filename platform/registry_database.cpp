@@ -144,6 +144,24 @@ private:
     bool m_bOpen;
 };
 
+// What a step that looks for one row gives: `missing` when there is none.
+RegStatus RowStatus(int rc, RegStatus missing)
+{
+    return rc == SQLITE_DONE ? missing : StatusOf(rc);
+}
+
+// Steps a statement that looks for one value's row (name, type, data) and reads it.
+RegStatus ReadValue(CStatement& find, RegStatus missing, CRegistryDatabase::CValue* value)
+{
+    const RegStatus status = RowStatus(find.Step(), missing);
+    if (status != kErrorSuccess)
+        return status;
+    value->strName = find.Text(0);
+    value->nType = static_cast<std::uint32_t>(find.Int(1));
+    value->data = find.Blob(2);
+    return kErrorSuccess;
+}
+
 // Creates the missing folders of `dir` with mode 0700: settings are the user's own.
 bool MakeFolders(const std::filesystem::path& dir)
 {
@@ -272,9 +290,9 @@ RegStatus CRegistryDatabase::Prepare()
     {
         CStatement find(m_pDb, "SELECT id FROM reg_key WHERE parent = 0 AND name = ?1");
         find.BindText(1, kRootNames[i]);
-        const int rc = find.Step();
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? kErrorBadDb : Status(rc);
+        const RegStatus status = RowStatus(find.Step(), kErrorBadDb);
+        if (status != kErrorSuccess)
+            return status;
         m_rootIds[i] = find.Int(0);
     }
     return kErrorSuccess;
@@ -342,10 +360,7 @@ RegStatus CRegistryDatabase::CheckKey(KeyId key)
 {
     CStatement find(m_pDb, "SELECT 1 FROM reg_key WHERE id = ?1");
     find.Bind(1, key);
-    const int rc = find.Step();
-    if (rc == SQLITE_DONE)
-        return kErrorKeyDeleted;
-    return rc == SQLITE_ROW ? kErrorSuccess : Status(rc);
+    return RowStatus(find.Step(), kErrorKeyDeleted);
 }
 
 RegStatus CRegistryDatabase::Child(KeyId parent, std::string_view name, KeyId* id)
@@ -353,13 +368,25 @@ RegStatus CRegistryDatabase::Child(KeyId parent, std::string_view name, KeyId* i
     CStatement find(m_pDb, "SELECT id FROM reg_key WHERE parent = ?1 AND name = ?2");
     find.Bind(1, parent);
     find.BindText(2, name);
-    const int rc = find.Step();
-    if (rc == SQLITE_DONE)
-        return kErrorFileNotFound;
-    if (rc != SQLITE_ROW)
-        return Status(rc);
-    *id = find.Int(0);
-    return kErrorSuccess;
+    const RegStatus status = RowStatus(find.Step(), kErrorFileNotFound);
+    if (status == kErrorSuccess)
+        *id = find.Int(0);
+    return status;
+}
+
+template <class FBody> RegStatus CRegistryDatabase::OnKey(KeyId key, bool bWrite, FBody body)
+{
+    if (bWrite && m_bReadOnly)
+        return kErrorAccessDenied;
+    CTransaction tx(m_pDb, bWrite);
+    if (tx.Begun() != SQLITE_OK)
+        return Status(tx.Begun());
+    RegStatus status = CheckKey(key);
+    if (status == kErrorSuccess)
+        status = body();
+    if (status == kErrorSuccess && bWrite)
+        status = Status(tx.Commit());
+    return status;
 }
 
 RegStatus CRegistryDatabase::Walk(KeyId parent, const std::vector<std::string_view>& names,
@@ -424,142 +451,104 @@ RegStatus CRegistryDatabase::CreatePath(KeyId parent, const std::vector<std::str
 
 RegStatus CRegistryDatabase::GetValue(KeyId key, std::string_view name, CValue* value)
 {
-    CTransaction tx(m_pDb, false);
-    if (tx.Begun() != SQLITE_OK)
-        return Status(tx.Begun());
-    RegStatus status = CheckKey(key);
-    if (status != kErrorSuccess)
-        return status;
-    CStatement find(m_pDb, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND name = ?2");
-    find.Bind(1, key);
-    find.BindText(2, name);
-    const int rc = find.Step();
-    if (rc == SQLITE_DONE)
-        return kErrorFileNotFound;
-    if (rc != SQLITE_ROW)
-        return Status(rc);
-    value->strName = find.Text(0);
-    value->nType = static_cast<std::uint32_t>(find.Int(1));
-    value->data = find.Blob(2);
-    return kErrorSuccess;
+    const auto read = [&]
+    {
+        CStatement find(m_pDb,
+                        "SELECT name, type, data FROM reg_value WHERE key = ?1 AND name = ?2");
+        find.Bind(1, key);
+        find.BindText(2, name);
+        return ReadValue(find, kErrorFileNotFound, value);
+    };
+    return OnKey(key, false, read);
 }
 
 RegStatus CRegistryDatabase::SetValue(KeyId key, std::string_view name, std::uint32_t type,
                                       std::string_view data)
 {
-    if (m_bReadOnly)
-        return kErrorAccessDenied;
-    CTransaction tx(m_pDb, true);
-    if (tx.Begun() != SQLITE_OK)
-        return Status(tx.Begun());
-    RegStatus status = CheckKey(key);
-    if (status != kErrorSuccess)
-        return status;
-    // An update keeps the row, and so the value's place in the enumeration.
-    CStatement upsert(m_pDb, "INSERT INTO reg_value(key, name, type, data) VALUES (?1, ?2, ?3, ?4)"
-                             " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type,"
-                             " data = excluded.data");
-    upsert.Bind(1, key);
-    upsert.BindText(2, name);
-    upsert.Bind(3, type);
-    upsert.BindBlob(4, data);
-    status = Status(upsert.Step());
-    if (status != kErrorSuccess)
-        return status;
-    return Status(tx.Commit());
+    const auto write = [&]
+    {
+        // An update keeps the row, and so the value's place in the enumeration.
+        CStatement upsert(m_pDb,
+                          "INSERT INTO reg_value(key, name, type, data) VALUES (?1, ?2, ?3, ?4)"
+                          " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type,"
+                          " data = excluded.data");
+        upsert.Bind(1, key);
+        upsert.BindText(2, name);
+        upsert.Bind(3, type);
+        upsert.BindBlob(4, data);
+        return Status(upsert.Step());
+    };
+    return OnKey(key, true, write);
 }
 
 RegStatus CRegistryDatabase::DeleteValue(KeyId key, std::string_view name)
 {
-    if (m_bReadOnly)
-        return kErrorAccessDenied;
-    CTransaction tx(m_pDb, true);
-    if (tx.Begun() != SQLITE_OK)
-        return Status(tx.Begun());
-    RegStatus status = CheckKey(key);
-    if (status != kErrorSuccess)
+    const auto remove = [&]
+    {
+        CStatement erase(m_pDb, "DELETE FROM reg_value WHERE key = ?1 AND name = ?2");
+        erase.Bind(1, key);
+        erase.BindText(2, name);
+        const RegStatus status = Status(erase.Step());
+        if (status == kErrorSuccess && sqlite3_changes(m_pDb) == 0)
+            return kErrorFileNotFound;
         return status;
-    CStatement erase(m_pDb, "DELETE FROM reg_value WHERE key = ?1 AND name = ?2");
-    erase.Bind(1, key);
-    erase.BindText(2, name);
-    status = Status(erase.Step());
-    if (status != kErrorSuccess)
-        return status;
-    if (sqlite3_changes(m_pDb) == 0)
-        return kErrorFileNotFound;
-    return Status(tx.Commit());
+    };
+    return OnKey(key, true, remove);
 }
 
 RegStatus CRegistryDatabase::ValueAt(KeyId key, std::uint32_t index, CValue* value)
 {
-    CTransaction tx(m_pDb, false);
-    if (tx.Begun() != SQLITE_OK)
-        return Status(tx.Begun());
-    RegStatus status = CheckKey(key);
-    if (status != kErrorSuccess)
-        return status;
-    CStatement find(m_pDb, "SELECT name, type, data FROM reg_value WHERE key = ?1"
-                           " ORDER BY rowid LIMIT 1 OFFSET ?2");
-    find.Bind(1, key);
-    find.Bind(2, index);
-    const int rc = find.Step();
-    if (rc == SQLITE_DONE)
-        return kErrorNoMoreItems;
-    if (rc != SQLITE_ROW)
-        return Status(rc);
-    value->strName = find.Text(0);
-    value->nType = static_cast<std::uint32_t>(find.Int(1));
-    value->data = find.Blob(2);
-    return kErrorSuccess;
+    const auto read = [&]
+    {
+        CStatement find(m_pDb, "SELECT name, type, data FROM reg_value WHERE key = ?1"
+                               " ORDER BY rowid LIMIT 1 OFFSET ?2");
+        find.Bind(1, key);
+        find.Bind(2, index);
+        return ReadValue(find, kErrorNoMoreItems, value);
+    };
+    return OnKey(key, false, read);
 }
 
 RegStatus CRegistryDatabase::SubKeyAt(KeyId key, std::uint32_t index, std::string* name)
 {
-    CTransaction tx(m_pDb, false);
-    if (tx.Begun() != SQLITE_OK)
-        return Status(tx.Begun());
-    RegStatus status = CheckKey(key);
-    if (status != kErrorSuccess)
+    const auto read = [&]
+    {
+        CStatement find(m_pDb, "SELECT name FROM reg_key WHERE parent = ?1"
+                               " ORDER BY name LIMIT 1 OFFSET ?2");
+        find.Bind(1, key);
+        find.Bind(2, index);
+        const RegStatus status = RowStatus(find.Step(), kErrorNoMoreItems);
+        if (status == kErrorSuccess)
+            *name = find.Text(0);
         return status;
-    CStatement find(m_pDb, "SELECT name FROM reg_key WHERE parent = ?1"
-                           " ORDER BY name LIMIT 1 OFFSET ?2");
-    find.Bind(1, key);
-    find.Bind(2, index);
-    const int rc = find.Step();
-    if (rc == SQLITE_DONE)
-        return kErrorNoMoreItems;
-    if (rc != SQLITE_ROW)
-        return Status(rc);
-    *name = find.Text(0);
-    return kErrorSuccess;
+    };
+    return OnKey(key, false, read);
 }
 
 RegStatus CRegistryDatabase::Info(KeyId key, CRegKeyInfo* info)
 {
-    CTransaction tx(m_pDb, false);
-    if (tx.Begun() != SQLITE_OK)
-        return Status(tx.Begun());
-    RegStatus status = CheckKey(key);
-    if (status != kErrorSuccess)
-        return status;
-    CStatement keys(m_pDb, "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0)"
-                           " FROM reg_key WHERE parent = ?1");
-    keys.Bind(1, key);
-    int rc = keys.Step();
-    if (rc != SQLITE_ROW)
-        return Status(rc);
-    CStatement values(m_pDb, "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
-                             " coalesce(max(length(data)), 0) FROM reg_value WHERE key = ?1");
-    values.Bind(1, key);
-    rc = values.Step();
-    if (rc != SQLITE_ROW)
-        return Status(rc);
-    info->nSubKeys = static_cast<std::uint32_t>(keys.Int(0));
-    info->nMaxSubKeyNameLength = static_cast<std::uint32_t>(keys.Int(1));
-    info->nValues = static_cast<std::uint32_t>(values.Int(0));
-    info->nMaxValueNameLength = static_cast<std::uint32_t>(values.Int(1));
-    info->nMaxValueDataSize = static_cast<std::uint32_t>(values.Int(2));
-    return kErrorSuccess;
+    const auto count = [&]
+    {
+        CStatement keys(m_pDb, "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0)"
+                               " FROM reg_key WHERE parent = ?1");
+        keys.Bind(1, key);
+        int rc = keys.Step();
+        if (rc != SQLITE_ROW)
+            return Status(rc);
+        CStatement values(m_pDb, "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0),"
+                                 " coalesce(max(length(data)), 0) FROM reg_value WHERE key = ?1");
+        values.Bind(1, key);
+        rc = values.Step();
+        if (rc != SQLITE_ROW)
+            return Status(rc);
+        info->nSubKeys = static_cast<std::uint32_t>(keys.Int(0));
+        info->nMaxSubKeyNameLength = static_cast<std::uint32_t>(keys.Int(1));
+        info->nValues = static_cast<std::uint32_t>(values.Int(0));
+        info->nMaxValueNameLength = static_cast<std::uint32_t>(values.Int(1));
+        info->nMaxValueDataSize = static_cast<std::uint32_t>(values.Int(2));
+        return kErrorSuccess;
+    };
+    return OnKey(key, false, count);
 }
 
 RegStatus CRegistryDatabase::DeleteKey(KeyId parent, const std::vector<std::string_view>& names)

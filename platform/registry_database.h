@@ -68,6 +68,9 @@ private:
     [[nodiscard]] RegStatus Child(KeyId parent, std::string_view name, KeyId* id);
     [[nodiscard]] RegStatus Walk(KeyId parent, const std::vector<std::string_view>& names,
                                  KeyId* id);
+    // Runs `body` in a transaction once `key` is found to exist; a write transaction is taken up
+    // front (refused on a read-only file) and committed when `body` succeeds.
+    template <class FBody> [[nodiscard]] RegStatus OnKey(KeyId key, bool bWrite, FBody body);
     RegStatus Status(int rc) const;
 
     sqlite3* m_pDb = nullptr;
