@@ -134,6 +134,20 @@ RegHandle AddHandle(COpenKey key)
     return h;
 }
 
+// Runs `call` on the key behind `h`, under the lock, when the handle was opened with every right
+// in `rights`; kErrorAccessDenied when it was not.
+template <class FCall> RegStatus WithKey(RegHandle h, std::uint32_t rights, FCall call)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    COpenKey open;
+    const RegStatus status = Resolve(h, &open);
+    if (status != kErrorSuccess)
+        return status;
+    if ((open.nAccess & rights) != rights)
+        return kErrorAccessDenied;
+    return call(open);
+}
+
 RegStatus OpenOrCreate(RegHandle parent, std::string_view subKey, std::uint32_t access,
                        RegHandle* result, std::uint32_t* disposition, bool bCreate)
 {
@@ -245,22 +259,19 @@ RegStatus RegQueryValue(RegHandle key, std::string_view name, std::uint32_t* typ
 {
     if (data != nullptr && size == nullptr)
         return kErrorInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    RegStatus status = Resolve(key, &open);
-    if (status != kErrorSuccess)
-        return status;
-    if ((open.nAccess & kKeyQueryValue) == 0)
-        return kErrorAccessDenied;
-    if (name.find('\0') != std::string_view::npos)
-        return kErrorInvalidParameter;
-    CRegistryDatabase::CValue value;
-    status = open.pDb->GetValue(open.nKey, name, &value);
-    if (status != kErrorSuccess)
-        return status;
-    if (type != nullptr)
-        *type = value.nType;
-    return CopyOut(value.data, data, size);
+    const auto query = [&](const COpenKey& open)
+    {
+        if (name.find('\0') != std::string_view::npos)
+            return kErrorInvalidParameter;
+        CRegistryDatabase::CValue value;
+        const RegStatus status = open.pDb->GetValue(open.nKey, name, &value);
+        if (status != kErrorSuccess)
+            return status;
+        if (type != nullptr)
+            *type = value.nType;
+        return CopyOut(value.data, data, size);
+    };
+    return WithKey(key, kKeyQueryValue, query);
 }
 
 RegStatus RegSetValue(RegHandle key, std::string_view name, std::uint32_t type,
@@ -270,29 +281,19 @@ RegStatus RegSetValue(RegHandle key, std::string_view name, std::uint32_t type,
         return kErrorInvalidParameter;
     if (name.size() > kMaxValueNameLength || name.find('\0') != std::string_view::npos)
         return kErrorInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    const RegStatus status = Resolve(key, &open);
-    if (status != kErrorSuccess)
-        return status;
-    if ((open.nAccess & kKeySetValue) == 0)
-        return kErrorAccessDenied;
     const std::string_view bytes(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
-    return open.pDb->SetValue(open.nKey, name, type, bytes);
+    const auto set = [&](const COpenKey& open)
+    { return open.pDb->SetValue(open.nKey, name, type, bytes); };
+    return WithKey(key, kKeySetValue, set);
 }
 
 RegStatus RegDeleteValue(RegHandle key, std::string_view name)
 {
     if (name.find('\0') != std::string_view::npos)
         return kErrorInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    const RegStatus status = Resolve(key, &open);
-    if (status != kErrorSuccess)
-        return status;
-    if ((open.nAccess & kKeySetValue) == 0)
-        return kErrorAccessDenied;
-    return open.pDb->DeleteValue(open.nKey, name);
+    const auto remove = [&](const COpenKey& open)
+    { return open.pDb->DeleteValue(open.nKey, name); };
+    return WithKey(key, kKeySetValue, remove);
 }
 
 RegStatus RegEnumValue(RegHandle key, std::uint32_t index, char* name, std::uint32_t* nameLen,
@@ -300,79 +301,56 @@ RegStatus RegEnumValue(RegHandle key, std::uint32_t index, char* name, std::uint
 {
     if (name == nullptr || nameLen == nullptr || (data != nullptr && size == nullptr))
         return kErrorInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    RegStatus status = Resolve(key, &open);
-    if (status != kErrorSuccess)
-        return status;
-    if ((open.nAccess & kKeyQueryValue) == 0)
-        return kErrorAccessDenied;
-    CRegistryDatabase::CValue value;
-    status = open.pDb->ValueAt(open.nKey, index, &value);
-    if (status != kErrorSuccess)
-        return status;
-    status = CopyName(value.strName, name, nameLen);
-    if (status != kErrorSuccess)
-        return status;
-    if (type != nullptr)
-        *type = value.nType;
-    return CopyOut(value.data, data, size);
+    const auto read = [&](const COpenKey& open)
+    {
+        CRegistryDatabase::CValue value;
+        RegStatus status = open.pDb->ValueAt(open.nKey, index, &value);
+        if (status == kErrorSuccess)
+            status = CopyName(value.strName, name, nameLen);
+        if (status != kErrorSuccess)
+            return status;
+        if (type != nullptr)
+            *type = value.nType;
+        return CopyOut(value.data, data, size);
+    };
+    return WithKey(key, kKeyQueryValue, read);
 }
 
 RegStatus RegEnumKey(RegHandle key, std::uint32_t index, char* name, std::uint32_t* nameLen)
 {
     if (name == nullptr || nameLen == nullptr)
         return kErrorInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    RegStatus status = Resolve(key, &open);
-    if (status != kErrorSuccess)
-        return status;
-    if ((open.nAccess & kKeyEnumerateSubKeys) == 0)
-        return kErrorAccessDenied;
-    std::string subKey;
-    status = open.pDb->SubKeyAt(open.nKey, index, &subKey);
-    if (status != kErrorSuccess)
-        return status;
-    return CopyName(subKey, name, nameLen);
+    const auto read = [&](const COpenKey& open)
+    {
+        std::string subKey;
+        const RegStatus status = open.pDb->SubKeyAt(open.nKey, index, &subKey);
+        return status == kErrorSuccess ? CopyName(subKey, name, nameLen) : status;
+    };
+    return WithKey(key, kKeyEnumerateSubKeys, read);
 }
 
 RegStatus RegQueryInfoKey(RegHandle key, CRegKeyInfo* info)
 {
     if (info == nullptr)
         return kErrorInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    const RegStatus status = Resolve(key, &open);
-    if (status != kErrorSuccess)
-        return status;
-    if ((open.nAccess & kKeyQueryValue) == 0)
-        return kErrorAccessDenied;
-    return open.pDb->Info(open.nKey, info);
+    const auto query = [&](const COpenKey& open) { return open.pDb->Info(open.nKey, info); };
+    return WithKey(key, kKeyQueryValue, query);
 }
 
 RegStatus RegDeleteKey(RegHandle parent, std::string_view subKey)
 {
     std::vector<std::string_view> names;
-    RegStatus status = SplitPath(subKey, &names);
+    const RegStatus status = SplitPath(subKey, &names);
     if (status != kErrorSuccess)
         return status;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    status = Resolve(parent, &open);
-    if (status != kErrorSuccess)
-        return status;
-    return open.pDb->DeleteKey(open.nKey, names);
+    const auto remove = [&](const COpenKey& open) { return open.pDb->DeleteKey(open.nKey, names); };
+    return WithKey(parent, 0, remove);
 }
 
 RegStatus RegFlushKey(RegHandle key)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    COpenKey open;
-    const RegStatus status = Resolve(key, &open);
-    if (status != kErrorSuccess)
-        return status;
-    return open.pDb->Checkpoint();
+    const auto flush = [](const COpenKey& open) { return open.pDb->Checkpoint(); };
+    return WithKey(key, 0, flush);
 }
 
 RegStatus RegCheckKeyPath(std::string_view path)
