@@ -50,3 +50,12 @@ void CKeychainBackend::StartWrite(const QString& strKey, const QByteArray& data,
                      [pJob, done = std::move(done)](QKeychain::Job*) { done(ResultOf(*pJob)); });
     pJob->start();
 }
+
+void CKeychainBackend::StartDelete(const QString& strKey, WriteDone done)
+{
+    auto* pJob = new QKeychain::DeletePasswordJob(m_strService);
+    Prepare(*pJob, strKey);
+    QObject::connect(pJob, &QKeychain::Job::finished, pJob,
+                     [pJob, done = std::move(done)](QKeychain::Job*) { done(ResultOf(*pJob)); });
+    pJob->start();
+}

@@ -11,6 +11,7 @@ public:
 
     void StartRead(const QString& strKey, ReadDone done) override;
     void StartWrite(const QString& strKey, const QByteArray& data, WriteDone done) override;
+    void StartDelete(const QString& strKey, WriteDone done) override;
 
 private:
     QString m_strService;

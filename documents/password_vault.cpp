@@ -105,6 +105,26 @@ bool CPasswordVault::Save(const CSecretString& password)
     return false;
 }
 
+bool CPasswordVault::Forget()
+{
+    m_strStartupPassword.Clear();
+    if (m_bStoreUnavailable)
+        return false;
+    auto pState = std::make_shared<CCallState>();
+    QEventLoop loop;
+    QPointer<QEventLoop> pLoop(&loop);
+    m_pBackend->StartDelete(m_strKey,
+                            [pState, pLoop](ESecretResult result)
+                            {
+                                pState->bAnswered = true;
+                                pState->result = result;
+                                if (pLoop)
+                                    pLoop->quit();
+                            });
+    WaitForAnswer(pState, loop, m_timeout);
+    return pState->bAnswered && pState->result != ESecretResult::Unavailable;
+}
+
 void CPasswordVault::ReportRunOnly()
 {
     if (m_bToldRunOnly)

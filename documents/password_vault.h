@@ -40,6 +40,9 @@ public:
     // True when the password was written to the secret store. Otherwise the user is told (once
     // per run) that it is remembered for this run only.
     bool Save(const CSecretString& password) override;
+    // Uninstalling: removes the remembered password from the secret store, silently. True when
+    // the store no longer holds one.
+    bool Forget();
 
     [[nodiscard]] bool IsStoreAvailable() const { return !m_bStoreUnavailable; }
 

@@ -23,4 +23,9 @@ public:
     virtual ~ISecretBackend() = default;
     virtual void StartRead(const QString& strKey, ReadDone done) = 0;
     virtual void StartWrite(const QString& strKey, const QByteArray& data, WriteDone done) = 0;
+    // Removes the secret; a store without one answers NotFound.
+    virtual void StartDelete(const QString& /*strKey*/, WriteDone done)
+    {
+        done(ESecretResult::Unavailable);
+    }
 };

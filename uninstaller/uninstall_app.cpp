@@ -4,6 +4,8 @@
 #include "uninstall_messages.h"
 #include "uninstaller.h"
 
+#include "password_vault.h"
+
 #include <QColor>
 #include <QPalette>
 
@@ -23,6 +25,10 @@ int CUninstallApp::InitInstance()
     CUninstallMessages messages;
     CUninstaller uninstaller(messages);
     uninstaller.Run();
+    // The remembered password lives in the desktop's secret store, not in the removed settings;
+    // it goes too. Silent, like the other removals of settings.
+    CPasswordVault vault(messages);
+    (void)vault.Forget();
     return 0;
 }
 

@@ -260,10 +260,13 @@ private slots:
         QVERIFY(decryption.m_strPassword.empty());
         QVERIFY(m_ui.m_notices.empty());
 
-        QKeychain::DeletePasswordJob erase(QStringLiteral("Scrivel"));
-        erase.setAutoDelete(false);
-        erase.setKey(m_strKey);
-        QVERIFY(RunJob(erase));
+        // Uninstalling forgets it: the next run finds no password, and forgetting twice is fine.
+        QVERIFY(vault.Forget());
+        CPasswordVault after = RealVault();
+        after.Load();
+        QVERIFY(after.IsStoreAvailable());
+        QVERIFY(after.StartupPassword().empty());
+        QVERIFY(after.Forget());
     }
 
     // A session whose bus cannot be reached: the store fails at once, the password is kept for
