@@ -98,7 +98,7 @@ int ReportUsageError(CCliStreams& io, std::string_view command, const std::strin
     return kExitUsage;
 }
 
-void PrintNotice(CCliStreams& io, const std::string& text)
+std::string UnixLineBreaks(const std::string& text)
 {
     std::string shown;
     shown.reserve(text.size());
@@ -108,7 +108,12 @@ void PrintNotice(CCliStreams& io, const std::string& text)
             continue;
         shown += text[i];
     }
-    io.err << shown << "\n";
+    return shown;
+}
+
+void PrintNotice(CCliStreams& io, const std::string& text)
+{
+    io.err << UnixLineBreaks(text) << "\n";
 }
 
 void PrintError(CCliStreams& io, const std::string& message)

@@ -40,6 +40,8 @@ private:
 
 // Writes the usage error of `command` to standard error and returns kExitUsage.
 int ReportUsageError(CCliStreams& io, std::string_view command, const std::string& message);
+// `text` with its "\r\n" line breaks as "\n", as a terminal shows them.
+std::string UnixLineBreaks(const std::string& text);
 // Writes a notice of the program (its "\r\n" line breaks as "\n") to standard error.
 void PrintNotice(CCliStreams& io, const std::string& text);
 // Writes an error of scrivel-cli itself to standard error.

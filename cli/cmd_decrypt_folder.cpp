@@ -1,10 +1,7 @@
 #include "batch_summary.h"
-#include "cli_interaction.h"
-#include "cli_progress.h"
 #include "commands.h"
 #include "file_command_support.h"
 #include "folder_walk.h"
-#include "password_input.h"
 
 namespace
 {
@@ -22,25 +19,17 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    if (parsed.Positional().size() != 1)
-        return ReportUsageError(io, kCommand, "give exactly one folder");
-    const std::string& folder = parsed.Positional().front();
-    if (!IsFolder(folder))
-        return ReportUsageError(io, kCommand, "not a folder: " + folder);
+    const std::optional<std::string> folder = FolderArgument(parsed, error);
+    if (!folder)
+        return ReportUsageError(io, kCommand, error);
 
     CSecretString password;
-    if (!ReadCliPassword(io, {parsed.Value("--password-file"), false}, password, error))
-    {
-        PrintError(io, error);
+    if (!ReadCommandPassword(io, parsed, false, password))
         return kExitUsage;
-    }
-    CCliProgress progress(io.err, io.errIsTerminal);
-    CCliInteraction ui(io, &progress);
-    const CFileCipherContext ctx{ui, &progress, {}};
+    CCliFileBatch batch(io);
     CWalkCounts counts;
-    const int32_t done =
-        DecryptFolderTree(folder, password.str(), parsed.Has("--subfolders"), ctx, &counts);
-    progress.Clear();
-    PrintSummary(io, DecryptionSummaryText(EBatchScope::Folder, done));
-    return BatchExitCode(counts.m_nAttempted, done, counts.m_bStopped);
+    const int32_t done = DecryptFolderTree(*folder, password.str(), parsed.Has("--subfolders"),
+                                           batch.Context(), &counts);
+    return batch.Finish(DecryptionSummaryText(EBatchScope::Folder, done), counts.m_nAttempted, done,
+                        counts.m_bStopped);
 }

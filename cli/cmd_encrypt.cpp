@@ -1,10 +1,7 @@
 #include "batch_summary.h"
-#include "cli_interaction.h"
-#include "cli_progress.h"
 #include "commands.h"
 #include "file_command_support.h"
 #include "file_selection.h"
-#include "password_input.h"
 
 namespace
 {
@@ -32,18 +29,14 @@ int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io)
         return ReportUsageError(io, kCommand, "no file to encrypt");
 
     CSecretString password;
-    if (!ReadCliPassword(io, {parsed.Value("--password-file"), true}, password, error))
-    {
-        PrintError(io, error);
+    if (!ReadCommandPassword(io, parsed, true, password))
         return kExitUsage;
-    }
     const bool wipe = parsed.Has("--wipe");
-    CCliProgress progress(io.err, io.errIsTerminal);
-    CCliInteraction ui(io, &progress);
-    const CFileCipherContext ctx{ui, &progress, {}};
-    const CSelectionCounts counts = EncryptFileSelection(
-        parsed.Positional(), *level, parsed.Has("--camouflage"), wipe, password.str(), ctx);
-    progress.Clear();
-    PrintSummary(io, EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded, wipe));
-    return BatchExitCode(counts.m_nAttempted, counts.m_nSucceeded, counts.m_bStopped);
+    CCliFileBatch batch(io);
+    const CSelectionCounts counts =
+        EncryptFileSelection(parsed.Positional(), *level, parsed.Has("--camouflage"), wipe,
+                             password.str(), batch.Context());
+    return batch.Finish(
+        EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded, wipe),
+        counts.m_nAttempted, counts.m_nSucceeded, counts.m_bStopped);
 }

@@ -1,10 +1,7 @@
 #include "batch_summary.h"
-#include "cli_interaction.h"
-#include "cli_progress.h"
 #include "commands.h"
 #include "file_command_support.h"
 #include "folder_walk.h"
-#include "password_input.h"
 
 namespace
 {
@@ -25,27 +22,19 @@ int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     const std::optional<int32_t> level = ParseLevelOption(parsed, 0);
     if (!level)
         return ReportUsageError(io, kCommand, "--level is moderate or high");
-    if (parsed.Positional().size() != 1)
-        return ReportUsageError(io, kCommand, "give exactly one folder");
-    const std::string& folder = parsed.Positional().front();
-    if (!IsFolder(folder))
-        return ReportUsageError(io, kCommand, "not a folder: " + folder);
+    const std::optional<std::string> folder = FolderArgument(parsed, error);
+    if (!folder)
+        return ReportUsageError(io, kCommand, error);
 
     CSecretString password;
-    if (!ReadCliPassword(io, {parsed.Value("--password-file"), true}, password, error))
-    {
-        PrintError(io, error);
+    if (!ReadCommandPassword(io, parsed, true, password))
         return kExitUsage;
-    }
     const bool wipe = parsed.Has("--wipe");
-    CCliProgress progress(io.err, io.errIsTerminal);
-    CCliInteraction ui(io, &progress);
-    const CFileCipherContext ctx{ui, &progress, {}};
+    CCliFileBatch batch(io);
     CWalkCounts counts;
     const int32_t done =
-        EncryptFolderTree(folder, *level, parsed.Has("--camouflage"), wipe, password.str(),
-                          parsed.Has("--subfolders"), ctx, &counts);
-    progress.Clear();
-    PrintSummary(io, EncryptionSummaryText(EBatchScope::Folder, done, wipe));
-    return BatchExitCode(counts.m_nAttempted, done, counts.m_bStopped);
+        EncryptFolderTree(*folder, *level, parsed.Has("--camouflage"), wipe, password.str(),
+                          parsed.Has("--subfolders"), batch.Context(), &counts);
+    return batch.Finish(EncryptionSummaryText(EBatchScope::Folder, done, wipe), counts.m_nAttempted,
+                        done, counts.m_bStopped);
 }

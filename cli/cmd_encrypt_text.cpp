@@ -2,7 +2,7 @@
 #include "code_string.h"
 #include "commands.h"
 #include "document_texts.h"
-#include "password_input.h"
+#include "file_command_support.h"
 #include "secure_buffer.h"
 #include "text_bytes.h"
 #include "vlt_file.h"
@@ -114,28 +114,20 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    int32_t level = 1;
-    if (const auto value = parsed.Value("--level"))
-    {
-        if (*value == "moderate")
-            level = 0;
-        else if (*value != "high")
-            return ReportUsageError(io, kCommand,
-                                    "--level is moderate or high, not '" + *value + "'");
-    }
+    const std::optional<int32_t> level = ParseLevelOption(parsed, 1);
+    if (!level)
+        return ReportUsageError(
+            io, kCommand, "--level is moderate or high, not '" + *parsed.Value("--level") + "'");
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to encrypt");
 
     CSecretString password;
-    if (!ReadCliPassword(io, {parsed.Value("--password-file"), true}, password, error))
-    {
-        PrintError(io, error);
+    if (!ReadCommandPassword(io, parsed, true, password))
         return kExitUsage;
-    }
 
     std::set<std::string> written;
     bool allDone = true;
     for (const std::string& path : parsed.Positional())
-        allDone = EncryptTextFile(io, path, password, level, written) && allDone;
+        allDone = EncryptTextFile(io, path, password, *level, written) && allDone;
     return allDone ? kExitOk : kExitSomeFailed;
 }

@@ -1,5 +1,7 @@
 #include "file_command_support.h"
 
+#include "password_input.h"
+
 #include <ostream>
 #include <sys/stat.h>
 
@@ -15,22 +17,30 @@ std::optional<int32_t> ParseLevelOption(const CCliArgs& args, int32_t fallback)
     return std::nullopt;
 }
 
-void PrintSummary(CCliStreams& io, const std::string& text)
+bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm,
+                         CSecretString& password)
 {
-    std::string shown;
-    shown.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        shown += text[i];
-    }
-    io.out << shown << "\n";
+    std::string error;
+    if (ReadCliPassword(io, {args.Value("--password-file"), bConfirm}, password, error))
+        return true;
+    PrintError(io, error);
+    return false;
 }
 
-int BatchExitCode(int32_t attempted, int32_t succeeded, bool stopped)
+std::optional<std::string> FolderArgument(const CCliArgs& args, std::string& error)
 {
-    return (stopped || succeeded < attempted) ? kExitSomeFailed : kExitOk;
+    if (args.Positional().size() != 1)
+    {
+        error = "give exactly one folder";
+        return std::nullopt;
+    }
+    const std::string& folder = args.Positional().front();
+    if (!IsFolder(folder))
+    {
+        error = "not a folder: " + folder;
+        return std::nullopt;
+    }
+    return folder;
 }
 
 bool IsFolder(const std::string& path)
@@ -39,4 +49,18 @@ bool IsFolder(const std::string& path)
     {
     };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+CCliFileBatch::CCliFileBatch(CCliStreams& io)
+    : m_io(io), m_progress(io.err, io.errIsTerminal),
+      m_ui(io, &m_progress), m_context{m_ui, &m_progress, {}}
+{
+}
+
+int CCliFileBatch::Finish(const std::string& summary, int32_t attempted, int32_t succeeded,
+                          bool stopped)
+{
+    m_progress.Clear();
+    m_io.out << UnixLineBreaks(summary) << "\n";
+    return (stopped || succeeded < attempted) ? kExitSomeFailed : kExitOk;
 }
