@@ -229,10 +229,8 @@ std::uint32_t CRegistryStore::Rights() const
            ((m_nAccess & kAccessWrite) != 0 ? kWriteModeRights : 0);
 }
 
-void CRegistryStore::Descend(const std::string& strName)
+void CRegistryStore::Reopen()
 {
-    m_strCurrentPath += '\\';
-    m_strCurrentPath += strName;
     Close();
     OpenCurrent();
     if (m_hKey == kNullRegHandle)
@@ -243,20 +241,20 @@ void CRegistryStore::Descend(const std::string& strName)
     }
 }
 
+void CRegistryStore::Descend(const std::string& strName)
+{
+    m_strCurrentPath += '\\';
+    m_strCurrentPath += strName;
+    Reopen();
+}
+
 void CRegistryStore::Ascend()
 {
     if (m_strCurrentPath == m_strBasePath)
         return;
     const std::size_t nCut = m_strCurrentPath.rfind('\\');
     m_strCurrentPath.resize(nCut == std::string::npos ? 0 : nCut);
-    Close();
-    OpenCurrent();
-    if (m_hKey == kNullRegHandle)
-    {
-        const std::string strBase = m_strBasePath;
-        SetClosed();
-        m_strBasePath = strBase;
-    }
+    Reopen();
 }
 
 bool CRegistryStore::ValueExists(const std::string& strName) const

@@ -106,6 +106,9 @@ public:
 private:
     void Open(RegHandle hRoot, const std::string& strPath, std::uint32_t nAccess);
     void OpenCurrent();
+    // Opens the current path in place of the open key; a failure closes the store but keeps its
+    // base path.
+    void Reopen();
     void SetClosed();
     std::uint32_t Rights() const;
     RegStatus WriteDword(const std::string& strName, std::uint32_t nValue);
