@@ -14,6 +14,8 @@
 #include "marshalled_user_interaction.h"
 #include "password_dialog.h"
 
+#include <optional>
+
 namespace
 {
 constexpr unsigned kBatchDialogFlags = CFileDialogEncrypt::kHideReadOnly |
@@ -47,6 +49,42 @@ bool RefusesPassword(EBinaryBatch eKind, const CSecretString& password, IUserInt
     if (!notice->empty())
         ui.ShowNotice(*notice);
     return true;
+}
+EPasswordCaller PasswordCallerOf(EBinaryBatch eKind)
+{
+    switch (eKind)
+    {
+    case EBinaryBatch::EncryptFiles:
+        return EPasswordCaller::BinaryEncryptFiles;
+    case EBinaryBatch::DecryptFiles:
+        return EPasswordCaller::BinaryDecryptFiles;
+    case EBinaryBatch::EncryptFolder:
+        return EPasswordCaller::BinaryEncryptFolder;
+    case EBinaryBatch::DecryptFolder:
+        break;
+    }
+    return EPasswordCaller::BinaryDecryptFolder;
+}
+
+// The folder command's confirmation, which also asks whether subfolders are included; false on
+// Cancel.
+template <class TConfirm> bool TakeSubfolders(TConfirm& confirm, CBinaryBatchJob& job)
+{
+    if (confirm.DoModal() != CFileDialogEncrypt::kIdOk)
+        return false;
+    job.m_bSubfolders = confirm.m_bSubfolders != 0;
+    return true;
+}
+
+bool ConfirmFolder(const QString& folder, CBinaryBatchJob& job)
+{
+    if (IsEncryption(job.m_eKind))
+    {
+        CFolderEncryptConfirm confirm(nullptr, folder, job.m_bWipe);
+        return TakeSubfolders(confirm, job);
+    }
+    CFolderDecryptConfirm confirm(nullptr, folder);
+    return TakeSubfolders(confirm, job);
 }
 } // namespace
 
@@ -91,104 +129,71 @@ CBinaryBatchResult CBatchCommands::RunJob(const CBinaryBatchJob& job)
 
 void CBatchCommands::OnBinaryEncryptFiles()
 {
-    if (CBatchRun::IsRunning())
-        return;
-    IUserInteraction& ui = m_host.UserInteraction();
-    CBinaryBatchJob job;
-    job.m_eKind = EBinaryBatch::EncryptFiles;
-    if (!ChooseFiles(true, job))
-        return;
-    CPasswordDialog password(nullptr, kLevelHigh, ui);
-    password.SetUpFor(EPasswordCaller::BinaryEncryptFiles);
-    if (password.DoModal() != kIdOk)
-        return;
-    TakeAnswers(password, job);
-    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
-        return;
-    CBinaryBatchResult result;
-    {
-        // Each file shows the wait cursor while it is worked on; here it spans them all.
-        CWaitCursor wait(ui);
-        result = RunJob(job);
-    }
-    ui.ShowNotice(result.m_strSummary);
+    RunBinaryCommand(EBinaryBatch::EncryptFiles);
 }
 
 void CBatchCommands::OnBinaryDecryptFiles()
 {
-    if (CBatchRun::IsRunning())
-        return;
-    IUserInteraction& ui = m_host.UserInteraction();
-    CBinaryBatchJob job;
-    job.m_eKind = EBinaryBatch::DecryptFiles;
-    if (!ChooseFiles(false, job))
-        return;
-    CPasswordDialog password(nullptr, kLevelHigh, ui);
-    password.SetUpFor(EPasswordCaller::BinaryDecryptFiles);
-    if (password.DoModal() != kIdOk)
-        return;
-    job.m_strPassword = password.m_strPassword;
-    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
-        return;
-    // Until the summary has been read.
-    CWaitCursor wait(ui);
-    const CBinaryBatchResult result = RunJob(job);
-    ui.ShowNotice(result.m_strSummary);
+    RunBinaryCommand(EBinaryBatch::DecryptFiles);
 }
 
 void CBatchCommands::OnBinaryEncryptFolder()
 {
-    if (CBatchRun::IsRunning())
-        return;
-    IUserInteraction& ui = m_host.UserInteraction();
-    CBinaryBatchJob job;
-    job.m_eKind = EBinaryBatch::EncryptFolder;
-    const QString folder = ChooseFolder(m_host.MainWindow(), kChooseEncryptFolderTitle);
-    if (folder.isEmpty())
-        return;
-    job.m_strFolder = folder.toStdString();
-    CPasswordDialog password(nullptr, kLevelHigh, ui);
-    password.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
-    if (password.DoModal() != kIdOk)
-        return;
-    TakeAnswers(password, job);
-    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
-        return;
-    CFolderEncryptConfirm confirm(nullptr, folder, job.m_bWipe);
-    if (confirm.DoModal() != CFileDialogEncrypt::kIdOk)
-        return;
-    job.m_bSubfolders = confirm.m_bSubfolders != 0;
-    // Until the summary has been read.
-    CWaitCursor wait(ui);
-    const CBinaryBatchResult result = RunJob(job);
-    ui.ShowNotice(result.m_strSummary);
+    RunBinaryCommand(EBinaryBatch::EncryptFolder);
 }
 
 void CBatchCommands::OnBinaryDecryptFolder()
+{
+    RunBinaryCommand(EBinaryBatch::DecryptFolder);
+}
+
+bool CBatchCommands::ChooseFolderOf(CBinaryBatchJob& job, QString& folder)
+{
+    const bool bEncrypt = IsEncryption(job.m_eKind);
+    folder = ChooseFolder(m_host.MainWindow(),
+                          bEncrypt ? kChooseEncryptFolderTitle : kChooseDecryptFolderTitle);
+    if (folder.isEmpty())
+        return false;
+    job.m_strFolder = folder.toStdString();
+    return true;
+}
+
+void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
 {
     if (CBatchRun::IsRunning())
         return;
     IUserInteraction& ui = m_host.UserInteraction();
     CBinaryBatchJob job;
-    job.m_eKind = EBinaryBatch::DecryptFolder;
-    const QString folder = ChooseFolder(m_host.MainWindow(), kChooseDecryptFolderTitle);
-    if (folder.isEmpty())
+    job.m_eKind = eKind;
+    const bool bEncrypt = IsEncryption(eKind);
+    const bool bFolder = IsFolderBatch(eKind);
+    QString folder;
+    if (bFolder ? !ChooseFolderOf(job, folder) : !ChooseFiles(bEncrypt, job))
         return;
-    job.m_strFolder = folder.toStdString();
     CPasswordDialog password(nullptr, kLevelHigh, ui);
-    password.SetUpFor(EPasswordCaller::BinaryDecryptFolder);
+    password.SetUpFor(PasswordCallerOf(eKind));
     if (password.DoModal() != kIdOk)
         return;
-    job.m_strPassword = password.m_strPassword;
-    if (RefusesPassword(job.m_eKind, job.m_strPassword, ui))
+    if (bEncrypt)
+        TakeAnswers(password, job);
+    else
+        job.m_strPassword = password.m_strPassword;
+    if (RefusesPassword(eKind, job.m_strPassword, ui))
         return;
-    // From the confirmation to the end of the command.
-    CWaitCursor wait(ui);
-    CFolderDecryptConfirm confirm(nullptr, folder);
-    if (confirm.DoModal() != CFileDialogEncrypt::kIdOk)
+
+    std::optional<CWaitCursor> wait;
+    // Decrypting a folder shows the wait cursor from its confirmation on.
+    if (eKind == EBinaryBatch::DecryptFolder)
+        wait.emplace(ui);
+    if (bFolder && !ConfirmFolder(folder, job))
         return;
-    job.m_bSubfolders = confirm.m_bSubfolders != 0;
+    if (!wait)
+        wait.emplace(ui);
     const CBinaryBatchResult result = RunJob(job);
+    // Encrypting files shows the wait cursor only while the files are worked on; the other
+    // commands keep it until the summary has been read.
+    if (eKind == EBinaryBatch::EncryptFiles)
+        wait.reset();
     ui.ShowNotice(result.m_strSummary);
 }
 

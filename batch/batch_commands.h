@@ -3,6 +3,8 @@
 #include <QObject>
 
 class IBatchHost;
+class QString;
+enum class EBinaryBatch;
 struct CBinaryBatchJob;
 struct CBinaryBatchResult;
 
@@ -26,8 +28,12 @@ public:
 private:
     // The binary files the user picks in the file dialog; false on Cancel.
     [[nodiscard]] bool ChooseFiles(bool bEncrypt, CBinaryBatchJob& job);
+    // The folder a folder command starts from, in `folder` and the job; false on Cancel.
+    [[nodiscard]] bool ChooseFolderOf(CBinaryBatchJob& job, QString& folder);
     // Runs the job on a worker thread with the progress on screen.
     [[nodiscard]] CBinaryBatchResult RunJob(const CBinaryBatchJob& job);
+    // One of the four binary commands: its dialogs, its job and its summary notice.
+    void RunBinaryCommand(EBinaryBatch eKind);
 
     IBatchHost& m_host;
 };
