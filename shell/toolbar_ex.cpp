@@ -16,6 +16,18 @@ namespace
 {
 constexpr uint32_t kStateEnabled = 0x4;
 constexpr uint32_t kStateChecked = 0x1;
+
+// A one-pixel frame just inside `rect`: top and left edges in one colour, bottom and right in
+// the other. Raised with the highlight first, sunk with the shadow first.
+void DrawFrame(QPainter& p, const QRect& rect, const QColor& topLeft, const QColor& bottomRight)
+{
+    p.setPen(topLeft);
+    p.drawLine(rect.topLeft(), rect.topRight());
+    p.drawLine(rect.topLeft(), rect.bottomLeft());
+    p.setPen(bottomRight);
+    p.drawLine(rect.bottomLeft(), rect.bottomRight());
+    p.drawLine(rect.topRight(), rect.bottomRight());
+}
 } // namespace
 
 // Holds the place of the buttons in the toolbar's layout. It paints nothing and takes no mouse
@@ -378,46 +390,21 @@ void CToolBarEx::PaintGripper(QPainter& p) const
     if (!handle.isValid())
         return;
     // Two raised bars, 3 pixels thick each, side by side along the bar's leading edge.
-    if (orientation() == Qt::Horizontal)
+    const bool bHorizontal = orientation() == Qt::Horizontal;
+    for (int i = 0; i < 2; ++i)
     {
-        const int x = handle.center().x() - 3;
-        for (int i = 0; i < 2; ++i)
-        {
-            const QRect bar(x + 3 * i, handle.top() + 2, 3, handle.height() - 4);
-            p.fillRect(bar, m_clrBtnFace);
-            p.setPen(m_clrBtnHilight);
-            p.drawLine(bar.topLeft(), bar.topRight());
-            p.drawLine(bar.topLeft(), bar.bottomLeft());
-            p.setPen(m_clrBtnShadow);
-            p.drawLine(bar.bottomLeft(), bar.bottomRight());
-            p.drawLine(bar.topRight(), bar.bottomRight());
-        }
-    }
-    else
-    {
-        const int y = handle.center().y() - 3;
-        for (int i = 0; i < 2; ++i)
-        {
-            const QRect bar(handle.left() + 2, y + 3 * i, handle.width() - 4, 3);
-            p.fillRect(bar, m_clrBtnFace);
-            p.setPen(m_clrBtnHilight);
-            p.drawLine(bar.topLeft(), bar.topRight());
-            p.drawLine(bar.topLeft(), bar.bottomLeft());
-            p.setPen(m_clrBtnShadow);
-            p.drawLine(bar.bottomLeft(), bar.bottomRight());
-            p.drawLine(bar.topRight(), bar.bottomRight());
-        }
+        const QRect bar =
+            bHorizontal
+                ? QRect(handle.center().x() - 3 + 3 * i, handle.top() + 2, 3, handle.height() - 4)
+                : QRect(handle.left() + 2, handle.center().y() - 3 + 3 * i, handle.width() - 4, 3);
+        p.fillRect(bar, m_clrBtnFace);
+        DrawFrame(p, bar, m_clrBtnHilight, m_clrBtnShadow);
     }
 }
 
 void CToolBarEx::PaintEtchedLine(QPainter& p, const QRect& rect) const
 {
-    p.setPen(m_clrBtnShadow);
-    p.drawLine(rect.topLeft(), rect.topRight());
-    p.drawLine(rect.topLeft(), rect.bottomLeft());
-    p.setPen(m_clrBtnHilight);
-    p.drawLine(rect.bottomLeft(), rect.bottomRight());
-    p.drawLine(rect.topRight(), rect.bottomRight());
+    DrawFrame(p, rect, m_clrBtnShadow, m_clrBtnHilight);
 }
 
 void CToolBarEx::PaintSeparator(QPainter& p, const QRect& r) const
@@ -446,29 +433,19 @@ void CToolBarEx::PaintButton(QPainter& p, int index, const QRect& r) const
     const int nImageX = (r.width() - m_sizeImage.width()) / 2;
 
     p.fillRect(r, background);
-    const QRect frame = r;
-    auto drawFrame = [&p](const QRect& f, const QColor& topLeft, const QColor& bottomRight)
-    {
-        p.setPen(topLeft);
-        p.drawLine(f.topLeft(), f.topRight());
-        p.drawLine(f.topLeft(), f.bottomLeft());
-        p.setPen(bottomRight);
-        p.drawLine(f.bottomLeft(), f.bottomRight());
-        p.drawLine(f.topRight(), f.bottomRight());
-    };
     if (bPressed)
     {
-        drawFrame(frame, m_clrBtnShadow, m_clrBtnHilight);
+        DrawFrame(p, r, m_clrBtnShadow, m_clrBtnHilight);
         if (!bHot)
-            drawFrame(frame.adjusted(1, 1, -1, -1), m_clrBtnFace, m_clrBtnFace);
+            DrawFrame(p, r.adjusted(1, 1, -1, -1), m_clrBtnFace, m_clrBtnFace);
     }
     else if (bHot && bEnabled)
     {
-        drawFrame(frame, m_clrBtnHilight, m_clrBtnShadow);
+        DrawFrame(p, r, m_clrBtnHilight, m_clrBtnShadow);
     }
     else if (bEnabled)
     {
-        drawFrame(frame, m_clrBtnFace, m_clrBtnFace);
+        DrawFrame(p, r, m_clrBtnFace, m_clrBtnFace);
     }
 
     const int nShift = bPressed ? 1 : 0;
