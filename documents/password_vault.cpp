@@ -79,25 +79,35 @@ void CPasswordVault::Load()
         m_strStartupPassword = pState->strData;
 }
 
+std::optional<ESecretResult> CPasswordVault::RunChange(
+    const std::function<void(ISecretBackend::WriteDone)>& start)
+{
+    auto pState = std::make_shared<CCallState>();
+    QEventLoop loop;
+    QPointer<QEventLoop> pLoop(&loop);
+    start(
+        [pState, pLoop](ESecretResult result)
+        {
+            pState->bAnswered = true;
+            pState->result = result;
+            if (pLoop)
+                pLoop->quit();
+        });
+    WaitForAnswer(pState, loop, m_timeout);
+    if (!pState->bAnswered)
+        return std::nullopt;
+    return pState->result;
+}
+
 bool CPasswordVault::Save(const CSecretString& password)
 {
     if (!m_bStoreUnavailable)
     {
-        auto pState = std::make_shared<CCallState>();
-        QEventLoop loop;
-        QPointer<QEventLoop> pLoop(&loop);
         // The store keeps its own copies of what it is given; those are out of this code's reach.
         const QByteArray bytes(password.str().data(), static_cast<qsizetype>(password.size()));
-        m_pBackend->StartWrite(m_strKey, bytes,
-                               [pState, pLoop](ESecretResult result)
-                               {
-                                   pState->bAnswered = true;
-                                   pState->result = result;
-                                   if (pLoop)
-                                       pLoop->quit();
-                               });
-        WaitForAnswer(pState, loop, m_timeout);
-        if (pState->bAnswered && pState->result == ESecretResult::Done)
+        const auto result = RunChange([&](ISecretBackend::WriteDone done)
+                                      { m_pBackend->StartWrite(m_strKey, bytes, std::move(done)); });
+        if (result == ESecretResult::Done)
             return true;
         m_bStoreUnavailable = true;
     }
@@ -110,19 +120,9 @@ bool CPasswordVault::Forget()
     m_strStartupPassword.Clear();
     if (m_bStoreUnavailable)
         return false;
-    auto pState = std::make_shared<CCallState>();
-    QEventLoop loop;
-    QPointer<QEventLoop> pLoop(&loop);
-    m_pBackend->StartDelete(m_strKey,
-                            [pState, pLoop](ESecretResult result)
-                            {
-                                pState->bAnswered = true;
-                                pState->result = result;
-                                if (pLoop)
-                                    pLoop->quit();
-                            });
-    WaitForAnswer(pState, loop, m_timeout);
-    return pState->bAnswered && pState->result != ESecretResult::Unavailable;
+    const auto result = RunChange([&](ISecretBackend::WriteDone done)
+                                  { m_pBackend->StartDelete(m_strKey, std::move(done)); });
+    return result.has_value() && *result != ESecretResult::Unavailable;
 }
 
 void CPasswordVault::ReportRunOnly()

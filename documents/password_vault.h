@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The notice shown, once per run, when a password to remember cannot be kept between runs.
 inline constexpr const char* kNoSecretStoreNotice =
@@ -47,6 +49,9 @@ public:
     [[nodiscard]] bool IsStoreAvailable() const { return !m_bStoreUnavailable; }
 
 private:
+    // Starts a write or delete and waits for its answer; nullopt when none came in time.
+    std::optional<ESecretResult> RunChange(
+        const std::function<void(ISecretBackend::WriteDone)>& start);
     void ReportRunOnly();
 
     IUserInteraction& m_ui;
