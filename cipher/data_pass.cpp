@@ -39,25 +39,6 @@ private:
     size_t m_nSize;
 };
 
-// Reads `size` bytes at `offset` or up to the end of the file; -1 on an error.
-ssize_t ReadAt(int fd, uint8_t* data, size_t size, int64_t offset)
-{
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
 } // namespace
 
 bool CDataPass::IsCancelled() const
@@ -170,7 +151,7 @@ void CDataPass::Worker(CTurns& turns, CKeyCursor& cursor, uint8_t* block, uint64
         const size_t size = BlockSize(i);
         const uint64_t offset = BlockOffset(i);
         const ssize_t n =
-            ReadAt(m_source.Get(), block, size, m_nStartOffset + static_cast<int64_t>(offset));
+            m_source.ReadFully(block, size, m_nStartOffset + static_cast<int64_t>(offset));
         if (n < 0)
         {
             turns.Stop(EDataPass::ReadFailed);

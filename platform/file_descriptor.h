@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,13 +25,17 @@ public:
         m_fd = -1;
     }
 
-    // Reads until `size` bytes or the end of the file; -1 on an error.
-    ssize_t ReadFully(void* data, size_t size) const
+    // Reads until `size` bytes or the end of the file; -1 on an error. With an offset the
+    // read starts there and leaves the file position alone (threads may share the file).
+    ssize_t ReadFully(void* data, size_t size, int64_t offset = -1) const
     {
         size_t done = 0;
         while (done < size)
         {
-            const ssize_t n = ::read(m_fd, static_cast<char*>(data) + done, size - done);
+            char* p = static_cast<char*>(data) + done;
+            const ssize_t n =
+                offset < 0 ? ::read(m_fd, p, size - done)
+                           : ::pread(m_fd, p, size - done, static_cast<off_t>(offset + done));
             if (n < 0)
             {
                 if (errno == EINTR)
