@@ -3,7 +3,7 @@
 #include "code_string.h"
 #include "commands.h"
 #include "document_texts.h"
-#include "password_input.h"
+#include "file_command_support.h"
 #include "secure_buffer.h"
 #include "text_bytes.h"
 #include "vlt_file.h"
@@ -47,11 +47,8 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
     }
 
     CSecretString password;
-    if (!ReadCliPassword(io, {parsed.Value("--password-file"), false}, password, error))
-    {
-        PrintError(io, error);
+    if (!ReadCommandPassword(io, parsed, false, password))
         return kExitUsage;
-    }
 
     CSecretString text;
     text.str().resize(static_cast<size_t>(record.GetCount()) + 1);
