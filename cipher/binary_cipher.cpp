@@ -7,7 +7,9 @@
 #include "key_cursor.h"
 #include "name_scrambler.h"
 #include "secure_buffer.h"
+#include "strong_pass.h"
 
+#include <array>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -94,6 +96,23 @@ std::string TooShortText(const std::string& path)
 std::string DamagedNameText(const std::string& path)
 {
     return path + "\r\n\r\nfailed to decrypt.\r\nThe stored name of the file is damaged.";
+}
+
+std::string StrongWrongPasswordText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to decrypt.\r\nThe password is wrong, or the file was changed "
+                  "after it was encrypted.";
+}
+
+std::string StrongTamperedText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to decrypt.\r\nThe file was changed or cut short after it was "
+                  "encrypted.    Nothing was written.";
+}
+
+std::string StrongUnreadableText(const std::string& path, strong::EStatus status)
+{
+    return path + "\r\n\r\nfailed to decrypt.\r\nThe file " + strong::StatusText(status) + ".";
 }
 
 // --- helpers -------------------------------------------------------------------------------
@@ -270,6 +289,245 @@ void WriteLevel(uint8_t* out, int32_t level)
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// --- the Strong level ----------------------------------------------------------------------
+
+constexpr size_t kStrongFront = strong::kHeaderSize + strong::kNameRecordSize + strong::kTagSize;
+constexpr char kCamouflageAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kCamouflageLength = 16;
+
+// Random camouflaged names carry nothing of the source's name.
+bool ChooseRandomPath(const std::string& folder, std::string& result)
+{
+    for (int n = 0; n < kMaxCamouflageTries; ++n)
+    {
+        uint8_t random[kCamouflageLength];
+        strong::SystemRandom(random, sizeof random);
+        std::string candidate = folder;
+        for (uint8_t r : random)
+            candidate += kCamouflageAlphabet[r % (sizeof kCamouflageAlphabet - 1)];
+        candidate += ".vbn";
+        if (!FileExists(candidate))
+        {
+            result = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Strong files are private to their owner, whatever the source's permissions were.
+CFileStatus PrivateStatus(const CFileStatus& status)
+{
+    CFileStatus result = status;
+    result.m_nMode = (status.m_nMode & ~mode_t{07777}) | 0600;
+    return result;
+}
+
+// The keys of the batch when it has them for this password, else `local` made for this file.
+strong::CKeys& KeysFor(const CFileCipherContext& ctx, std::string_view password,
+                       std::unique_ptr<strong::CKeys>& local)
+{
+    if (ctx.m_pStrongKeys != nullptr && ctx.m_pStrongKeys->IsFor(password))
+        return *ctx.m_pStrongKeys;
+    local = std::make_unique<strong::CKeys>(password);
+    return *local;
+}
+
+bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
+                       const CFileStatus& opened, bool camouflage, bool wipe,
+                       std::string_view password, const CFileCipherContext& ctx)
+{
+    IUserInteraction& ui = ctx.m_ui;
+    const CNameParts parts = SplitPath(path);
+    const std::string fileName = path.substr(parts.m_strFolder.size());
+    std::array<uint8_t, strong::kNameRecordSize> record{};
+    if (!strong::MakeNameRecord(fileName, record))
+    {
+        ui.ShowNotice(UnstorableNameText(path));
+        return false;
+    }
+    std::string outputPath = PlainEncryptedPath(parts);
+    if (camouflage && !ChooseRandomPath(parts.m_strFolder, outputPath))
+    {
+        ui.ShowNotice(NoCamouflageNameText(path));
+        return false;
+    }
+
+    std::unique_ptr<strong::CKeys> localKeys;
+    strong::CKeys& keys = KeysFor(ctx, password, localKeys);
+    strong::CHeader header;
+    strong::CKey key;
+    if (keys.NewFile(strong::EKind::File, header, key) != strong::EStatus::Ok)
+    {
+        SecureZero(record.data(), record.size());
+        ui.ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    uint8_t front[kStrongFront];
+    const auto head = header.Serialize();
+    std::memcpy(front, head.data(), head.size());
+    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record.data(), record.size(),
+                      head.data(), head.size(), front + strong::kHeaderSize);
+    SecureZero(record.data(), record.size());
+
+    std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
+    if (!output->Open(outputPath) || !output->Write(front, sizeof front))
+    {
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
+    CStrongPass pass(source, 0, *output, header, key, ctx);
+    const strong::EStatus status = pass.Seal(opened.m_nSize);
+    if (status == strong::EStatus::Cancelled || status == strong::EStatus::NoMemory)
+    {
+        output->Discard();
+        if (status == strong::EStatus::NoMemory)
+            ui.ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    if (status != strong::EStatus::Ok || !output->ApplyStatus(PrivateStatus(opened)) ||
+        !output->Commit())
+    {
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
+    if (!wipe)
+        return true;
+    switch (WipeSource(path, source, opened, pass.PlainBytes()))
+    {
+    case EWipe::Done:
+        return true;
+    case EWipe::ZeroingFailed:
+        ui.ShowNotice(WipeFailedText(path));
+        return true;
+    case EWipe::DeleteFailed:
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
+    return false;
+}
+
+// Refuses to replace a file that is newer than the encrypted one or read-only.
+bool MayReplace(const std::string& outputPath, const CFileStatus& encrypted, IUserInteraction& ui)
+{
+    CFileStatus existing;
+    if (!GetFileStatus(outputPath, existing))
+        return true;
+    if (encrypted.m_lastWrite.tv_sec < existing.m_lastWrite.tv_sec)
+    {
+        ui.ShowNotice(NewerFileText(outputPath));
+        return false;
+    }
+    // Decryption never clears the attribute, so a read-only file stays as it is.
+    if (existing.m_bReadOnly && !existing.m_bSymlink)
+    {
+        ui.ShowNotice(ReadOnlyOutputText(outputPath));
+        return false;
+    }
+    return true;
+}
+
+bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
+                       const CFileStatus& status, std::string_view password,
+                       const CFileCipherContext& ctx)
+{
+    IUserInteraction& ui = ctx.m_ui;
+    uint8_t front[kStrongFront];
+    const ssize_t got = source.ReadFully(front, sizeof front, 0);
+    if (got < 0)
+    {
+        ui.ShowNotice(DecryptReadFailedText(path));
+        return false;
+    }
+    if (static_cast<size_t>(got) < sizeof front)
+    {
+        ui.ShowNotice(TooShortText(path));
+        return false;
+    }
+    strong::CHeader header;
+    strong::EStatus result = strong::CHeader::Parse(front, sizeof front, header);
+    if (result == strong::EStatus::Ok && header.eKind != strong::EKind::File)
+        result = strong::EStatus::Unsupported;
+    uint64_t plainSize = 0;
+    if (result == strong::EStatus::Ok &&
+        (status.m_nSize < kStrongFront ||
+         !strong::PlainDataSize(status.m_nSize - kStrongFront, plainSize)))
+        result = strong::EStatus::Malformed;
+    if (result != strong::EStatus::Ok)
+    {
+        ui.ShowNotice(StrongUnreadableText(path, result));
+        return false;
+    }
+
+    std::unique_ptr<strong::CKeys> localKeys;
+    strong::CKeys& keys = KeysFor(ctx, password, localKeys);
+    strong::CKey key;
+    result = keys.KeyFor(header, key);
+    if (result != strong::EStatus::Ok)
+    {
+        ui.ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    std::array<uint8_t, strong::kNameRecordSize> record{};
+    if (!strong::OpenChunk(key, strong::ChunkNonce(header, 0, false), front + strong::kHeaderSize,
+                           strong::kNameRecordSize + strong::kTagSize, front,
+                           strong::kHeaderSize, record.data()))
+    {
+        ui.ShowNotice(StrongWrongPasswordText(path));
+        return false;
+    }
+    std::string fileName;
+    if (strong::ReadNameRecord(record, fileName) != strong::EStatus::Ok)
+    {
+        ui.ShowNotice(DamagedNameText(path));
+        return false;
+    }
+    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
+    if (!MayReplace(outputPath, status, ui))
+        return false;
+
+    std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
+    if (!output->Open(outputPath))
+    {
+        ui.ShowNotice(WriteFailedText(outputPath));
+        return false;
+    }
+    // Nothing appears under the output's name unless every chunk verified.
+    result = CStrongPass(source, kStrongFront, *output, header, key, ctx).Open(plainSize);
+    switch (result)
+    {
+    case strong::EStatus::Ok:
+        break;
+    case strong::EStatus::Cancelled:
+        output->Discard();
+        return false;
+    case strong::EStatus::NoMemory:
+        output->Discard();
+        ui.ShowMessage(kMemoryShortageText);
+        return false;
+    case strong::EStatus::ReadFailed:
+        output->Discard();
+        ui.ShowNotice(DecryptReadFailedText(path));
+        return false;
+    case strong::EStatus::WriteFailed:
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(outputPath));
+        return false;
+    default:
+        output->Discard();
+        ui.ShowNotice(StrongTamperedText(path));
+        return false;
+    }
+    if (!output->ApplyStatus(PrivateStatus(status)) || !output->Commit())
+    {
+        output->Discard();
+        ui.ShowNotice(WriteFailedText(outputPath));
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool IsBinaryEncryptedPath(const std::string& path)
@@ -329,6 +587,9 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         ui.ShowNotice(CannotOpenText(path));
         return false;
     }
+
+    if (level == kStrongLevel)
+        return EncryptStrongFile(path, source, opened, camouflage, wipe, password, ctx);
 
     const CNameParts parts = SplitPath(path);
     const std::string cutName = parts.m_strBase.substr(0, kVbnMaxName);
@@ -435,6 +696,11 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         ui.ShowNotice(DecryptReadFailedText(path));
         return false;
     }
+    uint8_t level[4];
+    if (source.ReadFully(level, sizeof level, 0) == static_cast<ssize_t>(sizeof level) &&
+        strong::HasStrongLevel(level, sizeof level))
+        return DecryptStrongFile(path, source, status, password, ctx);
+
     uint8_t header[kVbnHeaderSize];
     const ssize_t got = source.ReadFully(header, sizeof header);
     if (got < 0)
@@ -466,21 +732,8 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
     }
 
     const std::string outputPath = SplitPath(path).m_strFolder + fileName;
-    CFileStatus existing;
-    if (GetFileStatus(outputPath, existing))
-    {
-        if (status.m_lastWrite.tv_sec < existing.m_lastWrite.tv_sec)
-        {
-            ui.ShowNotice(NewerFileText(outputPath));
-            return false;
-        }
-        // Decryption never clears the attribute, so a read-only file stays as it is.
-        if (existing.m_bReadOnly && !existing.m_bSymlink)
-        {
-            ui.ShowNotice(ReadOnlyOutputText(outputPath));
-            return false;
-        }
-    }
+    if (!MayReplace(outputPath, status, ui))
+        return false;
 
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
     if (!output->Open(outputPath))

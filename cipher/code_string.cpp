@@ -1,6 +1,8 @@
 #include "code_string.h"
 
 #include "keystream.h"
+#include "secure_buffer.h"
+#include "strong_format.h"
 
 #include <algorithm>
 #include <istream>
@@ -54,11 +56,122 @@ void CCodeString::Clear()
 {
     m_pWords.reset();
     m_nCount = 0;
+    m_strSealed.clear();
+}
+
+namespace
+{
+// Overwrites the text with noise as the legacy levels do, so the display looks the same.
+void FillNoise(char* text, size_t count, const ClockFunction& clock)
+{
+    CMinStdGenerator noise;
+    noise.Seed(static_cast<int32_t>(static_cast<uint32_t>(clock())));
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int32_t n = noise.Draw(kDrawLow, kDrawHigh) % 255;
+        text[i] = static_cast<char>(n != 0 ? n : 1);
+    }
+}
+
+ECodeStringStatus StatusOf(strong::EStatus status)
+{
+    switch (status)
+    {
+    case strong::EStatus::Ok:
+        return ECodeStringStatus::Ok;
+    case strong::EStatus::NoMemory:
+        return ECodeStringStatus::NoMemoryForKey;
+    case strong::EStatus::WrongPassword:
+        return ECodeStringStatus::WrongPassword;
+    case strong::EStatus::NotStrong:
+    case strong::EStatus::Unsupported:
+    case strong::EStatus::TooCostly:
+        return ECodeStringStatus::Unsupported;
+    case strong::EStatus::Malformed:
+        return ECodeStringStatus::Truncated;
+    default:
+        return ECodeStringStatus::Tampered;
+    }
+}
+} // namespace
+
+ECodeStringStatus CCodeString::EncryptStrong(std::string_view password, char* text, size_t length,
+                                             const ClockFunction& clock, strong::CKeys* keys)
+{
+    const size_t count = std::find(text, text + length, '\0') - text;
+    if (count > std::numeric_limits<uint32_t>::max())
+        return ECodeStringStatus::TextTooLong;
+    std::unique_ptr<strong::CKeys> local;
+    if (keys == nullptr || !keys->IsFor(password))
+    {
+        local = std::make_unique<strong::CKeys>(password);
+        keys = local.get();
+    }
+    std::string image;
+    try
+    {
+        const strong::EStatus status =
+            strong::SealText(*keys, std::string_view(text, count), image);
+        if (status != strong::EStatus::Ok)
+            return StatusOf(status);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ECodeStringStatus::NoMemoryToEncrypt;
+    }
+    FillNoise(text, count, clock);
+    m_pWords.reset();
+    m_strSealed.swap(image);
+    m_nCount = static_cast<uint32_t>(count);
+    return ECodeStringStatus::Ok;
+}
+
+ECodeStringStatus CCodeString::DecryptStrong(std::string_view password, char* out,
+                                             strong::CKeys* keys)
+{
+    std::unique_ptr<strong::CKeys> local;
+    if (keys == nullptr || !keys->IsFor(password))
+    {
+        local = std::make_unique<strong::CKeys>(password);
+        keys = local.get();
+    }
+    CSecretString plain;
+    const strong::EStatus status = strong::OpenText(*keys, m_strSealed, plain);
+    if (status != strong::EStatus::Ok)
+        return StatusOf(status);
+    std::copy(plain.str().begin(), plain.str().end(), out);
+    out[plain.size()] = 0;
+    Clear();
+    return ECodeStringStatus::Ok;
+}
+
+ECodeStringStatus CCodeString::LoadStrong(std::string image)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+    strong::CHeader header;
+    const strong::EStatus status = strong::CHeader::Parse(bytes, image.size(), header);
+    if (status != strong::EStatus::Ok)
+        return StatusOf(status);
+    uint64_t size = 0;
+    if (header.eKind != strong::EKind::Text)
+        return ECodeStringStatus::Unsupported;
+    if (!strong::TextSizeOf(image, size))
+        return ECodeStringStatus::Truncated;
+    if (size > std::numeric_limits<uint32_t>::max())
+        return ECodeStringStatus::TextTooLong;
+    m_pWords.reset();
+    m_strSealed = std::move(image);
+    m_nCount = static_cast<uint32_t>(size);
+    m_nLevel = kStrongLevel;
+    return ECodeStringStatus::Ok;
 }
 
 ECodeStringStatus CCodeString::Encrypt(std::string_view password, char* text, size_t length,
-                                       ETextEncoding encoding, const ClockFunction& clock)
+                                       ETextEncoding encoding, const ClockFunction& clock,
+                                       strong::CKeys* keys)
 {
+    if (m_nLevel == kStrongLevel)
+        return EncryptStrong(password, text, length, clock, keys);
     if (length > std::numeric_limits<uint32_t>::max())
         return ECodeStringStatus::TextTooLong;
     CPairedStream stream = TextStream(password, m_nLevel);
@@ -84,13 +197,16 @@ ECodeStringStatus CCodeString::Encrypt(std::string_view password, char* text, si
         if (n != 0)
             text[i] = static_cast<char>(n);
     }
+    m_strSealed.clear();
     m_pWords = std::move(words);
     m_nCount = static_cast<uint32_t>(i);
     return ECodeStringStatus::Ok;
 }
 
-void CCodeString::Decrypt(std::string_view password, char* out)
+ECodeStringStatus CCodeString::Decrypt(std::string_view password, char* out, strong::CKeys* keys)
 {
+    if (!m_strSealed.empty())
+        return DecryptStrong(password, out, keys);
     const uint32_t count = m_pWords ? m_nCount : 0;
     if (count != 0)
     {
@@ -104,10 +220,16 @@ void CCodeString::Decrypt(std::string_view password, char* out)
     }
     out[count] = 0;
     m_nCount = 0;
+    return ECodeStringStatus::Ok;
 }
 
 void CCodeString::StoreTo(std::string& bytes) const
 {
+    if (!m_strSealed.empty())
+    {
+        bytes = m_strSealed;
+        return;
+    }
     bytes.clear();
     bytes.reserve(kHeaderSize + 2 * static_cast<size_t>(m_nCount));
     AppendLe32(bytes, static_cast<uint32_t>(m_nLevel));
@@ -127,6 +249,11 @@ ECodeStringStatus CCodeString::LoadFrom(std::string_view bytes)
         Clear();
         return ECodeStringStatus::Truncated;
     }
+    if (strong::HasStrongLevel(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+    {
+        Clear();
+        return LoadStrong(std::string(bytes));
+    }
     return LoadWords(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
                      bytes.substr(kHeaderSize));
 }
@@ -138,6 +265,26 @@ ECodeStringStatus CCodeString::LoadFrom(std::istream& in, uint64_t size)
     {
         Clear();
         return ECodeStringStatus::Truncated;
+    }
+    if (strong::HasStrongLevel(header, 4))
+    {
+        Clear();
+        // A Strong image is small next to what a text document can hold; the rest is read
+        // whole, after the size check of the header.
+        if (size > (uint64_t{1} << 32) + 4096)
+            return ECodeStringStatus::TextTooLong;
+        std::string image(reinterpret_cast<const char*>(header), kHeaderSize);
+        try
+        {
+            image.resize(static_cast<size_t>(size));
+        }
+        catch (const std::bad_alloc&)
+        {
+            return ECodeStringStatus::NoMemoryToLoad;
+        }
+        if (!in.read(image.data() + kHeaderSize, static_cast<std::streamsize>(size - kHeaderSize)))
+            return ECodeStringStatus::Truncated;
+        return LoadStrong(std::move(image));
     }
     return LoadWords(header, size, &in, {});
 }
@@ -201,6 +348,17 @@ std::string CodeStringMessage(ECodeStringStatus status)
     case ECodeStringStatus::Truncated:
         return "The encrypted text document is damaged or incomplete: it ends before the last "
                "of its characters.";
+    case ECodeStringStatus::WrongPassword:
+        return "The password is wrong, or the document was changed after it was encrypted.    "
+               "The text stays encrypted; nothing of it is lost.";
+    case ECodeStringStatus::Tampered:
+        return "The encrypted text document was changed or cut short after it was encrypted.    "
+               "The text stays encrypted.";
+    case ECodeStringStatus::Unsupported:
+        return "The encrypted text document was written by a newer version of Scrivel or asks "
+               "for more memory to unlock than Scrivel allows.";
+    case ECodeStringStatus::NoMemoryForKey:
+        return kEncryptMemoryShortageText;
     }
     return {};
 }

@@ -18,11 +18,23 @@ enum class ECodeStringStatus
     NoMemoryToLoad,    // the word array for loading could not be allocated
     TextTooLong,       // more characters than a 32-bit count can record
     Truncated,         // the data ends before the words its count asks for
+    // Strong level only:
+    WrongPassword,     // the password is wrong or the record was changed; nothing was decrypted
+    Tampered,          // the record was changed or cut after it was encrypted
+    Unsupported,       // written by a newer version, or too costly to open (see strong_format.h)
+    NoMemoryForKey,    // the key derivation could not get its memory
 };
+
+namespace strong
+{
+class CKeys;
+}
 
 // The text cipher record: one signed 16-bit word per character, the count of words and the
 // security level (0 Moderate, anything else High). Its stored form is the whole of a .vlt
 // file: level (4 bytes), count (4 bytes), then the words, all little-endian.
+// At the Strong level (2) the record holds a sealed image instead of words (strong_format.h):
+// the count is then the number of text bytes sealed in it, and the image is the stored form.
 class CCodeString
 {
 public:
@@ -35,7 +47,8 @@ public:
     int32_t GetLevel() const { return m_nLevel; }
     // Number of words; non-zero exactly when the record holds a cipher text.
     uint32_t GetCount() const { return m_nCount; }
-    bool IsEncoded() const { return m_nCount != 0; }
+    bool IsEncoded() const { return m_nCount != 0 || !m_strSealed.empty(); }
+    bool IsStrong() const { return !m_strSealed.empty(); }
     // The words, or null before the first encryption or load.
     const int16_t* Words() const { return m_pWords.get(); }
 
@@ -43,12 +56,17 @@ public:
     // zero byte and overwrites each character with a noise byte drawn from a generator seeded
     // with `clock()`. In Windows-1252 text the byte 0xB7 is stored as '*'; in UTF-8 text it is
     // part of a character and stays. On failure the text and the record are untouched.
+    // At the Strong level the text's bytes are sealed as they are (no middle-dot rule), with
+    // `keys` when given (one key derivation for a batch of texts), else with keys of its own.
     [[nodiscard]] ECodeStringStatus Encrypt(std::string_view password, char* text, size_t length,
-                                            ETextEncoding encoding, const ClockFunction& clock);
+                                            ETextEncoding encoding, const ClockFunction& clock,
+                                            strong::CKeys* keys = nullptr);
 
     // Writes the decrypted text and its terminator into `out` (room for GetCount() + 1 bytes)
-    // and empties the record, whatever the password: a wrong one is not detected.
-    void Decrypt(std::string_view password, char* out);
+    // and empties the record. At Moderate and High a wrong password is not detected and the
+    // result is always Ok. At Strong a wrong password or a changed record is detected: the
+    // record stays as it was and `out` is left untouched.
+    ECodeStringStatus Decrypt(std::string_view password, char* out, strong::CKeys* keys = nullptr);
 
     // The stored form, replacing the contents of `bytes`.
     void StoreTo(std::string& bytes) const;
@@ -72,12 +90,18 @@ private:
     using CWords = std::unique_ptr<int16_t[]>;
 
     void Clear();
+    [[nodiscard]] ECodeStringStatus EncryptStrong(std::string_view password, char* text,
+                                                  size_t length, const ClockFunction& clock,
+                                                  strong::CKeys* keys);
+    ECodeStringStatus DecryptStrong(std::string_view password, char* out, strong::CKeys* keys);
+    [[nodiscard]] ECodeStringStatus LoadStrong(std::string image);
     [[nodiscard]] ECodeStringStatus LoadWords(const unsigned char* header, uint64_t size,
                                               std::istream* in, std::string_view bytes);
 
     CWords m_pWords;
     uint32_t m_nCount = 0;
     int32_t m_nLevel;
+    std::string m_strSealed; // the Strong image, or empty
 };
 
 // The user's text for a failed operation (empty for Ok).

@@ -3,6 +3,11 @@
 #include "output_file.h"
 #include "user_interaction.h"
 
+namespace strong
+{
+class CKeys;
+}
+
 // What a file operation needs besides its arguments: the user (notices, wait cursor), an
 // optional progress display with its stop request, and where the output goes.
 struct CFileCipherContext
@@ -11,4 +16,7 @@ struct CFileCipherContext
     IProgress* m_pProgress = nullptr;
     // Empty: atomic files on disk.
     OutputFileMaker m_makeOutput;
+    // Strong-level keys shared by the files of one batch (one Argon2id per batch); null: each
+    // file derives its own.
+    strong::CKeys* m_pStrongKeys = nullptr;
 };

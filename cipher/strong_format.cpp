@@ -1,0 +1,421 @@
+#include "strong_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sodium.h>
+
+static_assert(strong::kKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+static_assert(strong::kNonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+static_assert(strong::kTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+static_assert(strong::kBatchSaltSize == crypto_pwhash_argon2id_SALTBYTES);
+
+namespace strong
+{
+namespace
+{
+void PutU32(uint8_t* out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* in)
+{
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+
+bool WithinCaps(CKdfParams kdf)
+{
+    return kdf.nOps >= kMinKdf.nOps && kdf.nOps <= kMaxKdf.nOps && kdf.nMemKiB >= kMinKdf.nMemKiB &&
+           kdf.nMemKiB <= kMaxKdf.nMemKiB;
+}
+
+// The first chunk of a text is empty: it only authenticates the header.
+size_t FirstChunkPlainSize(EKind kind)
+{
+    return kind == EKind::File ? kNameRecordSize : 0;
+}
+
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size())
+    {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF)
+        {
+            extra = 1;
+            cp = c & 0x1F;
+        }
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            extra = 2;
+            cp = c & 0x0F;
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            extra = 3;
+            cp = c & 0x07;
+        }
+        else
+            return false;
+        if (i + extra >= s.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+} // namespace
+
+void Initialise()
+{
+    // sodium_init is thread-safe and returns 1 once it already ran.
+    static const int s_nResult = sodium_init();
+    (void)s_nResult;
+}
+
+void SystemRandom(uint8_t* data, size_t size)
+{
+    Initialise();
+    randombytes_buf(data, size);
+}
+
+const char* StatusText(EStatus status)
+{
+    switch (status)
+    {
+    case EStatus::Ok:
+        return "done";
+    case EStatus::NotStrong:
+        return "not a Strong encrypted file";
+    case EStatus::Unsupported:
+        return "written by a newer version or in an unknown format";
+    case EStatus::TooCostly:
+        return "asks for more key derivation work than this program allows";
+    case EStatus::Malformed:
+        return "damaged: its length is not one this program writes";
+    case EStatus::WrongPassword:
+        return "the password is wrong, or the file was changed";
+    case EStatus::Tampered:
+        return "the file was changed or cut short after it was encrypted";
+    case EStatus::BadName:
+        return "the stored name cannot be used as a file name";
+    case EStatus::NoMemory:
+        return "not enough memory";
+    case EStatus::ReadFailed:
+        return "could not be read";
+    case EStatus::WriteFailed:
+        return "could not be written";
+    case EStatus::Cancelled:
+        return "stopped";
+    }
+    return "failed";
+}
+
+bool HasStrongLevel(const uint8_t* bytes, size_t size)
+{
+    return size >= 4 && GetU32(bytes) == static_cast<uint32_t>(kStrongLevel);
+}
+
+std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
+{
+    std::array<uint8_t, kHeaderSize> out{};
+    PutU32(out.data(), static_cast<uint32_t>(kStrongLevel));
+    std::memcpy(out.data() + 4, kMagic, 4);
+    out[8] = kVersion;
+    out[9] = static_cast<uint8_t>(eKind);
+    out[10] = kKdfArgon2id13;
+    out[11] = kChunkLog2;
+    PutU32(out.data() + 12, kdf.nOps);
+    PutU32(out.data() + 16, kdf.nMemKiB);
+    std::memcpy(out.data() + 20, batchSalt.data(), kBatchSaltSize);
+    std::memcpy(out.data() + 36, fileSalt.data(), kFileSaltSize);
+    std::memcpy(out.data() + 68, noncePrefix.data(), kNoncePrefixSize);
+    return out;
+}
+
+EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
+{
+    if (!HasStrongLevel(bytes, size))
+        return EStatus::NotStrong;
+    if (size < kHeaderSize)
+        return EStatus::Malformed;
+    if (std::memcmp(bytes + 4, kMagic, 4) != 0 || bytes[8] != kVersion ||
+        (bytes[9] != static_cast<uint8_t>(EKind::Text) &&
+         bytes[9] != static_cast<uint8_t>(EKind::File)) ||
+        bytes[10] != kKdfArgon2id13 || bytes[11] != kChunkLog2)
+        return EStatus::Unsupported;
+    header.eKind = static_cast<EKind>(bytes[9]);
+    header.kdf.nOps = GetU32(bytes + 12);
+    header.kdf.nMemKiB = GetU32(bytes + 16);
+    std::memcpy(header.batchSalt.data(), bytes + 20, kBatchSaltSize);
+    std::memcpy(header.fileSalt.data(), bytes + 36, kFileSaltSize);
+    std::memcpy(header.noncePrefix.data(), bytes + 68, kNoncePrefixSize);
+    return WithinCaps(header.kdf) ? EStatus::Ok : EStatus::TooCostly;
+}
+
+// --- keys ----------------------------------------------------------------------------------
+
+CKeys::CKeys(std::string_view password, CKdfParams params, RandomFill random)
+    : m_password(std::string(password)), m_params(params), m_random(std::move(random))
+{
+    Initialise();
+    if (!m_random)
+        m_random = SystemRandom;
+}
+
+CKeys::~CKeys()
+{
+    SecureZero(m_batchSalt.data(), m_batchSalt.size());
+}
+
+EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
+                        const CKey*& key)
+{
+    for (const CEntry& entry : m_cache)
+    {
+        if (entry.salt == salt && entry.kdf == kdf)
+        {
+            key = &entry.key;
+            return EStatus::Ok;
+        }
+    }
+    if (!WithinCaps(kdf))
+        return EStatus::TooCostly;
+    CEntry entry;
+    entry.salt = salt;
+    entry.kdf = kdf;
+    const std::string& pw = m_password.str();
+    ++m_nDerivations;
+    if (crypto_pwhash(entry.key.bytes.data(), entry.key.bytes.size(), pw.data(), pw.size(),
+                      salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return EStatus::NoMemory; // the only way it fails within the caps
+    m_cache.push_back(entry);
+    key = &m_cache.back().key;
+    return EStatus::Ok;
+}
+
+EStatus CKeys::NewFile(EKind kind, CHeader& header, CKey& key)
+{
+    if (!m_bHaveBatchSalt)
+    {
+        m_random(m_batchSalt.data(), m_batchSalt.size());
+        m_bHaveBatchSalt = true;
+    }
+    header = CHeader{};
+    header.eKind = kind;
+    header.kdf = m_params;
+    header.batchSalt = m_batchSalt;
+    m_random(header.fileSalt.data(), header.fileSalt.size());
+    m_random(header.noncePrefix.data(), header.noncePrefix.size());
+    return KeyFor(header, key);
+}
+
+EStatus CKeys::KeyFor(const CHeader& header, CKey& key)
+{
+    const CKey* batchKey = nullptr;
+    const EStatus status = BatchKey(header.batchSalt, header.kdf, batchKey);
+    if (status != EStatus::Ok)
+        return status;
+    crypto_generichash(key.bytes.data(), key.bytes.size(), header.fileSalt.data(),
+                       header.fileSalt.size(), batchKey->bytes.data(), batchKey->bytes.size());
+    return EStatus::Ok;
+}
+
+// --- chunks --------------------------------------------------------------------------------
+
+std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t counter, bool last)
+{
+    std::array<uint8_t, kNonceSize> nonce{};
+    std::memcpy(nonce.data(), header.noncePrefix.data(), kNoncePrefixSize);
+    // Seven bytes of counter, big-endian, then the flag.
+    for (int i = 0; i < 7; ++i)
+        nonce[kNoncePrefixSize + i] = static_cast<uint8_t>(counter >> (8 * (6 - i)));
+    nonce[kNonceSize - 1] = last ? 1 : 0;
+    return nonce;
+}
+
+void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
+               size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed)
+{
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(sealed, sealed + size, nullptr, plain,
+                                                        size, ad, adSize, nullptr, nonce.data(),
+                                                        key.bytes.data());
+}
+
+bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+               const uint8_t* sealed, size_t sealedSize, const uint8_t* ad, size_t adSize,
+               uint8_t* plain)
+{
+    if (sealedSize < kTagSize)
+        return false;
+    const size_t size = sealedSize - kTagSize;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(plain, nullptr, sealed, size,
+                                                            sealed + size, ad, adSize,
+                                                            nonce.data(), key.bytes.data()) != 0)
+    {
+        sodium_memzero(plain, size);
+        return false;
+    }
+    return true;
+}
+
+size_t FirstChunkSealedSize(EKind kind)
+{
+    return FirstChunkPlainSize(kind) + kTagSize;
+}
+
+uint64_t SealedDataSize(uint64_t plainSize)
+{
+    const uint64_t full = plainSize / kChunkSize;
+    const uint64_t rest = plainSize % kChunkSize;
+    if (plainSize != 0 && rest == 0)
+        return full * kSealedChunkSize;
+    return full * kSealedChunkSize + rest + kTagSize;
+}
+
+bool PlainDataSize(uint64_t sealedSize, uint64_t& plainSize)
+{
+    if (sealedSize < kTagSize)
+        return false;
+    const uint64_t full = sealedSize / kSealedChunkSize;
+    const uint64_t rest = sealedSize % kSealedChunkSize;
+    if (rest == 0)
+    {
+        plainSize = full * kChunkSize;
+        return true;
+    }
+    if (rest < kTagSize)
+        return false;
+    plainSize = full * kChunkSize + (rest - kTagSize);
+    return true;
+}
+
+// --- texts ---------------------------------------------------------------------------------
+
+EStatus SealText(CKeys& keys, std::string_view plain, std::string& image)
+{
+    CHeader header;
+    CKey key;
+    const EStatus status = keys.NewFile(EKind::Text, header, key);
+    if (status != EStatus::Ok)
+        return status;
+    const auto head = header.Serialize();
+    const uint64_t dataSize = SealedDataSize(plain.size());
+    std::string out;
+    out.resize(kHeaderSize + FirstChunkSealedSize(EKind::Text) + dataSize);
+    auto* p = reinterpret_cast<uint8_t*>(out.data());
+    std::memcpy(p, head.data(), kHeaderSize);
+    p += kHeaderSize;
+    SealChunk(key, ChunkNonce(header, 0, false), nullptr, 0, head.data(), head.size(), p);
+    p += kTagSize;
+    const auto* in = reinterpret_cast<const uint8_t*>(plain.data());
+    uint64_t counter = 1;
+    size_t offset = 0;
+    do
+    {
+        const size_t size = std::min(kChunkSize, plain.size() - offset);
+        const bool last = offset + size == plain.size();
+        SealChunk(key, ChunkNonce(header, counter, last), in + offset, size, nullptr, 0, p);
+        p += size + kTagSize;
+        offset += size;
+        ++counter;
+    } while (offset < plain.size());
+    image.swap(out);
+    return EStatus::Ok;
+}
+
+bool TextSizeOf(std::string_view image, uint64_t& plainSize)
+{
+    const size_t front = kHeaderSize + FirstChunkSealedSize(EKind::Text);
+    return image.size() >= front && PlainDataSize(image.size() - front, plainSize);
+}
+
+EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+    CHeader header;
+    EStatus status = CHeader::Parse(bytes, image.size(), header);
+    if (status != EStatus::Ok)
+        return status;
+    if (header.eKind != EKind::Text)
+        return EStatus::Unsupported;
+    uint64_t plainSize = 0;
+    if (!TextSizeOf(image, plainSize))
+        return EStatus::Malformed;
+    CKey key;
+    status = keys.KeyFor(header, key);
+    if (status != EStatus::Ok)
+        return status;
+    const uint8_t* p = bytes + kHeaderSize;
+    if (!OpenChunk(key, ChunkNonce(header, 0, false), p, kTagSize, bytes, kHeaderSize, nullptr))
+        return EStatus::WrongPassword;
+    p += kTagSize;
+    CSecretString out(std::string(static_cast<size_t>(plainSize), '\0'));
+    auto* o = reinterpret_cast<uint8_t*>(out.str().data());
+    uint64_t counter = 1;
+    uint64_t offset = 0;
+    do
+    {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(kChunkSize, plainSize - offset));
+        const bool last = offset + size == plainSize;
+        if (!OpenChunk(key, ChunkNonce(header, counter, last), p, size + kTagSize, nullptr, 0,
+                       o + offset))
+            return EStatus::Tampered;
+        p += size + kTagSize;
+        offset += size;
+        ++counter;
+    } while (offset < plainSize);
+    plain = std::move(out);
+    return EStatus::Ok;
+}
+
+// --- names ---------------------------------------------------------------------------------
+
+bool MakeNameRecord(std::string_view name, std::array<uint8_t, kNameRecordSize>& record)
+{
+    record.fill(0);
+    if (name.empty() || name.size() > kMaxNameBytes)
+        return false;
+    record[0] = static_cast<uint8_t>(name.size());
+    std::memcpy(record.data() + 1, name.data(), name.size());
+    return true;
+}
+
+EStatus ReadNameRecord(const std::array<uint8_t, kNameRecordSize>& record, std::string& name)
+{
+    const size_t size = record[0];
+    const std::string_view stored(reinterpret_cast<const char*>(record.data() + 1), size);
+    if (size == 0 || stored == "." || stored == ".." ||
+        stored.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+        !IsValidUtf8(stored))
+        return EStatus::BadName;
+    // The padding is zero in every file this program writes.
+    for (size_t i = 1 + size; i < kNameRecordSize; ++i)
+    {
+        if (record[i] != 0)
+            return EStatus::BadName;
+    }
+    name.assign(stored);
+    return EStatus::Ok;
+}
+} // namespace strong

@@ -1,0 +1,184 @@
+#pragma once
+
+// The Strong level: Argon2id key derivation and XChaCha20-Poly1305 in chunks (the STREAM
+// construction: a per-file nonce prefix, the chunk counter and a last-chunk flag make each
+// chunk's nonce). docs/formats.md describes the layout byte by byte.
+
+#include "secure_buffer.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int32_t kStrongLevel = 2;
+
+namespace strong
+{
+inline constexpr size_t kHeaderSize = 84;
+inline constexpr uint8_t kMagic[4] = {'S', 'C', 'R', 'V'};
+inline constexpr uint8_t kVersion = 1;
+inline constexpr uint8_t kKdfArgon2id13 = 1;
+inline constexpr uint8_t kChunkLog2 = 16;
+inline constexpr size_t kChunkSize = size_t{1} << kChunkLog2; // plain bytes per data chunk
+inline constexpr size_t kTagSize = 16;
+inline constexpr size_t kSealedChunkSize = kChunkSize + kTagSize;
+inline constexpr size_t kKeySize = 32;
+inline constexpr size_t kBatchSaltSize = 16;
+inline constexpr size_t kFileSaltSize = 32;
+inline constexpr size_t kNoncePrefixSize = 16;
+inline constexpr size_t kNonceSize = 24;
+// The first chunk of a file holds its name: one length byte, the name, zeros up to this size.
+inline constexpr size_t kNameRecordSize = 256;
+inline constexpr size_t kMaxNameBytes = kNameRecordSize - 1;
+
+enum class EKind : uint8_t
+{
+    Text = 1, // .vlt
+    File = 2, // .vbn
+};
+
+// Argon2id cost: passes over memory and memory in KiB.
+struct CKdfParams
+{
+    uint32_t nOps = 0;
+    uint32_t nMemKiB = 0;
+    bool operator==(const CKdfParams&) const = default;
+};
+
+// What new files are written with (a few tenths of a second on a desktop).
+inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024};
+// The most a file may ask for; anything above is refused before any memory is taken.
+inline constexpr CKdfParams kMaxKdf{10, 1024 * 1024};
+// The least Argon2id accepts.
+inline constexpr CKdfParams kMinKdf{1, 8};
+
+enum class EStatus
+{
+    Ok,
+    NotStrong,     // the first four bytes are not the Strong level
+    Unsupported,   // an unknown magic, version, kind, key derivation or chunk size
+    TooCostly,     // key derivation parameters beyond kMaxKdf (or below kMinKdf)
+    Malformed,     // lengths that no writer produces: a missing or cut chunk, a stray byte
+    WrongPassword, // the first chunk does not verify: a wrong password or a changed header
+    Tampered,      // a later chunk does not verify, the last one is missing, or bytes follow it
+    BadName,       // a verified name that cannot be a file name in a folder
+    NoMemory,
+    ReadFailed,
+    WriteFailed,
+    Cancelled,
+};
+
+// A short English description, for messages and the command line.
+const char* StatusText(EStatus status);
+
+struct CHeader
+{
+    EKind eKind = EKind::File;
+    CKdfParams kdf;
+    std::array<uint8_t, kBatchSaltSize> batchSalt{};
+    std::array<uint8_t, kFileSaltSize> fileSalt{};
+    std::array<uint8_t, kNoncePrefixSize> noncePrefix{};
+
+    std::array<uint8_t, kHeaderSize> Serialize() const;
+    // Checks everything but the cost first, then the cost against the caps.
+    static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header);
+};
+
+// True when the data starts with the Strong level (4 bytes, little-endian 2).
+bool HasStrongLevel(const uint8_t* bytes, size_t size);
+
+// A 32-byte key that is zeroed when it goes.
+struct CKey
+{
+    std::array<uint8_t, kKeySize> bytes{};
+    CKey() = default;
+    CKey(const CKey& other) = default;
+    CKey& operator=(const CKey& other) = default;
+    ~CKey() { SecureZero(bytes.data(), bytes.size()); }
+};
+
+using RandomFill = std::function<void(uint8_t* data, size_t size)>;
+
+// The keys of one batch. Encryption runs Argon2id once, on the first file, with one batch salt;
+// every file then gets its own file salt and nonce prefix, and its key is keyed BLAKE2b of the
+// file salt under the batch key. Decryption derives a batch key once for each distinct batch
+// salt and cost it meets and keeps it for the rest of the batch. Not for use by two threads
+// at once.
+class CKeys
+{
+public:
+    explicit CKeys(std::string_view password, CKdfParams params = kDefaultKdf,
+                   RandomFill random = {});
+    ~CKeys();
+    CKeys(const CKeys&) = delete;
+    CKeys& operator=(const CKeys&) = delete;
+
+    // A header for a new file of `kind`, with fresh salts, and the file's key.
+    [[nodiscard]] EStatus NewFile(EKind kind, CHeader& header, CKey& key);
+    // The key of an existing file from its parsed header.
+    [[nodiscard]] EStatus KeyFor(const CHeader& header, CKey& key);
+    // True when these keys were made from `password`.
+    bool IsFor(std::string_view password) const { return m_password.str() == password; }
+    // How many times Argon2id ran so far.
+    int Derivations() const { return m_nDerivations; }
+
+private:
+    struct CEntry
+    {
+        std::array<uint8_t, kBatchSaltSize> salt{};
+        CKdfParams kdf;
+        CKey key;
+    };
+    EStatus BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
+                     const CKey*& key);
+
+    CSecretString m_password;
+    CKdfParams m_params;
+    RandomFill m_random;
+    bool m_bHaveBatchSalt = false;
+    std::array<uint8_t, kBatchSaltSize> m_batchSalt{};
+    std::vector<CEntry> m_cache;
+    int m_nDerivations = 0;
+};
+
+// The nonce of chunk `counter` (0 is the first chunk; data chunks count from 1).
+std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t counter, bool last);
+
+// Seals `size` bytes at `plain` into `sealed` (size + kTagSize bytes; may be the same memory).
+void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
+               size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed);
+// Opens `sealedSize` bytes into `plain` (sealedSize - kTagSize bytes). False when the tag
+// does not verify; `plain` is then zeroed.
+[[nodiscard]] bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+                             const uint8_t* sealed, size_t sealedSize, const uint8_t* ad,
+                             size_t adSize, uint8_t* plain);
+
+// The size of a first chunk once sealed.
+size_t FirstChunkSealedSize(EKind kind);
+// The number of sealed bytes that `plainSize` data bytes take (always at least one chunk).
+uint64_t SealedDataSize(uint64_t plainSize);
+// The plain size of `sealedSize` data bytes; false when no writer produces that length.
+bool PlainDataSize(uint64_t sealedSize, uint64_t& plainSize);
+
+// A whole text document at the Strong level: header, first chunk, data chunks.
+[[nodiscard]] EStatus SealText(CKeys& keys, std::string_view plain, std::string& image);
+// Opens a whole image; `plain` is only filled when every chunk verified.
+[[nodiscard]] EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain);
+// The plain size of an image without opening it; false when it cannot be one.
+bool TextSizeOf(std::string_view image, uint64_t& plainSize);
+
+// The first chunk of a file: its name. True when `name` may be stored (1 to 255 bytes).
+bool MakeNameRecord(std::string_view name, std::array<uint8_t, kNameRecordSize>& record);
+// The stored name of an opened first chunk: BadName unless it is a plain file name (UTF-8,
+// no '/', no NUL, not "." or "..").
+EStatus ReadNameRecord(const std::array<uint8_t, kNameRecordSize>& record, std::string& name);
+
+// Random bytes from the system's generator.
+void SystemRandom(uint8_t* data, size_t size);
+// Makes the library ready; safe to call from any thread, any number of times.
+void Initialise();
+} // namespace strong

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "file_cipher_context.h"
+#include "file_descriptor.h"
+#include "strong_format.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Streams the data chunks of a Strong file between a source and an output. Blocks of several
+// chunks go to two threads in turns (the caller's and one more): each reads its block at its
+// offset, seals or opens its chunks, and writes when its turn comes, so the output stays in
+// order. Every chunk's nonce carries its number and whether it is the last, so a block can be
+// sealed anywhere; a read of one byte past each block tells the last chunk. Progress and the
+// stop request are only touched on the caller's thread.
+class CStrongPass
+{
+public:
+    static constexpr size_t kChunksPerBlock = 8;
+    // Below this many source bytes a second thread costs more than it saves.
+    static constexpr uint64_t kThreadedFrom = 4 * kChunksPerBlock * strong::kChunkSize;
+
+    // `sourceOffset`: where the data starts in the source (read with pread only).
+    CStrongPass(const CFileDescriptor& source, uint64_t sourceOffset, IOutputFile& output,
+                const strong::CHeader& header, const strong::CKey& key,
+                const CFileCipherContext& ctx)
+        : m_source(source), m_nSourceOffset(sourceOffset), m_output(output), m_header(header),
+          m_key(key), m_ctx(ctx)
+    {
+    }
+
+    // Plain source to sealed chunks. `total`: the expected source size, for progress only.
+    [[nodiscard]] strong::EStatus Seal(uint64_t total);
+    // Sealed chunks to plain data; Tampered or Malformed at the first chunk that fails.
+    [[nodiscard]] strong::EStatus Open(uint64_t total);
+    // Plain bytes sealed or opened.
+    uint64_t PlainBytes() const { return m_nPlain; }
+
+private:
+    class CTurns;
+    struct CBuffers;
+    strong::EStatus Run(uint64_t total);
+    void Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint64_t step, bool isCaller,
+                uint64_t total);
+    // Transforms block `index` of `got` source bytes (`more`: the source goes on after it);
+    // the output size goes to `outSize`.
+    strong::EStatus Transform(uint64_t index, const uint8_t* in, size_t got, bool more,
+                              uint8_t* out, size_t& outSize) const;
+    size_t InBlockSize() const;
+    size_t OutBlockSize() const;
+    bool IsCancelled() const;
+    void Report(uint64_t done, uint64_t total) const;
+
+    const CFileDescriptor& m_source;
+    uint64_t m_nSourceOffset;
+    IOutputFile& m_output;
+    const strong::CHeader& m_header;
+    const strong::CKey& m_key;
+    const CFileCipherContext& m_ctx;
+    bool m_bSeal = true;
+    uint64_t m_nPlain = 0;
+};
