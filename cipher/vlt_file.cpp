@@ -27,7 +27,8 @@ CVltFileResult WriteVltFile(const std::string& path, const CCodeString& record)
     std::string bytes;
     record.StoreTo(bytes);
     CAtomicFile file;
-    if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
+    // Strong records are private to their owner.
+    if (!file.Open(path, record.IsStrong() ? 0600 : 0666) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
         return {EVltFileError::Write, file.Error(), ECodeStringStatus::Ok};
     return {};
 }
