@@ -323,11 +323,13 @@ CFileStatus PrivateStatus(const CFileStatus& status)
     return result;
 }
 
-// The keys of the batch when it has them for this password, else `local` made for this file.
+// The keys of the batch when it has them, else `local` made for this file. A batch's keys hold
+// the Strong form of its password (UTF-8), which differs from `password`, the form the other
+// levels take (Windows-1252), as soon as the password has a character beyond ASCII.
 strong::CKeys& KeysFor(const CFileCipherContext& ctx, std::string_view password,
                        std::unique_ptr<strong::CKeys>& local)
 {
-    if (ctx.m_pStrongKeys != nullptr && ctx.m_pStrongKeys->IsFor(password))
+    if (ctx.m_pStrongKeys != nullptr)
         return *ctx.m_pStrongKeys;
     local = std::make_unique<strong::CKeys>(password);
     return *local;
@@ -457,7 +459,8 @@ bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
         result = strong::EStatus::Malformed;
     if (result != strong::EStatus::Ok)
     {
-        ui.ShowNotice(StrongUnreadableText(path, result));
+        ui.ShowNotice(result == strong::EStatus::Tampered ? StrongTamperedText(path)
+                                                          : StrongUnreadableText(path, result));
         return false;
     }
 
@@ -696,9 +699,9 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         ui.ShowNotice(DecryptReadFailedText(path));
         return false;
     }
-    uint8_t level[4];
-    if (source.ReadFully(level, sizeof level, 0) == static_cast<ssize_t>(sizeof level) &&
-        strong::HasStrongLevel(level, sizeof level))
+    uint8_t start[12];
+    const ssize_t startSize = source.ReadFully(start, sizeof start, 0);
+    if (startSize >= 4 && strong::LooksStrong(start, static_cast<size_t>(startSize)))
         return DecryptStrongFile(path, source, status, password, ctx);
 
     uint8_t header[kVbnHeaderSize];

@@ -249,7 +249,7 @@ ECodeStringStatus CCodeString::LoadFrom(std::string_view bytes)
         Clear();
         return ECodeStringStatus::Truncated;
     }
-    if (strong::HasStrongLevel(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+    if (strong::LooksStrong(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
     {
         Clear();
         return LoadStrong(std::string(bytes));
@@ -266,7 +266,7 @@ ECodeStringStatus CCodeString::LoadFrom(std::istream& in, uint64_t size)
         Clear();
         return ECodeStringStatus::Truncated;
     }
-    if (strong::HasStrongLevel(header, 4))
+    if (strong::LooksStrong(header, kHeaderSize))
     {
         Clear();
         // A Strong image is small next to what a text document can hold; the rest is read

@@ -16,7 +16,8 @@ struct CFileCipherContext
     IProgress* m_pProgress = nullptr;
     // Empty: atomic files on disk.
     OutputFileMaker m_makeOutput;
-    // Strong-level keys shared by the files of one batch (one Argon2id per batch); null: each
-    // file derives its own.
+    // Strong-level keys shared by the files of one batch (one Argon2id per batch), made from the
+    // Strong form of the password (UTF-8); every Strong file of the batch uses them, whatever
+    // form of the password the file operation is given. Null: each file derives its own.
     strong::CKeys* m_pStrongKeys = nullptr;
 };

@@ -135,6 +135,23 @@ bool HasStrongLevel(const uint8_t* bytes, size_t size)
     return size >= 4 && GetU32(bytes) == static_cast<uint32_t>(kStrongLevel);
 }
 
+bool LooksStrong(const uint8_t* bytes, size_t size)
+{
+    if (HasStrongLevel(bytes, size))
+        return true;
+    if (size < 8 || std::memcmp(bytes + 4, kMagic, 4) != 0)
+        return false;
+    const uint8_t expected[4] = {kVersion, 0, kKdfArgon2id13, kChunkLog2};
+    for (size_t i = 8; i < std::min<size_t>(size, 12); ++i)
+    {
+        const bool kind = i == 9 && (bytes[i] == static_cast<uint8_t>(EKind::Text) ||
+                                     bytes[i] == static_cast<uint8_t>(EKind::File));
+        if (i != 9 ? bytes[i] != expected[i - 8] : !kind)
+            return false;
+    }
+    return true;
+}
+
 std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
 {
     std::array<uint8_t, kHeaderSize> out{};
@@ -155,7 +172,7 @@ std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
 EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
 {
     if (!HasStrongLevel(bytes, size))
-        return EStatus::NotStrong;
+        return LooksStrong(bytes, size) ? EStatus::Tampered : EStatus::NotStrong;
     if (size < kHeaderSize)
         return EStatus::Malformed;
     if (std::memcmp(bytes + 4, kMagic, 4) != 0 || bytes[8] != kVersion ||

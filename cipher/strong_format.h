@@ -90,6 +90,11 @@ struct CHeader
 
 // True when the data starts with the Strong level (4 bytes, little-endian 2).
 bool HasStrongLevel(const uint8_t* bytes, size_t size);
+// True also when only the level field was changed: the magic follows (and, in as many of the
+// next bytes as `size` holds, the version, a kind, the key derivation and the chunk size), which
+// no file of the earlier levels starts with. Such data must be refused, never read as an
+// earlier level's file.
+bool LooksStrong(const uint8_t* bytes, size_t size);
 
 // A 32-byte key that is zeroed when it goes.
 struct CKey
