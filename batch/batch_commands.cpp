@@ -31,13 +31,14 @@ std::vector<std::string> ToPaths(const QStringList& list)
     return paths;
 }
 
-// The password dialog's answers that a binary job takes.
+// The password dialog's answers that a binary job takes. The dialog gives the password in the
+// form of its level (UTF-8 at Strong, Windows-1252 at the others); the job keeps both forms.
 void TakeAnswers(const CPasswordDialog& dialog, CBinaryBatchJob& job)
 {
     job.m_nLevel = dialog.GetLevel();
     job.m_bCamouflage = dialog.GetCamouflage() != 0;
     job.m_bWipe = dialog.GetWipe() != 0;
-    job.m_strPassword = dialog.m_strPassword;
+    SetJobPassword(job, dialog.m_strPassword, dialog.GetLevel());
 }
 
 // A password the command cannot use ends it, with the command's notice if it has one.
@@ -177,7 +178,7 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     if (bEncrypt)
         TakeAnswers(password, job);
     else
-        job.m_strPassword = password.m_strPassword;
+        SetJobPassword(job, password.m_strPassword, password.GetLevel());
     if (RefusesPassword(eKind, job.m_strPassword, ui))
         return;
 

@@ -4,10 +4,26 @@
 #include "batch_texts.h"
 #include "file_selection.h"
 #include "folder_walk.h"
+#include "strong_format.h"
+#include "text_bytes.h"
+
+#include <memory>
 
 namespace
 {
 constexpr size_t kMinPasswordBytes = 2;
+
+bool EncryptsStrong(const CBinaryBatchJob& job)
+{
+    return IsEncryption(job.m_eKind) && job.m_nLevel == kStrongLevel;
+}
+
+// The password the file cipher is handed: encrypting at Strong, the Strong form; else the form of
+// the other levels (decrypting, Strong files take the batch's keys instead).
+const std::string& CipherPassword(const CBinaryBatchJob& job)
+{
+    return EncryptsStrong(job) ? job.m_strStrongPassword.str() : job.m_strPassword.str();
+}
 
 CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
 {
@@ -15,7 +31,7 @@ CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContex
     ctx.m_ui.SetStatusText(kBatchBusyStatus);
     if (job.m_eKind == EBinaryBatch::EncryptFolder)
         (void)EncryptFolderTree(job.m_strFolder, job.m_nLevel, job.m_bCamouflage, job.m_bWipe,
-                                job.m_strPassword.str(), job.m_bSubfolders, ctx, &counts);
+                                CipherPassword(job), job.m_bSubfolders, ctx, &counts);
     else
         (void)DecryptFolderTree(job.m_strFolder, job.m_strPassword.str(), job.m_bSubfolders, ctx,
                                 &counts);
@@ -29,7 +45,7 @@ CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileCipherCon
     const CSelectionCounts counts =
         job.m_eKind == EBinaryBatch::EncryptFiles
             ? EncryptFileSelection(job.m_paths, job.m_nLevel, job.m_bCamouflage, job.m_bWipe,
-                                   job.m_strPassword.str(), ctx)
+                                   CipherPassword(job), ctx)
             : DecryptFileSelection(job.m_paths, job.m_strPassword.str(), ctx);
     return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}};
 }
@@ -53,10 +69,40 @@ int32_t CountJobFiles(const CBinaryBatchJob& job)
     return CountEligibleFiles(job.m_paths, bDecrypt);
 }
 
+void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t level)
+{
+    job.m_strPassword.Clear();
+    job.m_strStrongPassword.Clear();
+    if (level != kStrongLevel)
+    {
+        job.m_strPassword = password;
+        // Character by character into room taken beforehand: a growing buffer would leave
+        // copies of the password behind in memory it gave back.
+        std::string& utf8 = job.m_strStrongPassword.str();
+        utf8.reserve(3 * password.size());
+        for (const char ch : password.str())
+            utf8 += Cp1252ToUtf8(std::string_view(&ch, 1));
+        return;
+    }
+    job.m_strStrongPassword = password;
+    job.m_strPassword.str().reserve(password.size());
+    if (!Utf8ToCp1252(password.str(), job.m_strPassword.str()))
+        job.m_strPassword = password;
+}
+
 CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
 {
+    // Encrypting at another level needs no keys; decrypting, any file may be Strong. Keys that
+    // no Strong file asks for never run the key derivation.
+    std::unique_ptr<strong::CKeys> ownKeys;
+    CFileCipherContext batchCtx = ctx;
+    if (batchCtx.m_pStrongKeys == nullptr && (EncryptsStrong(job) || !IsEncryption(job.m_eKind)))
+    {
+        ownKeys = std::make_unique<strong::CKeys>(job.m_strStrongPassword.str());
+        batchCtx.m_pStrongKeys = ownKeys.get();
+    }
     CBinaryBatchResult result =
-        IsFolderBatch(job.m_eKind) ? RunFolder(job, ctx) : RunSelection(job, ctx);
+        IsFolderBatch(job.m_eKind) ? RunFolder(job, batchCtx) : RunSelection(job, batchCtx);
     const EBatchScope scope =
         IsFolderBatch(job.m_eKind) ? EBatchScope::Folder : EBatchScope::SelectedFiles;
     result.m_strSummary = IsEncryption(job.m_eKind)

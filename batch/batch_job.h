@@ -29,7 +29,11 @@ struct CBinaryBatchJob
     int32_t m_nLevel = 0;
     bool m_bCamouflage = false;
     bool m_bWipe = false;
-    CSecretString m_strPassword; // Windows-1252 bytes
+    // The password in the two forms the levels take: Windows-1252 bytes for Moderate and High
+    // (the UTF-8 bytes when the text has no such form), UTF-8 bytes for Strong. SetJobPassword
+    // fills both.
+    CSecretString m_strPassword;
+    CSecretString m_strStrongPassword;
 };
 
 struct CBinaryBatchResult
@@ -47,8 +51,15 @@ struct CBinaryBatchResult
 // once to count them).
 [[nodiscard]] int32_t CountJobFiles(const CBinaryBatchJob& job);
 
+// Sets both forms of the job's password from `password` in the form of `level`: UTF-8 at the
+// Strong level, Windows-1252 at the others.
+void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t level);
+
 // Runs the job: status "Processing...", every eligible file, status "Ready". Per-file failures
 // reach the user through ctx as they happen; the result carries the summary notice's text.
+// Strong files share one set of keys, so the whole job runs the key derivation once (and, when
+// decrypting, once for each batch of files it meets): ctx.m_pStrongKeys when the caller brings
+// them, else keys the job makes on the calling thread from the Strong form of the password.
 [[nodiscard]] CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job,
                                                 const CFileCipherContext& ctx);
 

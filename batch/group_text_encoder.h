@@ -26,6 +26,7 @@ public:
 
     explicit CGroupTextEncoder(IBatchHost& host) : m_host(host) {}
 
+    // `password` is in the form of `level`: UTF-8 at the Strong level, Windows-1252 at the others.
     [[nodiscard]] CResult Run(const QStringList& paths, const CSecretString& password,
                               int32_t level, CBatchRun& run, CBatchProgress& progress);
 

@@ -21,12 +21,15 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to decrypt");
 
+    // Any file may be Strong: the password is read in that form, the widest.
     CSecretString password;
-    if (!ReadCommandPassword(io, parsed, false, password))
+    if (!ReadCommandPassword(io, parsed, false, EPasswordForm::Strong, password))
         return kExitUsage;
     CCliFileBatch batch(io);
+    batch.ShareStrongKeys(password.str());
+    const CSecretString legacy = LegacyFormOf(password);
     const CSelectionCounts counts =
-        DecryptFileSelection(parsed.Positional(), password.str(), batch.Context());
+        DecryptFileSelection(parsed.Positional(), legacy.str(), batch.Context());
     return batch.Finish(DecryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded),
                         counts.m_nAttempted, counts.m_nSucceeded, counts.m_bStopped);
 }

@@ -23,12 +23,15 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     if (!folder)
         return ReportUsageError(io, kCommand, error);
 
+    // Any file may be Strong: the password is read in that form, the widest.
     CSecretString password;
-    if (!ReadCommandPassword(io, parsed, false, password))
+    if (!ReadCommandPassword(io, parsed, false, EPasswordForm::Strong, password))
         return kExitUsage;
     CCliFileBatch batch(io);
+    batch.ShareStrongKeys(password.str());
+    const CSecretString legacy = LegacyFormOf(password);
     CWalkCounts counts;
-    const int32_t done = DecryptFolderTree(*folder, password.str(), parsed.Has("--subfolders"),
+    const int32_t done = DecryptFolderTree(*folder, legacy.str(), parsed.Has("--subfolders"),
                                            batch.Context(), &counts);
     return batch.Finish(DecryptionSummaryText(EBatchScope::Folder, done), counts.m_nAttempted, done,
                         counts.m_bStopped);

@@ -46,13 +46,22 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
         return kExitSomeFailed;
     }
 
+    // A Strong document takes the password's UTF-8 bytes, one of the other levels its
+    // Windows-1252 bytes.
     CSecretString password;
-    if (!ReadCommandPassword(io, parsed, false, password))
+    const EPasswordForm form = record.IsStrong() ? EPasswordForm::Strong : EPasswordForm::Legacy;
+    if (!ReadCommandPassword(io, parsed, false, form, password))
         return kExitUsage;
 
     CSecretString text;
     text.str().resize(static_cast<size_t>(record.GetCount()) + 1);
-    record.Decrypt(password.str(), text.str().data());
+    // Only the Strong level can tell a wrong password; then nothing is written.
+    const ECodeStringStatus status = record.Decrypt(password.str(), text.str().data());
+    if (status != ECodeStringStatus::Ok)
+    {
+        PrintError(io, path + ": " + UnixLineBreaks(CodeStringMessage(status)));
+        return kExitSomeFailed;
+    }
     text.str().pop_back(); // the terminator
 
     if (const auto out = parsed.Value("-o"))

@@ -21,18 +21,19 @@ int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    // Moderate, as the binary encryption dialogs open.
-    const std::optional<int32_t> level = ParseLevelOption(parsed, 0);
+    const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
     if (!level)
-        return ReportUsageError(io, kCommand, "--level is moderate or high");
+        return ReportUsageError(io, kCommand, kLevelValues);
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to encrypt");
 
     CSecretString password;
-    if (!ReadCommandPassword(io, parsed, true, password))
+    if (!ReadCommandPassword(io, parsed, true, PasswordFormOf(*level), password))
         return kExitUsage;
     const bool wipe = parsed.Has("--wipe");
     CCliFileBatch batch(io);
+    if (*level == kStrongLevel)
+        batch.ShareStrongKeys(password.str());
     const CSelectionCounts counts =
         EncryptFileSelection(parsed.Positional(), *level, parsed.Has("--camouflage"), wipe,
                              password.str(), batch.Context());

@@ -19,18 +19,20 @@ int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    const std::optional<int32_t> level = ParseLevelOption(parsed, 0);
+    const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
     if (!level)
-        return ReportUsageError(io, kCommand, "--level is moderate or high");
+        return ReportUsageError(io, kCommand, kLevelValues);
     const std::optional<std::string> folder = FolderArgument(parsed, error);
     if (!folder)
         return ReportUsageError(io, kCommand, error);
 
     CSecretString password;
-    if (!ReadCommandPassword(io, parsed, true, password))
+    if (!ReadCommandPassword(io, parsed, true, PasswordFormOf(*level), password))
         return kExitUsage;
     const bool wipe = parsed.Has("--wipe");
     CCliFileBatch batch(io);
+    if (*level == kStrongLevel)
+        batch.ShareStrongKeys(password.str());
     CWalkCounts counts;
     const int32_t done =
         EncryptFolderTree(*folder, *level, parsed.Has("--camouflage"), wipe, password.str(),

@@ -4,6 +4,7 @@
 #include "document_texts.h"
 #include "file_command_support.h"
 #include "secure_buffer.h"
+#include "strong_format.h"
 #include "text_bytes.h"
 #include "vlt_file.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 namespace
@@ -47,9 +49,10 @@ bool ReadWholeFile(const std::string& path, CSecretString& bytes, std::string& e
     return true;
 }
 
-// Encrypts one file into its .vlt beside it; false after telling the user why not.
+// Encrypts one file into its .vlt beside it; false after telling the user why not. `keys` are
+// the run's Strong keys (at the Strong level).
 bool EncryptTextFile(CCliStreams& io, const std::string& path, const CSecretString& password,
-                     int32_t level, std::set<std::string>& written)
+                     int32_t level, strong::CKeys* keys, std::set<std::string>& written)
 {
     CSecretString bytes;
     std::string error;
@@ -90,8 +93,8 @@ bool EncryptTextFile(CCliStreams& io, const std::string& path, const CSecretStri
     bytes.str().resize(length + 1);
     bytes.str()[length] = '\0';
     CCodeString record(level);
-    const ECodeStringStatus status =
-        record.Encrypt(password.str(), bytes.str().data(), length, encoding, SystemSecondsNow);
+    const ECodeStringStatus status = record.Encrypt(password.str(), bytes.str().data(), length,
+                                                    encoding, SystemSecondsNow, keys);
     if (status != ECodeStringStatus::Ok)
     {
         PrintError(io, path + ": " + CodeStringMessage(status));
@@ -114,20 +117,26 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    const std::optional<int32_t> level = ParseLevelOption(parsed, 1);
+    const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
     if (!level)
-        return ReportUsageError(
-            io, kCommand, "--level is moderate or high, not '" + *parsed.Value("--level") + "'");
+        return ReportUsageError(io, kCommand,
+                                std::string(kLevelValues) + ", not '" + *parsed.Value("--level") +
+                                    "'");
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to encrypt");
 
     CSecretString password;
-    if (!ReadCommandPassword(io, parsed, true, password))
+    if (!ReadCommandPassword(io, parsed, true, PasswordFormOf(*level), password))
         return kExitUsage;
 
+    // One key derivation for all the documents of the run.
+    std::optional<strong::CKeys> keys;
+    if (*level == kStrongLevel)
+        keys.emplace(password.str());
     std::set<std::string> written;
     bool allDone = true;
     for (const std::string& path : parsed.Positional())
-        allDone = EncryptTextFile(io, path, password, *level, written) && allDone;
+        allDone =
+            EncryptTextFile(io, path, password, *level, keys ? &*keys : nullptr, written) && allDone;
     return allDone ? kExitOk : kExitSomeFailed;
 }

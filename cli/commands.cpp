@@ -6,20 +6,23 @@ std::span<const CCliCommand> CliCommands()
 {
     static const CCliCommand commands[] = {
         {"version", "version", "Prints the program's version.", RunVersion},
-        {"encrypt-text", "encrypt-text [--level moderate|high] [--password-file FILE] FILE...",
-         "Encrypts text files into encrypted text documents (.vlt) beside them; level high.",
+        {"encrypt-text",
+         "encrypt-text [--level strong|high|moderate] [--password-file FILE] FILE...",
+         "Encrypts text files into encrypted text documents (.vlt) beside them; level strong.",
          RunEncryptText},
         {"decrypt-text", "decrypt-text [--password-file FILE] [-o OUT] FILE.vlt",
          "Decrypts an encrypted text document to OUT, or to standard output.", RunDecryptText},
         {"encrypt",
-         "encrypt [--level moderate|high] [--camouflage] [--wipe] [--password-file FILE] FILE...",
-         "Encrypts files of any kind into .vbn files beside them; level moderate.", RunEncrypt},
+         "encrypt [--level strong|high|moderate] [--camouflage] [--wipe] [--password-file FILE] "
+         "FILE...",
+         "Encrypts files of any kind into .vbn files beside them; level strong.", RunEncrypt},
         {"decrypt", "decrypt [--password-file FILE] FILE...",
          "Decrypts .vbn files into the names stored in them, beside them.", RunDecrypt},
         {"encrypt-folder",
-         "encrypt-folder [--subfolders] [--level moderate|high] [--camouflage] [--wipe] "
+         "encrypt-folder [--subfolders] [--level strong|high|moderate] [--camouflage] [--wipe] "
          "[--password-file FILE] FOLDER",
-         "Encrypts every file of a folder (and its subfolders) whose path holds no \".vbn\".",
+         "Encrypts every file of a folder (and its subfolders) whose path holds no \".vbn\"; "
+         "level strong.",
          RunEncryptFolder},
         {"decrypt-folder", "decrypt-folder [--subfolders] [--password-file FILE] FOLDER",
          "Decrypts every file of a folder (and its subfolders) whose path holds \".vbn\".",

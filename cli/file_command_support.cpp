@@ -1,7 +1,5 @@
 #include "file_command_support.h"
 
-#include "password_input.h"
-
 #include <ostream>
 #include <sys/stat.h>
 
@@ -14,17 +12,33 @@ std::optional<int32_t> ParseLevelOption(const CCliArgs& args, int32_t fallback)
         return 0;
     if (*value == "high")
         return 1;
+    if (*value == "strong")
+        return kStrongLevel;
     return std::nullopt;
 }
 
-bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm,
+EPasswordForm PasswordFormOf(int32_t level)
+{
+    return level == kStrongLevel ? EPasswordForm::Strong : EPasswordForm::Legacy;
+}
+
+bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm, EPasswordForm form,
                          CSecretString& password)
 {
     std::string error;
-    if (ReadCliPassword(io, {args.Value("--password-file"), bConfirm}, password, error))
+    if (ReadCliPassword(io, {args.Value("--password-file"), bConfirm, form}, password, error))
         return true;
     PrintError(io, error);
     return false;
+}
+
+CSecretString LegacyFormOf(const CSecretString& strongForm)
+{
+    CSecretString legacy;
+    std::string unused;
+    if (!ConvertCliPassword(strongForm.str(), legacy, unused))
+        legacy = strongForm;
+    return legacy;
 }
 
 std::optional<std::string> FolderArgument(const CCliArgs& args, std::string& error)
@@ -55,6 +69,12 @@ CCliFileBatch::CCliFileBatch(CCliStreams& io)
     : m_io(io), m_progress(io.err, io.errIsTerminal),
       m_ui(io, &m_progress), m_context{m_ui, &m_progress, {}}
 {
+}
+
+void CCliFileBatch::ShareStrongKeys(std::string_view strongForm)
+{
+    m_pStrongKeys = std::make_unique<strong::CKeys>(strongForm);
+    m_context.m_pStrongKeys = m_pStrongKeys.get();
 }
 
 int CCliFileBatch::Finish(const std::string& summary, int32_t attempted, int32_t succeeded,

@@ -5,22 +5,36 @@
 #include "cli_options.h"
 #include "cli_progress.h"
 #include "file_cipher_context.h"
+#include "password_input.h"
 #include "secure_buffer.h"
+#include "strong_format.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the file commands share: the --level option, the password, the folder argument, the
 // progress and summary of a batch.
 
-// moderate or high; `fallback` when the option is absent; nullopt for another value.
+// moderate, high or strong; `fallback` when the option is absent; nullopt for another value.
 std::optional<int32_t> ParseLevelOption(const CCliArgs& args, int32_t fallback);
+// The usage error of a --level value that is none of these.
+inline constexpr const char* kLevelValues = "--level is strong, high or moderate";
+
+// The password form that encrypting at `level` takes.
+EPasswordForm PasswordFormOf(int32_t level);
 
 // Reads the password named by --password-file, or asks for it on the terminal (twice when
-// `bConfirm`); false after printing why not.
+// `bConfirm`), in `form`; false after printing why not.
 [[nodiscard]] bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm,
-                                       CSecretString& password);
+                                       EPasswordForm form, CSecretString& password);
+
+// The form a decrypting command hands to files of Moderate and High, from the Strong form it
+// read: its Windows-1252 bytes, or, for text that has none, the UTF-8 bytes, which no password of
+// those levels can then match.
+CSecretString LegacyFormOf(const CSecretString& strongForm);
 
 // The one folder a folder command works on; nullopt with the usage message otherwise.
 std::optional<std::string> FolderArgument(const CCliArgs& args, std::string& error);
@@ -37,6 +51,10 @@ public:
     CCliFileBatch& operator=(const CCliFileBatch&) = delete;
 
     const CFileCipherContext& Context() const { return m_context; }
+    // Gives the Strong files of the batch one set of keys, made on this thread from the Strong
+    // form of the password: one key derivation for all the files it encrypts, one for each batch
+    // of files it decrypts.
+    void ShareStrongKeys(std::string_view strongForm);
     // Clears the progress bar, prints `summary` on standard output ("\r\n" as "\n") and gives
     // the exit code: 0 when every file handed on succeeded and nothing was stopped.
     int Finish(const std::string& summary, int32_t attempted, int32_t succeeded, bool stopped);
@@ -46,4 +64,5 @@ private:
     CCliProgress m_progress;
     CCliInteraction m_ui;
     CFileCipherContext m_context;
+    std::unique_ptr<strong::CKeys> m_pStrongKeys;
 };

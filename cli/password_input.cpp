@@ -13,8 +13,8 @@
 namespace
 {
 // Longer lines are refused rather than grown, so no copy of a secret is left behind in memory
-// that was given back.
-constexpr size_t kLineLimit = 256;
+// that was given back. The longest password fits with the '\r' of a "\r\n" line end.
+constexpr size_t kLineLimit = kCliStrongPasswordMaxBytes + 1;
 
 enum class ELineResult
 {
@@ -88,11 +88,10 @@ bool AskOnTerminal(CCliStreams& io, const std::string& prompt, CSecretString& ty
     const CEchoOff echoOff;
     return LineError(ReadSecretLine(io.in, typed), "the terminal input", error);
 }
-} // namespace
 
-bool ConvertCliPassword(std::string_view utf8, CSecretString& password, std::string& error)
+// What every form asks of the typed text.
+bool IsUsableText(std::string_view utf8, std::string& error)
 {
-    password.Clear();
     if (utf8.find('\0') != std::string_view::npos)
     {
         error = "the password must not contain a zero byte";
@@ -103,18 +102,54 @@ bool ConvertCliPassword(std::string_view utf8, CSecretString& password, std::str
         error = "the password is not valid UTF-8";
         return false;
     }
+    return true;
+}
+
+// The typed text in the requested form.
+bool TakeForm(std::string_view utf8, EPasswordForm form, CSecretString& password,
+              std::string& error)
+{
+    if (form == EPasswordForm::Legacy)
+        return ConvertCliPassword(utf8, password, error);
+    password.Clear();
+    if (!CheckStrongPassword(utf8, error))
+        return false;
+    password.str().reserve(utf8.size());
+    password.str().assign(utf8);
+    return true;
+}
+} // namespace
+
+bool CheckStrongPassword(std::string_view utf8, std::string& error)
+{
+    if (!IsUsableText(utf8, error))
+        return false;
+    if (utf8.size() < kCliPasswordMinBytes || utf8.size() > kCliStrongPasswordMaxBytes)
+    {
+        error = "the password must be 2 to 256 bytes long (a character takes 1 to 4 of them)";
+        return false;
+    }
+    return true;
+}
+
+bool ConvertCliPassword(std::string_view utf8, CSecretString& password, std::string& error)
+{
+    password.Clear();
+    if (!IsUsableText(utf8, error))
+        return false;
     password.str().reserve(utf8.size());
     if (!Utf8ToCp1252(utf8, password.str()))
     {
         password.Clear();
-        error = "the password holds a character that has no Windows-1252 byte; use only "
-                "letters, digits and signs of the Western European character set";
+        error = "the password holds a character that has no Windows-1252 byte; at levels "
+                "moderate and high use only letters, digits and signs of the Western European "
+                "character set";
         return false;
     }
     if (password.size() < kCliPasswordMinBytes || password.size() > kCliPasswordMaxBytes)
     {
         password.Clear();
-        error = "the password must be 2 to 12 characters long";
+        error = "the password must be 2 to 12 characters long at levels moderate and high";
         return false;
     }
     return true;
@@ -143,7 +178,7 @@ bool ReadCliPassword(CCliStreams& io, const CPasswordRequest& request, CSecretSt
             if (!LineError(ReadSecretLine(in, typed), "the password file " + file, error))
                 return false;
         }
-        return ConvertCliPassword(typed.str(), password, error);
+        return TakeForm(typed.str(), request.eForm, password, error);
     }
 
     if (!io.inIsTerminal)
@@ -154,7 +189,7 @@ bool ReadCliPassword(CCliStreams& io, const CPasswordRequest& request, CSecretSt
     }
     if (!AskOnTerminal(io, "Password: ", typed, error))
         return false;
-    if (!ConvertCliPassword(typed.str(), password, error))
+    if (!TakeForm(typed.str(), request.eForm, password, error))
         return false;
     if (request.bConfirm)
     {

@@ -8,23 +8,37 @@
 #include <string_view>
 
 // Passwords of scrivel-cli: never from the command line. They are read from a file (its first
-// line; "-" is standard input) or asked on the terminal without echo, and converted from UTF-8
-// to the Windows-1252 bytes the ciphers use, so that documents of earlier versions still decrypt.
+// line; "-" is standard input) or asked on the terminal without echo. The Strong level takes the
+// typed text's UTF-8 bytes as they are; Moderate and High take it converted to the Windows-1252
+// bytes their ciphers use, so that documents of earlier versions still decrypt.
 
 inline constexpr size_t kCliPasswordMinBytes = 2;
-inline constexpr size_t kCliPasswordMaxBytes = 12;
+inline constexpr size_t kCliPasswordMaxBytes = 12;         // Moderate and High: Windows-1252
+inline constexpr size_t kCliStrongPasswordMaxBytes = 256;  // Strong: UTF-8
 
-// Where the password comes from and whether it is asked twice on the terminal.
+// The form the password is wanted in.
+enum class EPasswordForm
+{
+    Legacy, // Moderate and High: 2 to 12 Windows-1252 bytes
+    Strong, // any text of 2 to 256 UTF-8 bytes; also what decryption asks for, since every
+            // password of the other levels is one of these
+};
+
+// Where the password comes from, whether it is asked twice on the terminal and its form.
 struct CPasswordRequest
 {
     std::optional<std::string> passwordFile; // unset: ask on the terminal
     bool bConfirm = false;                   // encrypting: ask twice, both must match
+    EPasswordForm eForm = EPasswordForm::Legacy;
 };
 
-// Reads and checks the password; false with a message for the user.
+// Reads and checks the password; false with a message for the user. `password` holds the bytes
+// of the requested form.
 [[nodiscard]] bool ReadCliPassword(CCliStreams& io, const CPasswordRequest& request,
                                    CSecretString& password, std::string& error);
 
 // Converts a typed UTF-8 password to Windows-1252 bytes and checks its length.
 [[nodiscard]] bool ConvertCliPassword(std::string_view utf8, CSecretString& password,
                                       std::string& error);
+// Checks a typed password for the Strong level: UTF-8 without a zero byte, 2 to 256 bytes.
+[[nodiscard]] bool CheckStrongPassword(std::string_view utf8, std::string& error);

@@ -1,15 +1,18 @@
 // The batch commands' logic without windows: the files a job expects against the files it hands
-// on, the per-file progress hook, the password rule of each command, the names of Group Text File
-// Encode, the progress shared between threads, and the remembered folder.
+// on, the per-file progress hook, the password rule of each command, Strong batches (one key
+// derivation each, the password's two forms), the names of Group Text File Encode, the progress
+// shared between threads, and the remembered folder.
 #include "batch_job.h"
 #include "batch_progress.h"
 #include "bin_path_setting.h"
 #include "file_cipher_fixture.h"
 #include "group_encode_names.h"
 #include "registry_store.h"
+#include "strong_format.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -101,6 +104,172 @@ INSTANTIATE_TEST_SUITE_P(
                       CCountCase{"EncryptFiles", EBinaryBatch::EncryptFiles, false, 3},
                       CCountCase{"DecryptFiles", EBinaryBatch::DecryptFiles, false, 2}),
     [](const ::testing::TestParamInfo<CCountCase>& info) { return info.param.pszName; });
+
+// --- Strong batches --------------------------------------------------------------------------
+
+namespace
+{
+using namespace std::string_literals;
+
+// "café noir" as the password dialog gives it: Windows-1252 at High, UTF-8 at Strong.
+const CSecretString kCp1252Password("caf\xE9 noir");
+const CSecretString kUtf8Password("caf\xC3\xA9 noir");
+
+struct CStrongCase
+{
+    const char* pszName;
+    EBinaryBatch eEncrypt;
+    EBinaryBatch eDecrypt;
+};
+
+void PrintTo(const CStrongCase& c, std::ostream* os) { *os << c.pszName; }
+
+class BatchStrong : public CFileCipherTest, public ::testing::WithParamInterface<CStrongCase>
+{
+protected:
+    // The files of the batch, by name, with their bytes: one of more than a chunk, an empty one,
+    // one in a subfolder.
+    const std::map<std::string, std::string> m_files = {
+        {"a.txt", "alpha"},
+        {"b.bin", PatternBytes(strong::kChunkSize + 1000, 7)},
+        {"empty", ""},
+        {"sub/c.txt", "gamma"},
+    };
+
+    CBinaryBatchJob Job(EBinaryBatch eKind, const std::vector<std::string>& names) const
+    {
+        CBinaryBatchJob job;
+        job.m_eKind = eKind;
+        job.m_nLevel = kStrongLevel;
+        job.m_bSubfolders = true;
+        job.m_strFolder = Dir().string();
+        for (const std::string& name : names)
+            job.m_paths.push_back(PathOf(name));
+        return job;
+    }
+    std::vector<std::string> EncryptedNames() const
+    {
+        return {"a_.txt.vbn", "b_.bin.vbn", "empty.vbn", "sub/c_.txt.vbn"};
+    }
+    std::vector<std::string> PlainNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : m_files)
+            names.push_back(name);
+        return names;
+    }
+};
+} // namespace
+
+TEST_P(BatchStrong, OneKeyDerivationForTheFilesEncryptedAndOneForThoseDecrypted)
+{
+    const CStrongCase& c = GetParam();
+    fs::create_directories(Dir() / "sub");
+    for (const auto& [name, bytes] : m_files)
+        Make(name, bytes);
+
+    CBinaryBatchJob encrypt = Job(c.eEncrypt, PlainNames());
+    encrypt.m_bWipe = true;
+    SetJobPassword(encrypt, kUtf8Password, kStrongLevel);
+    strong::CKeys encryptKeys(kUtf8Password.str(), strong::kMinKdf);
+    CFileCipherContext ctx{m_ui, nullptr, {}};
+    ctx.m_pStrongKeys = &encryptKeys;
+    CBinaryBatchResult result = RunBinaryBatch(encrypt, ctx);
+    EXPECT_EQ(result.m_nDone, 4);
+    EXPECT_EQ(encryptKeys.Derivations(), 1);
+    for (const std::string& name : EncryptedNames())
+        EXPECT_EQ(ReadFileBytes(Dir() / name).substr(0, 4), "\x02\0\0\0"s) << name;
+    for (const auto& [name, bytes] : m_files)
+        EXPECT_FALSE(fs::exists(Dir() / name)) << name;
+
+    // A wrong password: every file refused, nothing written, and still one derivation, since
+    // the files share their batch's salt.
+    CBinaryBatchJob decrypt = Job(c.eDecrypt, EncryptedNames());
+    SetJobPassword(decrypt, CSecretString("caf\xE9 au lait"), 1);
+    const std::vector<std::string> encrypted = Listing();
+    strong::CKeys wrongKeys(decrypt.m_strStrongPassword.str(), strong::kMinKdf);
+    ctx.m_pStrongKeys = &wrongKeys;
+    result = RunBinaryBatch(decrypt, ctx);
+    EXPECT_EQ(result.m_nDone, 0);
+    EXPECT_EQ(result.m_nAttempted, 4);
+    EXPECT_EQ(wrongKeys.Derivations(), 1);
+    EXPECT_EQ(Listing(), encrypted);
+    ASSERT_EQ(m_ui.m_notices.size(), 4u);
+    EXPECT_NE(m_ui.m_notices[0].find("The password is wrong"), std::string::npos)
+        << m_ui.m_notices[0];
+
+    m_ui.m_notices.clear();
+    SetJobPassword(decrypt, kCp1252Password, 1);
+    strong::CKeys decryptKeys(decrypt.m_strStrongPassword.str(), strong::kMinKdf);
+    ctx.m_pStrongKeys = &decryptKeys;
+    result = RunBinaryBatch(decrypt, ctx);
+    EXPECT_EQ(result.m_nDone, 4);
+    EXPECT_EQ(decryptKeys.Derivations(), 1);
+    EXPECT_TRUE(m_ui.m_notices.empty());
+    for (const auto& [name, bytes] : m_files)
+        EXPECT_TRUE(ReadFileBytes(Dir() / name) == bytes) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BatchStrong,
+    ::testing::Values(
+        CStrongCase{"Folder", EBinaryBatch::EncryptFolder, EBinaryBatch::DecryptFolder},
+        CStrongCase{"Files", EBinaryBatch::EncryptFiles, EBinaryBatch::DecryptFiles}),
+    [](const ::testing::TestParamInfo<CStrongCase>& info) { return info.param.pszName; });
+
+class BatchPasswordForms : public CFileCipherTest
+{
+};
+
+// The job keeps the password in both forms: the High file takes the Windows-1252 bytes, the
+// Strong one the UTF-8 bytes, whichever form the dialog gave. Without keys of the caller's the
+// job makes its own.
+TEST_F(BatchPasswordForms, DecryptionGivesEachLevelItsFormOfThePassword)
+{
+    Make("old.txt", "from an earlier version");
+    CBinaryBatchJob high;
+    high.m_eKind = EBinaryBatch::EncryptFiles;
+    high.m_nLevel = 1;
+    high.m_paths = {PathOf("old.txt")};
+    SetJobPassword(high, kCp1252Password, 1);
+    ASSERT_EQ(RunBinaryBatch(high, m_ctx).m_nDone, 1);
+    EXPECT_TRUE(ReadFileBytes(Dir() / "old_.txt.vbn") ==
+                ReferenceVbn("old", ".txt", 1, kCp1252Password.str(), "from an earlier version"));
+
+    Make("new.txt", "written at Strong");
+    strong::CKeys utf8Keys(kUtf8Password.str(), strong::kMinKdf);
+    CFileCipherContext strongCtx{m_ui, nullptr, {}};
+    strongCtx.m_pStrongKeys = &utf8Keys;
+    CBinaryBatchJob strong = high;
+    strong.m_nLevel = kStrongLevel;
+    strong.m_paths = {PathOf("new.txt")};
+    SetJobPassword(strong, kUtf8Password, kStrongLevel);
+    ASSERT_EQ(RunBinaryBatch(strong, strongCtx).m_nDone, 1);
+
+    const struct
+    {
+        const char* pszDialog;
+        const CSecretString& password;
+        int32_t level;
+    } forms[] = {
+        {"decryption dialog (Windows-1252)", kCp1252Password, 1},
+        {"Strong form (UTF-8)", kUtf8Password, kStrongLevel},
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.pszDialog);
+        fs::remove(Dir() / "old.txt");
+        fs::remove(Dir() / "new.txt");
+        CBinaryBatchJob decrypt;
+        decrypt.m_eKind = EBinaryBatch::DecryptFolder;
+        decrypt.m_strFolder = Dir().string();
+        SetJobPassword(decrypt, form.password, form.level);
+        EXPECT_EQ(RunBinaryBatch(decrypt, m_ctx).m_nDone, 2);
+        EXPECT_EQ(ReadFileBytes(Dir() / "old.txt"), "from an earlier version");
+        EXPECT_EQ(ReadFileBytes(Dir() / "new.txt"), "written at Strong");
+    }
+    EXPECT_TRUE(m_ui.m_notices.empty()) << m_ui.m_notices.front();
+}
 
 TEST(BatchPassword, CommandsEndOnAPasswordShorterThanTwoCharacters)
 {

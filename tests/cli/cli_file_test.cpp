@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace
 {
@@ -25,9 +27,9 @@ protected:
         std::string err;
     };
 
-    CRun Run(std::vector<std::string> args, bool errTerminal = false)
+    CRun Run(std::vector<std::string> args, bool errTerminal = false, const std::string& input = "")
     {
-        std::istringstream in;
+        std::istringstream in(input);
         std::ostringstream out;
         std::ostringstream err;
         CCliStreams io{in, out, err, false, errTerminal};
@@ -42,12 +44,13 @@ protected:
         WriteFileBytes(Path(name), bytes);
         return Path(name);
     }
-    std::string PasswordFile() const
+    std::string PasswordFile(const std::string& password = "Secret12") const
     {
         const fs::path pw = m_home.Root() / "password";
-        WriteFileBytes(pw, "Secret12\n");
+        WriteFileBytes(pw, password + "\n");
         return pw.string();
     }
+    std::string LevelOf(const std::string& name) const { return ReadFileBytes(Path(name)).substr(0, 4); }
 
     CTestHome m_home;
 };
@@ -62,13 +65,109 @@ TEST_F(CliFiles, EncryptAndDecryptSelectedFiles)
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "2 files encrypted.\n" + kKeepTail + "\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ReadFileBytes(Path("a_.txt.vbn")).substr(0, 4), std::string(4, '\0'))
-        << "moderate by default";
+    EXPECT_EQ(LevelOf("a_.txt.vbn"), "\x02\0\0\0"s) << "strong by default";
+    EXPECT_EQ(LevelOf("b_.bin.vbn"), "\x02\0\0\0"s);
+    EXPECT_EQ(fs::status(Path("a_.txt.vbn")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     fs::remove(a);
-    run = Run({"decrypt", "--password-file", pw, Path("a_.txt.vbn"), b});
+    fs::remove(b);
+    run = Run({"decrypt", "--password-file", pw, Path("a_.txt.vbn"), Path("b_.bin.vbn"), a});
     EXPECT_EQ(run.rc, 0) << run.err;
-    EXPECT_EQ(run.out, "1 file decrypted.\n\nProcess complete.\n");
+    EXPECT_EQ(run.out, "2 files decrypted.\n\nProcess complete.\n");
+    EXPECT_EQ(ReadFileBytes(a), "alpha");
+    EXPECT_EQ(ReadFileBytes(b), std::string("\0\1\2", 3));
+}
+
+// The levels of earlier versions still write exactly what those versions wrote (the files of
+// tests/data), and read them back.
+TEST_F(CliFiles, HighAndModerateWriteTheFilesOfEarlierVersions)
+{
+    const std::string plain = ReadFileBytes(TestDataDir() / "golden_plain.bin");
+    const struct
+    {
+        const char* level;
+        const char* golden;
+        std::string password; // as typed: UTF-8
+    } cases[] = {
+        {"moderate", "golden_moderate.vbn", "Zq"},
+        {"high", "golden_high.vbn", "p\xC3\xA4ss w0rd"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        const std::string pw = PasswordFile(c.password);
+        const std::string source = Write("Golden notes.txt", plain);
+        CRun run = Run({"encrypt", "--level", c.level, "--wipe", "--password-file", pw, source});
+        ASSERT_EQ(run.rc, 0) << run.err;
+        EXPECT_TRUE(ReadFileBytes(Path("Golden notes_.txt.vbn")) ==
+                    ReadFileBytes(TestDataDir() / c.golden));
+        EXPECT_FALSE(fs::exists(source));
+
+        fs::remove(Path("Golden notes_.txt.vbn"));
+        fs::copy_file(TestDataDir() / c.golden, Path(c.golden));
+        run = Run({"decrypt", "--password-file", pw, Path(c.golden)});
+        ASSERT_EQ(run.rc, 0) << run.err;
+        EXPECT_TRUE(ReadFileBytes(source) == plain);
+        fs::remove(Path(c.golden));
+        fs::remove(source);
+    }
+}
+
+// Decrypting hands each file the password in its level's form: Windows-1252 bytes to a High
+// file, UTF-8 bytes to a Strong one. A wrong password on Strong files writes nothing.
+TEST_F(CliFiles, AFolderOfBothLevelsDecryptsWithOnePassword)
+{
+    const std::string pw = PasswordFile("caf\xC3\xA9 au lait");
+    Write("high.txt", "from an earlier version");
+    ASSERT_EQ(Run({"encrypt", "--level", "high", "--wipe", "--password-file", pw, Path("high.txt")})
+                  .rc,
+              0);
+    const std::map<std::string, std::string> strong = {
+        {"one.txt", "first"}, {"two.txt", "second"}, {"three", std::string(70000, 't')}};
+    for (const auto& [name, bytes] : strong)
+        Write(name, bytes);
+    const std::string dir = m_home.Work().string();
+    CRun run = Run({"encrypt-folder", "--wipe", "--password-file", pw, dir});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "3 files encrypted.\n\nEncryption and source file destruction complete.\n");
+    EXPECT_EQ(LevelOf("high_.txt.vbn"), "\x01\0\0\0"s);
+    for (const char* name : {"one_.txt.vbn", "two_.txt.vbn", "three.vbn"})
+        EXPECT_EQ(LevelOf(name), "\x02\0\0\0"s) << name;
+
+    run = Run({"decrypt-folder", "--password-file", "-", dir}, false, "cafe au lait\n");
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, "\nNo files were decrypted.\n");
+    EXPECT_NE(run.err.find(Path("three.vbn") + "\n\nfailed to decrypt.\nThe password is wrong"),
+              std::string::npos)
+        << run.err;
+    for (const auto& [name, bytes] : strong)
+        EXPECT_FALSE(fs::exists(Path(name))) << name;
+    EXPECT_FALSE(fs::exists(Path("high.txt")));
+
+    run = Run({"decrypt-folder", "--password-file", pw, dir});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "4 files decrypted.\n\nProcess complete.\n");
+    EXPECT_EQ(ReadFileBytes(Path("high.txt")), "from an earlier version");
+    for (const auto& [name, bytes] : strong)
+        EXPECT_TRUE(ReadFileBytes(Path(name)) == bytes) << name;
+}
+
+// A Strong password is any text, which the other levels refuse.
+TEST_F(CliFiles, StrongPasswordsNeedNoWindows1252Form)
+{
+    const std::string pw = PasswordFile("\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xF0\x9F\x94\x91 twenty-two");
+    const std::string a = Write("a.txt", "alpha");
+    CRun run = Run({"encrypt", "--level", "high", "--password-file", pw, a});
+    EXPECT_EQ(run.rc, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(Path("a_.txt.vbn")));
+
+    run = Run({"encrypt", "--level", "strong", "--wipe", "--password-file", pw, a});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_FALSE(fs::exists(a));
+    run = Run({"decrypt", "--password-file", pw, Path("a_.txt.vbn")});
+    EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(ReadFileBytes(a), "alpha");
 }
 
@@ -137,12 +236,13 @@ TEST_F(CliFiles, FolderCommandsCountWithAndWithoutSubfolders)
     Write("sub/five.txt", "5");
     const std::string dir = m_home.Work().string();
 
-    CRun run = Run({"encrypt-folder", "--password-file", pw, dir});
+    CRun run = Run({"encrypt-folder", "--level", "high", "--password-file", pw, dir});
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "3 files encrypted.\n\n" + kKeepTail + "\n");
-    run = Run({"encrypt-folder", "--subfolders", "--wipe", "--password-file", pw, dir});
+    run = Run({"encrypt-folder", "--subfolders", "--level", "high", "--wipe", "--password-file",
+               pw, dir});
     EXPECT_EQ(run.out, "5 files encrypted.\n\nEncryption and source file destruction complete.\n");
-    run = Run({"encrypt-folder", "--subfolders", "--password-file", pw, dir});
+    run = Run({"encrypt-folder", "--subfolders", "--level", "high", "--password-file", pw, dir});
     EXPECT_EQ(run.out,
               "\nNo files were encrypted.    Process will not encrypt hidden  or system files.\n");
 

@@ -120,6 +120,40 @@ TEST(CliPassword, ConvertsUtf8ToWindows1252AndChecksTheLength)
     }
 }
 
+TEST(CliPassword, StrongFormKeepsTheUtf8BytesOfAnyText)
+{
+    struct Case
+    {
+        std::string typed;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"ab", true},
+        {"a", false},
+        {"", false},
+        {"caf\xC3\xA9", true},                 // kept as UTF-8, not made Windows-1252
+        {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", true}, // Cyrillic: no Windows-1252 form
+        {"\xF0\x9F\x98\x80", true},             // one character, four bytes
+        {std::string(256, 'x'), true},
+        {std::string(257, 'x'), false},
+        {std::string(255, 'x') + "\xC3\xA9", false}, // 257 bytes
+        {"ab\xE9", false},                      // not UTF-8
+        {"ab\0cd"s, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.typed.substr(0, 20)) + " of " +
+                     std::to_string(c.typed.size()) + " bytes");
+        CStreams s(c.typed + "\r\n");
+        CSecretString password;
+        std::string error;
+        const CPasswordRequest request{"-", false, EPasswordForm::Strong};
+        EXPECT_EQ(ReadCliPassword(s.io, request, password, error), c.ok);
+        EXPECT_EQ(password.str(), c.ok ? c.typed : "");
+        EXPECT_EQ(error.empty(), c.ok);
+    }
+}
+
 TEST(CliPassword, ReadsTheFirstLineOfAFileOrStandardInput)
 {
     CTestHome home;

@@ -61,10 +61,10 @@ TEST_F(CliText, EncryptsBesideTheSourceAndDecryptsBack)
     const std::string a = Write("letter.txt", kCp1252Text);
     const std::string b = Write("notes.final.md", kUtf8Text);
 
-    const CRun enc = Run({"encrypt-text", "--password-file", pw, a, b});
+    const CRun enc = Run({"encrypt-text", "--level", "high", "--password-file", pw, a, b});
     ASSERT_EQ(enc.rc, kExitOk) << enc.err;
     EXPECT_EQ(enc.err, "");
-    // Sources stay as they are; the default level is High.
+    // Sources stay as they are.
     EXPECT_EQ(ReadFileBytes(a), kCp1252Text);
     EXPECT_EQ(ReadFileBytes(b), kUtf8Text);
     const std::string vltA = ReadFileBytes(Path("letter.vlt"));
@@ -84,6 +84,48 @@ TEST_F(CliText, EncryptsBesideTheSourceAndDecryptsBack)
     const CRun toStdout = Run({"decrypt-text", "--password-file", pw, Path("notes.final.vlt")});
     ASSERT_EQ(toStdout.rc, kExitOk) << toStdout.err;
     EXPECT_EQ(toStdout.out, kUtf8Text);
+}
+
+TEST_F(CliText, StrongByDefaultWithAnyTextAsPasswordAndAWrongOneTold)
+{
+    // Cyrillic has no Windows-1252 bytes, and the password is longer than the other levels allow.
+    const std::string strongOnly = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 to the garden";
+    const std::string pw = PasswordFile(strongOnly);
+    const std::string a = Write("letter.txt", kCp1252Text);
+    const std::string b = Write("notes.final.md", kUtf8Text);
+
+    const CRun enc = Run({"encrypt-text", "--password-file", pw, a, b});
+    ASSERT_EQ(enc.rc, kExitOk) << enc.err;
+    for (const char* name : {"letter.vlt", "notes.final.vlt"})
+        EXPECT_EQ(ReadFileBytes(Path(name)).substr(0, 4), "\x02\x00\x00\x00"s) << name;
+
+    // Every byte comes back: the Strong level has no middle-dot rule.
+    const CRun toFile =
+        Run({"decrypt-text", "--password-file", pw, "-o", Path("a.out"), Path("letter.vlt")});
+    ASSERT_EQ(toFile.rc, kExitOk) << toFile.err;
+    EXPECT_EQ(ReadFileBytes(Path("a.out")), kCp1252Text);
+    const CRun toStdout = Run({"decrypt-text", "--password-file", pw, Path("notes.final.vlt")});
+    ASSERT_EQ(toStdout.rc, kExitOk) << toStdout.err;
+    EXPECT_EQ(toStdout.out, kUtf8Text);
+
+    const CRun wrong = Run(
+        {"decrypt-text", "--password-file", "-", "-o", Path("wrong.out"), Path("letter.vlt")},
+        "Secret12\n");
+    EXPECT_EQ(wrong.rc, kExitSomeFailed);
+    EXPECT_NE(wrong.err.find("letter.vlt: The password is wrong"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_FALSE(Exists("wrong.out"));
+
+    // The other levels cannot take such a password, for encrypting or decrypting.
+    fs::remove(Path("letter.vlt"));
+    const CRun high = Run({"encrypt-text", "--level", "high", "--password-file", pw, a});
+    EXPECT_EQ(high.rc, kExitUsage);
+    EXPECT_NE(high.err.find("Windows-1252"), std::string::npos) << high.err;
+    EXPECT_FALSE(Exists("letter.vlt"));
+    const CRun golden = Run({"decrypt-text", "--password-file", pw,
+                             (TestDataDir() / "text_moderate_cp1252.vlt").string()});
+    EXPECT_EQ(golden.rc, kExitUsage);
+    EXPECT_EQ(golden.out, "");
 }
 
 TEST_F(CliText, ModerateLevelAndPasswordFromStandardInput)
@@ -130,7 +172,8 @@ TEST_F(CliText, RefusesFilesThatAreNotTextOrEmptyAndGoesOn)
     const std::string binary = Write("image.bin", "ab\0cdef"s);
     const std::string zeros = Write("zeros.txt", "\0\0\0"s);
     const std::string good = Write("good.txt", "fine\r\n");
-    const CRun run = Run({"encrypt-text", "--password-file", pw, empty, binary, zeros, good});
+    const CRun run =
+        Run({"encrypt-text", "--level", "high", "--password-file", pw, empty, binary, zeros, good});
     EXPECT_EQ(run.rc, kExitSomeFailed);
     EXPECT_EQ(run.err,
               "empty.txt is empty and will be ignored.\n"
@@ -149,7 +192,7 @@ TEST_F(CliText, TextEndsAtAZeroByteWithinTheLastTwoBytes)
 {
     const std::string pw = PasswordFile();
     const std::string a = Write("a.txt", "text\r\n\0"s);
-    ASSERT_EQ(Run({"encrypt-text", "--password-file", pw, a}).rc, kExitOk);
+    ASSERT_EQ(Run({"encrypt-text", "--level", "high", "--password-file", pw, a}).rc, kExitOk);
     const CRun dec = Run({"decrypt-text", "--password-file", pw, Path("a.vlt")});
     EXPECT_EQ(dec.out, "text\r\n");
 }
@@ -162,7 +205,8 @@ TEST_F(CliText, NamesOfTheEncryptedDocuments)
     const std::string sameName = Write("dir.d/README.txt", "other\n");
     const std::string vltSource = Write("plain.vlt", "looks encrypted\n");
 
-    const CRun run = Run({"encrypt-text", "--password-file", pw, noDot, sameName, vltSource});
+    const CRun run =
+        Run({"encrypt-text", "--level", "high", "--password-file", pw, noDot, sameName, vltSource});
     EXPECT_EQ(run.rc, kExitSomeFailed);
     // "README" gets ".vlt" appended in its own folder; "README.txt" would take the same name
     // and is refused; "plain.vlt" would be replaced by its own encryption and is refused.
@@ -184,10 +228,12 @@ TEST_F(CliText, DecryptsTheGoldenDocument)
     EXPECT_EQ(run.out, "Dear Ann,\r\nthe caf\xE9 opens at 10*30.\r\n");
 }
 
-TEST_F(CliText, WrongPasswordGivesTextOfTheRightLength)
+TEST_F(CliText, WrongPasswordGivesTextOfTheRightLengthAtHigh)
 {
     const std::string a = Write("a.txt", kCp1252Text);
-    ASSERT_EQ(Run({"encrypt-text", "--password-file", PasswordFile("Secret12"), a}).rc, kExitOk);
+    ASSERT_EQ(
+        Run({"encrypt-text", "--level", "high", "--password-file", PasswordFile("Secret12"), a}).rc,
+        kExitOk);
     const CRun run =
         Run({"decrypt-text", "--password-file", PasswordFile("Secret13"), Path("a.vlt")});
     EXPECT_EQ(run.rc, kExitOk);
@@ -253,7 +299,7 @@ TEST_F(CliText, FailedWriteOfTheOutputKeepsWhatWasThere)
     const std::string pw = PasswordFile();
     const std::string a = Write("a.txt", "text\n");
     fs::create_directory(Path("a.vlt")); // a folder where the document should go
-    const CRun run = Run({"encrypt-text", "--password-file", pw, a});
+    const CRun run = Run({"encrypt-text", "--level", "high", "--password-file", pw, a});
     EXPECT_EQ(run.rc, kExitSomeFailed);
     EXPECT_TRUE(fs::is_directory(Path("a.vlt")));
     EXPECT_NE(run.err.find("a.vlt"), std::string::npos);
