@@ -202,7 +202,11 @@ def storable(name, ext):
 
 def decode_vbn(data, pw):
     """Returns (level, stored file name bytes, plain bytes)."""
-    if len(data) >= 4 and (struct.unpack_from("<I", data, 0)[0] == 2 or data[4:8] == b"SCRV"):
+    start = data[:12]
+    if len(start) >= 4 and (struct.unpack_from("<I", start, 0)[0] == 2 or (
+            start[4:8] == b"SCRV" and all(
+                start[i] in ((1, 2) if i == 9 else ({8: 1, 10: 1, 11: 16}[i],))
+                for i in range(8, len(start))))):
         raise ValueError("a Strong file, not levels 0/1")
     if len(data) < 60:
         raise ValueError("shorter than the 60-byte header")
@@ -262,7 +266,7 @@ def scramble(text):
         v = s8(b)
         for _ in range(shift):
             v = step(v)
-        while v in SCRAMBLE_FORBIDDEN:
+        while 0 <= v < 256 and v in SCRAMBLE_FORBIDDEN:
             v = step(v)
         if v & 0xFF == 0:
             break
