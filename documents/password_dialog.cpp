@@ -42,25 +42,26 @@ struct CControlTemplate
 };
 
 constexpr int kDialogWidth = 183;
-constexpr int kDialogHeight = 134;
+constexpr int kDialogHeight = 146;
 
 // Template order, which is also the tab order of the controls that take the focus.
-constexpr std::array<CControlTemplate, 14> kTemplate = {{
+constexpr std::array<CControlTemplate, 15> kTemplate = {{
     {kIdPasswordBox, EKind::PasswordEdit, "", 34, 14, 90, 12, "passwordBox"},
     {kIdConfirmBox, EKind::PasswordEdit, "", 34, 38, 90, 12, "confirmBox"},
     {kIdOk, EKind::DefaultButton, "OK", 130, 14, 46, 14, "okButton"},
     {kIdCancel, EKind::Button, "Cancel", 130, 32, 46, 14, "cancelButton"},
     {-1, EKind::Label, "Password", 34, 5, 80, 8, "passwordLabel"},
     {-1, EKind::Icon, "", 7, 6, 21, 20, "icon"},
-    {kIdLevelGroup, EKind::GroupBox, "Security Level", 7, 62, 100, 35, "levelGroup"},
+    {kIdLevelGroup, EKind::GroupBox, "Security Level", 7, 62, 100, 47, "levelGroup"},
     {kIdModerate, EKind::Radio, "Moderate (faster)", 13, 72, 90, 10, "moderateButton"},
     {kIdHigh, EKind::Radio, "High  ", 13, 84, 60, 10, "highButton"},
-    {kIdCamouflage, EKind::CheckBox, "Generate Camouflaged File Name", 7, 111, 170, 10,
+    {kIdStrong, EKind::Radio, "Strong", 13, 96, 60, 10, "strongButton"},
+    {kIdCamouflage, EKind::CheckBox, "Generate Camouflaged File Name", 7, 123, 170, 10,
      "camouflageBox"},
     {-1, EKind::Label, "Confirm ", 34, 29, 80, 8, "confirmLabel"},
-    {kIdWipe, EKind::CheckBox, "Wipe/Delete source file", 7, 122, 170, 10, "wipeBox"},
+    {kIdWipe, EKind::CheckBox, "Wipe/Delete source file", 7, 134, 170, 10, "wipeBox"},
     {-1, EKind::CentredLabel, "(2 characters min. /  12 max.)", 17, 52, 124, 8, "limitsLabel"},
-    {kIdRemember, EKind::Radio, "  Remember password", 7, 100, 120, 10, "rememberButton"},
+    {kIdRemember, EKind::Radio, "  Remember password", 7, 112, 120, 10, "rememberButton"},
 }};
 
 // Dialog units to pixels with the dialog font: x in quarters of the average character width,
@@ -142,7 +143,7 @@ void CPasswordDialog::BuildControls()
         {
             auto* pEdit = new QLineEdit(this);
             pEdit->setEchoMode(QLineEdit::Password);
-            pEdit->setMaxLength(kPasswordMaxChars);
+            pEdit->setMaxLength(PasswordBoxLimit(m_nLevel));
             pWidget = pEdit;
             break;
         }
@@ -193,21 +194,24 @@ void CPasswordDialog::BuildControls()
     m_pConfirmBox = static_cast<QLineEdit*>(Control(kIdConfirmBox));
     m_pModerate = static_cast<QRadioButton*>(Control(kIdModerate));
     m_pHigh = static_cast<QRadioButton*>(Control(kIdHigh));
+    m_pStrong = static_cast<QRadioButton*>(Control(kIdStrong));
     m_pCamouflage = static_cast<QCheckBox*>(Control(kIdCamouflage));
     m_pWipe = static_cast<QCheckBox*>(Control(kIdWipe));
     m_pRemember = static_cast<QRadioButton*>(Control(kIdRemember));
     m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
     m_pLevelGroup->addButton(m_pHigh, kLevelHigh);
+    m_pLevelGroup->addButton(m_pStrong, kLevelStrong);
     m_pRememberGroup->addButton(m_pRemember);
     m_pCamouflage->setVisible(false);
     m_pWipe->setVisible(false);
 
-    connect(m_pModerate, &QRadioButton::clicked, this, [this] { m_nLevel = kLevelModerate; });
-    connect(m_pHigh, &QRadioButton::clicked, this, [this] { m_nLevel = kLevelHigh; });
+    connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
+    connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
+    connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelStrong); });
     for (QAbstractButton* pButton :
          {static_cast<QAbstractButton*>(m_pModerate), static_cast<QAbstractButton*>(m_pHigh),
-          static_cast<QAbstractButton*>(m_pCamouflage), static_cast<QAbstractButton*>(m_pWipe),
-          static_cast<QAbstractButton*>(m_pRemember)})
+          static_cast<QAbstractButton*>(m_pStrong), static_cast<QAbstractButton*>(m_pCamouflage),
+          static_cast<QAbstractButton*>(m_pWipe), static_cast<QAbstractButton*>(m_pRemember)})
         connect(pButton, &QAbstractButton::clicked, this, &CPasswordDialog::FocusPasswordBox);
     connect(static_cast<QPushButton*>(Control(kIdOk)), &QPushButton::clicked, this,
             &CPasswordDialog::OnOk);
@@ -243,9 +247,13 @@ void CPasswordDialog::showEvent(QShowEvent* pEvent)
 void CPasswordDialog::OnInitDialog()
 {
     const CPasswordOpening opening = Open();
-    (opening.bHighSelected ? m_pHigh : m_pModerate)->setChecked(true);
-    m_pModerate->setEnabled(opening.bLevelEnabled);
-    m_pHigh->setEnabled(opening.bLevelEnabled);
+    (opening.bStrongSelected ? m_pStrong
+     : opening.bHighSelected ? m_pHigh
+                             : m_pModerate)
+        ->setChecked(true);
+    for (QRadioButton* pLevel : {m_pModerate, m_pHigh, m_pStrong})
+        pLevel->setEnabled(opening.bLevelEnabled);
+    ApplyBoxLimit();
     m_pConfirmBox->setEnabled(opening.bConfirmEnabled);
     m_pRemember->setVisible(opening.bRememberVisible);
     // Hidden boxes still carry the run's choices, so they come back unchanged on OK.
@@ -260,6 +268,23 @@ void CPasswordDialog::OnInitDialog()
     SetBoxText(*m_pPasswordBox, m_strPassword);
     SetBoxText(*m_pConfirmBox, m_strConfirm);
     FocusPasswordBox();
+}
+
+void CPasswordDialog::ChooseLevel(int nLevel)
+{
+    m_nLevel = nLevel;
+    ApplyBoxLimit();
+}
+
+void CPasswordDialog::ApplyBoxLimit()
+{
+    const int nLimit = PasswordBoxLimit(m_nLevel);
+    // A shorter limit would cut the boxes' texts, both alike, so that they still match: a
+    // password the user never typed. Both boxes are emptied instead, to be typed again.
+    if (m_pPasswordBox->text().size() > nLimit || m_pConfirmBox->text().size() > nLimit)
+        ClearBoxes();
+    m_pPasswordBox->setMaxLength(nLimit);
+    m_pConfirmBox->setMaxLength(nLimit);
 }
 
 void CPasswordDialog::FocusPasswordBox()

@@ -19,6 +19,7 @@ enum EPasswordDialogControl
     kIdModerate = 1002,
     kIdHigh = 1003,
     kIdLevelGroup = 1004,
+    kIdStrong = 1005,
     kIdCamouflage = 1010,
     kIdWipe = 1012,
     kIdRemember = 1015,
@@ -54,6 +55,9 @@ private:
     void OnOk();
     void FocusPasswordBox();
     void ClearBoxes();
+    // A click on a level button: the level, and the boxes' limit that goes with it.
+    void ChooseLevel(int nLevel);
+    void ApplyBoxLimit();
 
     IUserInteraction& m_ui;
     bool m_bInitialised = false;
@@ -61,6 +65,7 @@ private:
     QLineEdit* m_pConfirmBox = nullptr;
     QRadioButton* m_pModerate = nullptr;
     QRadioButton* m_pHigh = nullptr;
+    QRadioButton* m_pStrong = nullptr;
     QCheckBox* m_pCamouflage = nullptr;
     QCheckBox* m_pWipe = nullptr;
     QRadioButton* m_pRemember = nullptr;

@@ -14,13 +14,26 @@ enum class ETransfer
 {
     Done,
     NotCp1252,
+    NotUtf8,
     TooLong,
+    TooLongForStrong,
 };
 
-// Reads one box into its field as Windows-1252 bytes, written straight into the secret string.
-ETransfer TransferBox(std::string_view utf8, CSecretString& field)
+// Reads one box into its field, written straight into the secret string: Windows-1252 bytes,
+// or at the Strong level the UTF-8 bytes as they are.
+ETransfer TransferBox(std::string_view utf8, CSecretString& field, int nLevel)
 {
     field.Clear();
+    if (IsStrongLevel(nLevel))
+    {
+        // The boxes always give valid UTF-8; anything else never becomes a password.
+        if (!IsValidUtf8(utf8))
+            return ETransfer::NotUtf8;
+        field.str().assign(utf8);
+        return field.size() > static_cast<size_t>(kStrongPasswordMaxBytes)
+                   ? ETransfer::TooLongForStrong
+                   : ETransfer::Done;
+    }
     if (!Utf8ToCp1252(utf8, field.str()))
     {
         field.Clear();
@@ -37,11 +50,15 @@ bool ReportTransferFailure(ETransfer result, IUserInteraction& ui)
     switch (result)
     {
     case ETransfer::NotCp1252:
+    case ETransfer::NotUtf8:
         ui.ShowNotice(kPasswordCharacterNotice);
         return true;
     case ETransfer::TooLong:
         // The framework's own check of a text limit, shown as a plain message box.
         ui.ShowMessage(kPasswordTooLongMessage);
+        return true;
+    case ETransfer::TooLongForStrong:
+        ui.ShowMessage(kStrongPasswordTooLongMessage);
         return true;
     case ETransfer::Done:
         break;
@@ -101,11 +118,12 @@ CPasswordOpening CPasswordEntry::Open()
     m_strPassword = m_strPrefill;
     m_strConfirm = m_strPrefill;
     return CPasswordOpening{
-        .bHighSelected = m_nLevel != kLevelModerate,
+        .bHighSelected = m_nLevel != kLevelModerate && !IsStrongLevel(m_nLevel),
         .bLevelEnabled = !m_bDecryptMode,
         .bConfirmEnabled = !m_bDecryptMode,
         .bRememberVisible = !m_bDecryptMode,
         .bBinaryOptionsVisible = m_bShowBinaryOptions,
+        .bStrongSelected = IsStrongLevel(m_nLevel),
     };
 }
 
@@ -120,15 +138,34 @@ CPasswordOkResult CPasswordEntry::Refuse(EPasswordBox eFocus, bool bClear, bool 
         .bAccepted = false, .bClearBoxes = bClear, .bSelectText = bSelect, .eFocus = eFocus};
 }
 
+void CPasswordEntry::Remember(IUserInteraction& ui)
+{
+    CSecretString cp1252;
+    if (!IsStrongLevel(m_nLevel))
+    {
+        cp1252 = m_strPassword;
+    }
+    else if (!Utf8ToCp1252(m_strPassword.str(), cp1252.str()) ||
+             cp1252.size() > static_cast<size_t>(kPasswordMaxChars))
+    {
+        // Kept as it is, it would come back in the boxes as other characters, or cut short.
+        ui.ShowNotice(kStrongPasswordNotRememberedNotice);
+        return;
+    }
+    if (s_pPasswordStore != nullptr)
+        s_pPasswordStore->Save(cp1252);
+    s_strRememberedPassword = cp1252;
+}
+
 CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::string_view utf8Confirm,
                                        IUserInteraction& ui)
 {
     // Transfer, box by box in tab order; in decryption mode the confirmation is never read.
-    if (ReportTransferFailure(TransferBox(utf8Password, m_strPassword), ui))
+    if (ReportTransferFailure(TransferBox(utf8Password, m_strPassword, m_nLevel), ui))
         return Refuse(EPasswordBox::Password, false, true);
     if (m_bDecryptMode)
         m_strConfirm.Clear();
-    else if (ReportTransferFailure(TransferBox(utf8Confirm, m_strConfirm), ui))
+    else if (ReportTransferFailure(TransferBox(utf8Confirm, m_strConfirm, m_nLevel), ui))
         return Refuse(EPasswordBox::Confirm, false, true);
 
     if (m_strPassword.size() < static_cast<size_t>(kPasswordMinChars))
@@ -151,11 +188,7 @@ CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::strin
     }
 
     if (m_bRemember == 1)
-    {
-        if (s_pPasswordStore != nullptr)
-            s_pPasswordStore->Save(m_strPassword);
-        s_strRememberedPassword = m_strPassword;
-    }
+        Remember(ui);
     s_bLastCamouflage = m_bCamouflage;
     s_bLastWipe = m_bWipe;
     return CPasswordOkResult{.bAccepted = true,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "secure_buffer.h"
+#include "strong_format.h"
 #include "user_interaction.h"
 
 #include <string_view>
@@ -10,6 +11,9 @@ class IRememberedPasswordStore;
 // Limits of a password, counted in Windows-1252 bytes (one byte per character).
 inline constexpr int kPasswordMinChars = 2;
 inline constexpr int kPasswordMaxChars = 12;
+// At the Strong level a password is any Unicode text, counted in UTF-8 bytes; the least is
+// kPasswordMinChars bytes.
+inline constexpr int kStrongPasswordMaxBytes = 256;
 
 // Notices of the password dialog, exactly as the user sees them.
 inline constexpr const char* kInvalidPasswordNotice =
@@ -25,10 +29,33 @@ inline constexpr const char* kPasswordTooLongMessage = "Please enter no more tha
 inline constexpr const char* kPasswordCharacterNotice =
     "The password holds a character that cannot be used in a password.    Please use only "
     "letters, digits and signs of the Western European (Windows-1252) character set.";
+// The message of a box that holds more than kStrongPasswordMaxBytes UTF-8 bytes (Strong level).
+inline constexpr const char* kStrongPasswordTooLongMessage =
+    "Please enter no more than 256 bytes (a character takes 1 to 4 of them).";
+// A Strong password asked to be remembered that the other levels could not use: the remembered
+// password is shared by all levels and kept as Windows-1252 text of at most 12 characters.
+inline constexpr const char* kStrongPasswordNotRememberedNotice =
+    "This password was used but not remembered.    Only a password of 12 characters or fewer "
+    "from the Western European (Windows-1252) character set can be remembered.";
 
-// Level values of the dialog: any non-zero level acts as High.
+// Level values of the dialog: Strong is exactly kLevelStrong; any other non-zero level acts as
+// High.
 inline constexpr int kLevelModerate = 0;
 inline constexpr int kLevelHigh = 1;
+inline constexpr int kLevelStrong = kStrongLevel;
+
+// True for the Strong level, whose passwords are UTF-8 text rather than Windows-1252 bytes.
+constexpr bool IsStrongLevel(int nLevel)
+{
+    return nLevel == kLevelStrong;
+}
+// The most characters a password box takes at `nLevel`. At Strong a UTF-16 code unit is at
+// least one UTF-8 byte, so no password of kStrongPasswordMaxBytes is cut short; longer ones are
+// refused on OK.
+constexpr int PasswordBoxLimit(int nLevel)
+{
+    return IsStrongLevel(nLevel) ? kStrongPasswordMaxBytes : kPasswordMaxChars;
+}
 
 // The commands that ask for a password, each with its own set-up of the dialog.
 enum class EPasswordCaller
@@ -51,11 +78,12 @@ enum class EPasswordBox
 // How the controls look when the dialog opens.
 struct CPasswordOpening
 {
-    bool bHighSelected;         // 1003 selected, else 1002
+    bool bHighSelected;         // 1003 selected (neither Moderate nor Strong)
     bool bLevelEnabled;         // 1002 and 1003
     bool bConfirmEnabled;       // 1001
     bool bRememberVisible;      // 1015
     bool bBinaryOptionsVisible; // 1010 and 1012
+    bool bStrongSelected = false; // 1005 selected; with neither, 1002
 };
 
 // What pressing OK did.
@@ -69,7 +97,8 @@ struct CPasswordOkResult
 
 // The password dialog's fields and rules, without any window: the dialog class transfers its
 // controls into these fields and acts on the results. Field names follow the dialog's data
-// exchange; passwords are Windows-1252 bytes.
+// exchange; passwords are Windows-1252 bytes, except at the Strong level, where they are the
+// UTF-8 bytes of the text as typed. The remembered password is always Windows-1252 bytes.
 class CPasswordEntry
 {
 public:
@@ -94,8 +123,9 @@ public:
     // Opening: fills the prefill and both password fields and says how the controls look.
     [[nodiscard]] CPasswordOpening Open();
 
-    // OK with the two boxes' texts (UTF-8, as typed). Shows the notice of a failed check through
-    // `ui`; on success stores the remembered password and the run's choices.
+    // OK with the two boxes' texts (UTF-8, as typed), read by the rules of the chosen level.
+    // Shows the notice of a failed check through `ui`; on success stores the remembered password
+    // and the run's choices.
     [[nodiscard]] CPasswordOkResult OnOk(std::string_view utf8Password,
                                          std::string_view utf8Confirm, IUserInteraction& ui);
 
@@ -120,6 +150,7 @@ public:
 
 private:
     [[nodiscard]] CPasswordOkResult Refuse(EPasswordBox eFocus, bool bClear, bool bSelect);
+    void Remember(IUserInteraction& ui);
 
     static CSecretString s_strRememberedPassword;
     static int s_bLastCamouflage;

@@ -148,6 +148,10 @@ private slots:
         QCOMPARE(Find<QRadioButton>(dialog, kIdModerate)->text(),
                  QStringLiteral("Moderate (faster)"));
         QCOMPARE(Find<QRadioButton>(dialog, kIdHigh)->text(), QStringLiteral("High  "));
+        QRadioButton* pStrong = Find<QRadioButton>(dialog, kIdStrong);
+        QCOMPARE(pStrong->text(), QStringLiteral("Strong"));
+        QVERIFY(pStrong->isEnabled());
+        QVERIFY(!pStrong->isChecked());
         QCheckBox* pCamouflage = Find<QCheckBox>(dialog, kIdCamouflage);
         QCheckBox* pWipe = Find<QCheckBox>(dialog, kIdWipe);
         QCOMPARE(pCamouflage->text(), QStringLiteral("Generate Camouflaged File Name"));
@@ -176,20 +180,23 @@ private slots:
         QVERIFY(pIcon->geometry().right() < pPassword->geometry().left());
         QVERIFY(pIcon->geometry().top() < pPassword->geometry().top());
 
-        // The level buttons lie inside their group box.
+        // The level buttons lie inside their group box, one below the other, Strong last.
         const QRect group = Find<QGroupBox>(dialog, kIdLevelGroup)->geometry();
         QVERIFY(group.contains(Find<QRadioButton>(dialog, kIdModerate)->geometry()));
         QVERIFY(group.contains(Find<QRadioButton>(dialog, kIdHigh)->geometry()));
+        QVERIFY(group.contains(pStrong->geometry()));
+        QVERIFY(Find<QRadioButton>(dialog, kIdHigh)->geometry().bottom() <
+                pStrong->geometry().top());
     }
 
-    // Every control inside the dialog, no two overlapping (the group box holds its two
+    // Every control inside the dialog, no two overlapping (the group box holds its three
     // buttons), and every text wide enough to be read whole.
     void controlsFitWithoutOverlap()
     {
         auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
         const QList<QWidget*> controls =
             pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(controls.size(), 14);
+        QCOMPARE(controls.size(), 15);
         const QRect client = pDialog->rect();
         for (QWidget* pControl : controls)
         {
@@ -219,7 +226,7 @@ private slots:
         auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
         const QFontMetrics fm(pDialog->font());
         const QSize expected(qRound(183 * fm.averageCharWidth() / 4.0),
-                             qRound(134 * fm.height() / 8.0));
+                             qRound(146 * fm.height() / 8.0));
         QCOMPARE(pDialog->size(), expected);
         QCOMPARE(pDialog->minimumSize(), expected);
         QCOMPARE(pDialog->maximumSize(), expected);
@@ -237,8 +244,8 @@ private slots:
                 order << pWidget->property("controlId").toInt();
             pWidget = pWidget->nextInFocusChain();
         } while (pWidget != Find<QLineEdit>(*pDialog, kIdPasswordBox));
-        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,      kIdCancel,
-                                     kIdModerate,    kIdHigh,       kIdRemember};
+        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,    kIdCancel,
+                                     kIdModerate,    kIdHigh,       kIdStrong, kIdRemember};
         QCOMPARE(order, expected);
     }
 
@@ -341,8 +348,8 @@ private slots:
         {
             int nId;
             int nLevelAfter;
-        } clicks[] = {
-            {kIdHigh, 1}, {kIdCamouflage, 1}, {kIdModerate, 0}, {kIdWipe, 0}, {kIdRemember, 0}};
+        } clicks[] = {{kIdHigh, 1},     {kIdCamouflage, 1}, {kIdStrong, 2}, {kIdWipe, 2},
+                      {kIdModerate, 0}, {kIdRemember, 0}};
         for (const auto& click : clicks)
         {
             Find<QLineEdit>(*pDialog, kIdConfirmBox)->setFocus();
@@ -391,6 +398,7 @@ private slots:
         QTest::addColumn<int>("checkedId");
         QTest::newRow("moderate record") << 0 << int(kIdModerate);
         QTest::newRow("high record") << 1 << int(kIdHigh);
+        QTest::newRow("strong record") << 2 << int(kIdStrong);
     }
 
     void decryptModeControls()
@@ -401,6 +409,7 @@ private slots:
         auto pDialog = OpenDialog(EPasswordCaller::DecryptText, recordLevel);
         QVERIFY(!Find<QRadioButton>(*pDialog, kIdModerate)->isEnabled());
         QVERIFY(!Find<QRadioButton>(*pDialog, kIdHigh)->isEnabled());
+        QVERIFY(!Find<QRadioButton>(*pDialog, kIdStrong)->isEnabled());
         QVERIFY(Find<QRadioButton>(*pDialog, checkedId)->isChecked());
         QVERIFY(!Find<QLineEdit>(*pDialog, kIdConfirmBox)->isEnabled());
         QVERIFY(!Find<QRadioButton>(*pDialog, kIdRemember)->isVisible());
@@ -413,6 +422,98 @@ private slots:
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
         QCOMPARE(pDialog->m_strPassword.str(), std::string("open up"));
         QCOMPARE(pDialog->GetLevel(), recordLevel);
+    }
+
+    // Strong, chosen by the user: any text of 2 to 256 UTF-8 bytes, handed on as those bytes.
+    void strongTakesUtf8Passwords_data()
+    {
+        QTest::addColumn<int>("caller"); // EPasswordCaller
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message"); // the plain message box of a refusal
+        QTest::addColumn<QString>("notice");  // the notice box of a refusal
+
+        const QString nonLatin = QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C\u5BC6\u7801");
+        // 85 characters of three bytes and one of one: 256 bytes.
+        const QString max = QString(85, QChar(0x5BC6)) + QLatin1Char('a');
+        QTest::newRow("non-Latin text") << int(EPasswordCaller::EncryptText) << nonLatin << QString()
+                                        << QString();
+        QTest::newRow("Windows-1252 text, more than 12 characters")
+            << int(EPasswordCaller::BinaryEncryptFiles) << QStringLiteral("Gr\u00FC\u00DFe, 13 chars")
+            << QString() << QString();
+        QTest::newRow("256 bytes") << int(EPasswordCaller::GroupTextEncode) << max << QString()
+                                   << QString();
+        QTest::newRow("257 bytes") << int(EPasswordCaller::EncryptText) << max + QLatin1Char('b')
+                                   << QString::fromLatin1(kStrongPasswordTooLongMessage)
+                                   << QString();
+        QTest::newRow("1 byte") << int(EPasswordCaller::EncryptText) << QStringLiteral("a")
+                                << QString() << QString::fromLatin1(kInvalidPasswordNotice);
+    }
+
+    void strongTakesUtf8Passwords()
+    {
+        QFETCH(int, caller);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, notice);
+        auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller));
+        QRadioButton* pStrong = Find<QRadioButton>(*pDialog, kIdStrong);
+        QVERIFY(pStrong->isEnabled());
+        QVERIFY(!pStrong->isChecked());
+        QTest::mouseClick(pStrong, Qt::LeftButton);
+        QCOMPARE(pDialog->GetLevel(), kLevelStrong);
+        QCOMPARE(QApplication::focusWidget(), pDialog->Control(kIdPasswordBox));
+        TypeAndOk(*pDialog, password, password);
+
+        const bool bAccepted = message.isEmpty() && notice.isEmpty();
+        QCOMPARE(pDialog->result(), int(bAccepted ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(pDialog->isVisible(), !bAccepted);
+        QCOMPARE(m_ui.m_messages.size(), size_t(message.isEmpty() ? 0 : 1));
+        if (!message.isEmpty())
+        {
+            QCOMPARE(QString::fromStdString(m_ui.m_messages[0]), message);
+            // The whole text was typed (nothing cut by the box), and stays to be corrected.
+            QCOMPARE(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text(), password);
+        }
+        QCOMPARE(QString::fromStdString(Notices(m_ui)), notice.isEmpty() ? notice : notice + "|");
+        if (bAccepted)
+        {
+            const QByteArray utf8 = password.toUtf8();
+            QCOMPARE(pDialog->m_strPassword.str(), utf8.toStdString());
+            QCOMPARE(pDialog->GetLevel(), kLevelStrong);
+        }
+    }
+
+    // The boxes take 256 characters at Strong and 12 at the other levels. Going back to a legacy
+    // level never cuts a longer text (both boxes alike would still match): both are emptied.
+    void boxLimitFollowsTheLevel()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        QLineEdit* pConfirm = Find<QLineEdit>(*pDialog, kIdConfirmBox);
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
+        for (QLineEdit* pBox : {pPassword, pConfirm})
+            QCOMPARE(pBox->maxLength(), 256);
+        TypeText(pPassword, QStringLiteral("a longer passphrase"));
+        TypeText(pConfirm, QStringLiteral("a longer"));
+        QCOMPARE(pPassword->text(), QStringLiteral("a longer passphrase"));
+
+        // Short texts are kept.
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdHigh), Qt::LeftButton);
+        QVERIFY(pPassword->text().isEmpty());
+        QVERIFY(pConfirm->text().isEmpty());
+        for (QLineEdit* pBox : {pPassword, pConfirm})
+            QCOMPARE(pBox->maxLength(), 12);
+        TypeText(pPassword, QStringLiteral("short1"));
+        TypeText(pConfirm, QStringLiteral("short1"));
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdModerate), Qt::LeftButton);
+        QCOMPARE(pPassword->text(), QStringLiteral("short1"));
+        QCOMPARE(pConfirm->text(), QStringLiteral("short1"));
+        ClickOk(*pDialog);
+        QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        QCOMPARE(pDialog->GetLevel(), kLevelModerate);
+        QCOMPARE(pDialog->m_strPassword.str(), std::string("short1"));
+        QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
     }
 
     void binaryChoicesPreselectedInNextDialog()
@@ -473,6 +574,7 @@ private slots:
         m_store.m_strStartup = "remembered";
         {
             auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
+            QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
             QTest::mouseClick(Find<QCheckBox>(*pDialog, kIdCamouflage), Qt::LeftButton);
             SaveScreenshot(*pDialog, "password-encrypt.png");
         }

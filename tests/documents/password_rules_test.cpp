@@ -55,7 +55,8 @@ struct COkCase
     bool bClearBoxes;
     bool bSelectText;
     EPasswordBox eFocus;
-    std::string fieldAfter; // m_strPassword afterwards (Windows-1252 bytes)
+    std::string fieldAfter; // m_strPassword afterwards (Windows-1252 bytes, UTF-8 at Strong)
+    int nLevel = kLevelHigh;
 };
 
 void PrintTo(const COkCase& c, std::ostream* os)
@@ -75,6 +76,14 @@ std::string Repeat(const std::string& s, int n)
         out += s;
     return out;
 }
+
+// "пароль密码": Cyrillic and CJK, 18 UTF-8 bytes, no Windows-1252 byte for any of it.
+const std::string kNonLatin = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"
+                              "\xE5\xAF\x86\xE7\xA0\x81";
+const std::string kCjk = "\xE5\xAF\x86"; // three UTF-8 bytes
+// 85 three-byte characters and one ASCII letter: 256 bytes in 86 characters.
+const std::string kStrong256 = Repeat(kCjk, 85) + "a";
+const std::string kStrong257 = kStrong256 + "b";
 
 const COkCase kOkCases[] = {
     {"EmptyRefused", false, "", "", false, kInvalidPasswordNotice, nullptr, true, false,
@@ -118,6 +127,39 @@ const COkCase kOkCases[] = {
     // Reading the boxes comes before every other check.
     {"UnreadableConfirmationBeforeLengthCheck", false, "a", "\xE2\x9C\x93", false,
      kPasswordCharacterNotice, nullptr, false, true, EPasswordBox::Confirm, "a"},
+
+    // Strong: any text of 2 to 256 UTF-8 bytes, handed on as those bytes.
+    {"StrongNonLatinAcceptedAsUtf8", false, kNonLatin, kNonLatin, true, nullptr, nullptr, false,
+     false, EPasswordBox::Password, kNonLatin, kLevelStrong},
+    {"StrongWesternTextStaysUtf8", false, kEuro + "uro", kEuro + "uro", true, nullptr, nullptr,
+     false, false, EPasswordBox::Password, kEuro + "uro", kLevelStrong},
+    {"Strong256BytesAccepted", false, kStrong256, kStrong256, true, nullptr, nullptr, false, false,
+     EPasswordBox::Password, kStrong256, kLevelStrong},
+    {"Strong257BytesRefused", false, kStrong257, kStrong257, false, nullptr,
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kLevelStrong},
+    {"Strong257BytesInConfirmationRefused", false, kStrong256, kStrong257, false, nullptr,
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Confirm, kStrong256, kLevelStrong},
+    {"Strong257BytesRefusedWhenDecrypting", true, kStrong257, "", false, nullptr,
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kLevelStrong},
+    // Thirteen characters are fine at Strong.
+    {"StrongThirteenCharsAccepted", false, kTwelve + "m", kTwelve + "m", true, nullptr, nullptr,
+     false, false, EPasswordBox::Password, kTwelve + "m", kLevelStrong},
+    {"StrongOneByteRefused", false, "a", "a", false, kInvalidPasswordNotice, nullptr, true, false,
+     EPasswordBox::Password, "", kLevelStrong},
+    {"StrongEmptyRefusedWhenDecrypting", true, "", "", false, kInvalidPasswordNotice, nullptr,
+     true, false, EPasswordBox::Password, "", kLevelStrong},
+    // The limits are bytes: one character of two bytes is long enough.
+    {"StrongTwoByteCharacterAccepted", false, kEAcute, kEAcute, true, nullptr, nullptr, false,
+     false, EPasswordBox::Password, kEAcute, kLevelStrong},
+    {"StrongEmptyConfirmationKeepsText", false, kNonLatin, "", false, kConfirmationMissingNotice,
+     nullptr, false, false, EPasswordBox::Confirm, kNonLatin, kLevelStrong},
+    {"StrongDissimilar", false, kNonLatin, kNonLatin + "x", false, kPasswordsDissimilarNotice,
+     nullptr, true, false, EPasswordBox::Password, "", kLevelStrong},
+    {"StrongDecryptionIgnoresConfirmation", true, kNonLatin, "other", true, nullptr, nullptr, false,
+     false, EPasswordBox::Password, kNonLatin, kLevelStrong},
+    // Bytes that are not UTF-8 never become a password (the boxes cannot give them).
+    {"StrongInvalidUtf8Refused", false, "ab\xC3", "ab\xC3", false, kPasswordCharacterNotice,
+     nullptr, false, true, EPasswordBox::Password, "", kLevelStrong},
 };
 
 class PasswordOkTest : public PasswordEntryTest, public ::testing::WithParamInterface<COkCase>
@@ -127,7 +169,7 @@ class PasswordOkTest : public PasswordEntryTest, public ::testing::WithParamInte
 TEST_P(PasswordOkTest, ChecksInOrder)
 {
     const COkCase& c = GetParam();
-    CPasswordEntry entry(kLevelHigh);
+    CPasswordEntry entry(c.nLevel);
     if (c.bDecrypt)
         entry.SetDecryptMode();
     (void)entry.Open();
@@ -204,7 +246,13 @@ const COpenCase kOpenCases[] = {
      {true, false, false, false, false},
      1,
      false},
-    // Any non-zero level acts as High.
+    {"DecryptTextStrongRecord",
+     EPasswordCaller::DecryptText,
+     2,
+     {false, false, false, false, false, true},
+     2,
+     false},
+    // Any non-zero level but Strong acts as High.
     {"DecryptTextOddRecordLevel",
      EPasswordCaller::DecryptText,
      7,
@@ -261,6 +309,7 @@ TEST_P(PasswordOpenTest, EachCallerSetUp)
     EXPECT_EQ(opening.bConfirmEnabled, c.expected.bConfirmEnabled);
     EXPECT_EQ(opening.bRememberVisible, c.expected.bRememberVisible);
     EXPECT_EQ(opening.bBinaryOptionsVisible, c.expected.bBinaryOptionsVisible);
+    EXPECT_EQ(opening.bStrongSelected, c.expected.bStrongSelected);
     EXPECT_EQ(entry.GetLevel(), c.nLevel);
     const std::string prefill = c.bPrefilled ? "kept12" : "";
     EXPECT_EQ(entry.m_strPrefill.str(), prefill);
@@ -350,6 +399,68 @@ TEST_F(PasswordEntryTest, NoStoreAtAllStillRemembersForTheRun)
     ConfirmEncryption("nostore", 1, m_ui);
     EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "nostore");
 }
+
+// A password chosen at Strong is remembered in the form every level reads: Windows-1252 text of
+// at most 12 characters. Any other is used but not remembered, and the user is told.
+struct CStrongRememberCase
+{
+    const char* pszName;
+    std::string typed;      // UTF-8
+    std::string remembered; // Windows-1252 bytes, empty when not remembered
+};
+
+void PrintTo(const CStrongRememberCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
+
+const CStrongRememberCase kStrongRememberCases[] = {
+    {"Windows1252TextRemembered", "Gr\xC3\xBC\xC3\x9F" + kEuro, "Gr\xFC\xDF\x80"},
+    {"NonLatinNotRemembered", kNonLatin, ""},
+    {"ThirteenCharsNotRemembered", kTwelve + "m", ""},
+};
+
+class StrongRememberTest : public PasswordEntryTest,
+                           public ::testing::WithParamInterface<CStrongRememberCase>
+{
+};
+
+TEST_P(StrongRememberTest, OnlyWhatEveryLevelCanUse)
+{
+    const CStrongRememberCase& c = GetParam();
+    CFakeStore store;
+    CPasswordEntry::SetPasswordStore(&store);
+    ConfirmEncryption("before1", 1, m_ui);
+    store.m_saved.clear();
+
+    CPasswordEntry strong(kLevelHigh);
+    strong.SetUpFor(EPasswordCaller::EncryptText);
+    (void)strong.Open();
+    strong.SetLevel(kLevelStrong);
+    strong.m_bRemember = 1;
+    ASSERT_TRUE(strong.OnOk(c.typed, c.typed, m_ui).bAccepted);
+    // The password used is the UTF-8 text whether or not it is remembered.
+    EXPECT_EQ(strong.m_strPassword.str(), c.typed);
+
+    if (c.remembered.empty())
+    {
+        EXPECT_TRUE(store.m_saved.empty());
+        EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "before1");
+        EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{kStrongPasswordNotRememberedNotice});
+        return;
+    }
+    EXPECT_EQ(store.m_saved, std::vector<std::string>{c.remembered});
+    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), c.remembered);
+    EXPECT_TRUE(m_ui.m_notices.empty());
+    // The next dialog opens with it, and it is the same text at any level.
+    CPasswordEntry next(kLevelHigh);
+    (void)next.Open();
+    EXPECT_TRUE(OkAsOpened(next, m_ui).bAccepted);
+    EXPECT_EQ(next.m_strPassword.str(), c.remembered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrongRememberTest, ::testing::ValuesIn(kStrongRememberCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
 
 // --- Camouflage and wipe choices of the run ---
 
