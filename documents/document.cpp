@@ -181,14 +181,16 @@ bool CDocument::ReadWholeFile(const QString& path, std::string& bytes)
     return true;
 }
 
-bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes)
+bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes, EFileAccess access)
 {
     const std::string target = WriteTargetOf(path);
     mode_t mode = 0666;
     struct stat st
     {
     };
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (access == EFileAccess::OwnerOnly)
+        mode = 0600;
+    else if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
     CAtomicFile file;
     const bool bOk = file.Open(target, mode) && file.Write(bytes.data(), bytes.size()) &&

@@ -75,8 +75,16 @@ signals:
 protected:
     // The file's bytes, or false after telling the user why it could not be read.
     [[nodiscard]] bool ReadWholeFile(const QString& path, std::string& bytes);
-    // Writes the bytes atomically, keeping the permission bits of the file it replaces.
-    [[nodiscard]] bool WriteWholeFile(const QString& path, const std::string& bytes);
+    // Who may read and write a file that is saved.
+    enum class EFileAccess
+    {
+        AsBefore,  // the permission bits of the file it replaces; a new file as the umask allows
+        OwnerOnly, // 0600, also when it replaces a file that allowed more
+    };
+    // Writes the bytes atomically. The file never exists with wider permission bits than it is
+    // left with.
+    [[nodiscard]] bool WriteWholeFile(const QString& path, const std::string& bytes,
+                                      EFileAccess access = EFileAccess::AsBefore);
 
     CPlainTextFormat m_format;
     // Bytes of the file read as text by the last OnOpenDocument (up to its first zero byte).

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,7 +159,9 @@ bool CScrivelDoc::StoreCodeString(const QString& path)
         UserInteraction().ShowMessage(kMemoryShortageText);
         return false;
     }
-    return WriteWholeFile(path, bytes);
+    // A Strong record is its owner's alone, whatever the file it replaces allowed.
+    return WriteWholeFile(path, bytes,
+                          m_codeString.IsStrong() ? EFileAccess::OwnerOnly : EFileAccess::AsBefore);
 }
 
 void CScrivelDoc::OnFileSave()
@@ -193,9 +196,12 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level)
 
         const int64_t seconds = m_clock();
         m_codeString.SetLevel(level);
-        const ECodeStringStatus status =
-            m_codeString.Encrypt(password.str(), buffer.str().data(), length, format.eEncoding,
-                                 [seconds] { return seconds; });
+        std::optional<strong::CKeys> keys;
+        if (level == kStrongLevel)
+            keys.emplace(password.str(), m_strongKdf);
+        const ECodeStringStatus status = m_codeString.Encrypt(
+            password.str(), buffer.str().data(), length, format.eEncoding,
+            [seconds] { return seconds; }, keys ? &*keys : nullptr);
         if (status != ECodeStringStatus::Ok)
         {
             UserInteraction().ShowMessage(CodeStringMessage(status));
@@ -218,13 +224,21 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level)
 bool CScrivelDoc::DecryptText(const CSecretString& password)
 {
     const uint32_t count = m_codeString.GetCount();
-    if (count == 0)
+    // A Strong record of an empty text is still a record to open.
+    if (count == 0 && !m_codeString.IsStrong())
         return true;
     try
     {
         CSecretString buffer;
         buffer.str().resize(static_cast<size_t>(count) + 1);
-        m_codeString.Decrypt(password.str(), buffer.str().data());
+        const ECodeStringStatus status = m_codeString.Decrypt(password.str(), buffer.str().data());
+        if (status != ECodeStringStatus::Ok)
+        {
+            // Only the Strong level detects a wrong password; its record is kept whole, so the
+            // noise stays and another attempt can follow.
+            UserInteraction().ShowNotice(CodeStringMessage(status));
+            return false;
+        }
         CDecodedText decoded =
             DecodeDecryptedText(std::string_view(buffer.str().data(), count), m_format);
         const CSecretString utf8(std::move(decoded.strUtf8));

@@ -4,13 +4,15 @@
 #include "code_string.h"
 #include "document.h"
 #include "secure_buffer.h"
+#include "strong_format.h"
 
 #include <string>
 
 // The editor's document. It holds plain text, which its views show, or a cipher text in its
 // text cipher record; it is encoded exactly when the record holds cipher text, and its views
 // then show noise of the cipher text's length. A plain document is written as the bytes of its
-// text, an encoded one always as an encrypted text document (.vlt).
+// text, an encoded one always as an encrypted text document (.vlt); a Strong one is readable and
+// writable by its owner only (0600).
 class CScrivelDoc : public CDocument
 {
     Q_OBJECT
@@ -29,12 +31,15 @@ public:
     bool IsEncoded() const { return m_codeString.IsEncoded(); }
 
     // The document's text, as bytes in its own encoding and line breaks, becomes the record's
-    // cipher text at `level` (the 0xB7 rule applies to Windows-1252 text only); the views show
-    // noise. The path and the modified flag stay as they were. Refuses nothing: callers check
-    // emptiness and the encoded state first. False after the user has been told why.
+    // cipher text at `level` (the 0xB7 rule applies to Windows-1252 text only), sealed at the
+    // Strong level; the views show noise. The path and the modified flag stay as they were.
+    // Refuses nothing: callers check emptiness and the encoded state first. False after the user
+    // has been told why.
     [[nodiscard]] bool EncryptText(const CSecretString& password, int32_t level);
-    // The record's words back into the text, at the record's own level. A wrong password is not
-    // detected: the text is then wrong, and the record is empty all the same.
+    // The record's cipher text back into the text, at the record's own level. At Moderate and
+    // High a wrong password is not detected: the text is then wrong, and the record is empty all
+    // the same. At Strong a wrong password (or a changed record) is told to the user and the
+    // document stays encoded, its record and noise as they were.
     [[nodiscard]] bool DecryptText(const CSecretString& password);
     // Encrypts the text and saves it as the .vlt beside the document's file (the name cut before
     // its last '.', or the whole name when it has none, plus ".vlt"), which becomes the
@@ -43,6 +48,8 @@ public:
 
     // The clock that seeds the noise; tests fix it.
     void SetClock(ClockFunction clock) { m_clock = std::move(clock); }
+    // The key derivation cost of texts encrypted at the Strong level; tests make it cheap.
+    void SetStrongKdf(strong::CKdfParams kdf) { m_strongKdf = kdf; }
 
     // A path names an encrypted text document when it contains ".vlt" anywhere (case-sensitive).
     static bool IsEncryptedName(const std::string& path);
@@ -59,5 +66,6 @@ private:
 
     CCodeString m_codeString{1};
     ClockFunction m_clock = SystemSecondsNow;
+    strong::CKdfParams m_strongKdf = strong::kDefaultKdf;
     uint64_t m_nLoadedTextBytes = 0;
 };

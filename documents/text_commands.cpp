@@ -36,7 +36,9 @@ void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
         ui.ShowNotice(kNotEncodedNotice);
         return;
     }
-    if (doc.PathName().isEmpty())
+    // At the Strong level a wrong password is detected and loses nothing, so there is nothing
+    // to save first.
+    if (doc.PathName().isEmpty() && !doc.GetCodeString().IsStrong())
     {
         // A wrong password loses the cipher text; a saved copy allows another attempt. The
         // decryption goes on whether or not the user saves.

@@ -18,6 +18,7 @@ struct CDialogAnswer
     QString strPassword; // typed into the password box (after clearing it) unless bAsOpened
     QString strConfirm;  // typed into the confirmation box when it is enabled
     bool bModerate = false;
+    bool bStrong = false;
     bool bRemember = false;
     bool bAsOpened = false; // OK with the boxes as the dialog opened them
     bool bCancel = false;
@@ -31,6 +32,13 @@ struct CDialogAnswer
         answer.strConfirm = strPassword;
         answer.bModerate = bModerate;
         answer.bRemember = bRemember;
+        return answer;
+    }
+    // The password typed twice with Strong chosen.
+    static CDialogAnswer TypedStrong(const QString& strPassword, bool bRemember = false)
+    {
+        CDialogAnswer answer = Typed(strPassword, false, bRemember);
+        answer.bStrong = true;
         return answer;
     }
     static CDialogAnswer AsOpened()
@@ -53,6 +61,7 @@ struct CDialogSeen
     bool bConfirmEnabled = false;
     bool bLevelEnabled = false;
     bool bHighSelected = false;
+    bool bStrongSelected = false;
     bool bRememberVisible = false;
     QString strPassword;
     QString strConfirm;
@@ -107,6 +116,7 @@ private:
             .bConfirmEnabled = pConfirm->isEnabled(),
             .bLevelEnabled = pHigh->isEnabled(),
             .bHighSelected = pHigh->isChecked(),
+            .bStrongSelected = static_cast<QRadioButton*>(pDialog->Control(kIdStrong))->isChecked(),
             .bRememberVisible = pDialog->Control(kIdRemember)->isVisible(),
             .strPassword = pPassword->text(),
             .strConfirm = pConfirm->text(),
@@ -118,6 +128,11 @@ private:
             QTest::mouseClick(pDialog->Control(kIdCancel), Qt::LeftButton);
             return;
         }
+        // The level first: choosing it sets how much the boxes take.
+        if (answer.bModerate)
+            QTest::mouseClick(pDialog->Control(kIdModerate), Qt::LeftButton);
+        if (answer.bStrong)
+            QTest::mouseClick(pDialog->Control(kIdStrong), Qt::LeftButton);
         if (!answer.bAsOpened)
         {
             pPassword->clear();
@@ -128,8 +143,6 @@ private:
                 TypeText(pConfirm, answer.strConfirm);
             }
         }
-        if (answer.bModerate)
-            QTest::mouseClick(pDialog->Control(kIdModerate), Qt::LeftButton);
         if (answer.bRemember)
             QTest::mouseClick(pDialog->Control(kIdRemember), Qt::LeftButton);
         QTest::mouseClick(pDialog->Control(kIdOk), Qt::LeftButton);

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -64,6 +65,19 @@ CDialogAnswer Typed(const QString& strPassword, bool bModerate = false)
 {
     return CDialogAnswer::Typed(strPassword, bModerate);
 }
+
+// "пароль密码": no Windows-1252 byte for any of it.
+const QString kNonLatinPassword =
+    QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C\u5BC6\u7801");
+
+// The permission bits of a file.
+unsigned ModeOf(const fs::path& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0xFFFF;
+    return st.st_mode & 07777;
+}
 } // namespace
 
 class CTextCryptTest : public QObject
@@ -89,6 +103,10 @@ private slots:
     void decryptedDocumentIsRefusedUnderItsVltName();
     void incompleteVltNeverOpens_data();
     void incompleteVltNeverOpens();
+    void roadOfStrongText_data();
+    void roadOfStrongText();
+    void strongRecordThatDoesNotOpenStaysEncoded_data();
+    void strongRecordThatDoesNotOpenStaysEncoded();
 
 private:
     struct CEditor
@@ -157,6 +175,8 @@ CTextCryptTest::CEditor CTextCryptTest::NewEditor()
 {
     CEditor editor;
     editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts);
+    // Strong encryption here is about the road, not the cost of its key derivation.
+    editor.pDoc->SetStrongKdf(strong::kMinKdf);
     editor.pView = std::make_unique<CScrivelView>(editor.pDoc.get());
     return editor;
 }
@@ -636,6 +656,198 @@ void CTextCryptTest::incompleteVltNeverOpens()
     for (const std::string& notice : m_ui.m_notices)
         shown.append(QString::fromStdString(notice));
     QCOMPARE(shown, notices);
+}
+
+// Strong: the text is sealed with the UTF-8 password, saved as the sealed image readable by its
+// owner only (also where it replaces a file that others could read), shown as noise when opened
+// again, and brought back whole.
+void CTextCryptTest::roadOfStrongText_data()
+{
+    QTest::addColumn<QString>("source");    // the plain file the document was opened from
+    QTest::addColumn<QString>("saveAs");    // empty: the Save command
+    QTest::addColumn<QString>("vlt");       // where the sealed image is written
+    QTest::addColumn<QString>("existing");  // a file replaced there (mode 0644), or empty
+    QTest::addColumn<QString>("password");
+    QTest::newRow("Save beside the text file") << "notes.txt" << "" << "notes.vlt" << ""
+                                               << kNonLatinPassword;
+    QTest::newRow("Save replaces a readable .vlt")
+        << "notes.txt" << "" << "notes.vlt" << "notes.vlt" << QStringLiteral("pw");
+    QTest::newRow("Save As over a readable .vlt")
+        << "notes.txt" << "shared.vlt" << "shared.vlt" << "shared.vlt"
+        << QStringLiteral("thirteen char");
+}
+
+void CTextCryptTest::roadOfStrongText()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, saveAs);
+    QFETCH(QString, vlt);
+    QFETCH(QString, existing);
+    QFETCH(QString, password);
+    const std::string original = "Gr\xC3\xBC\xC3\x9Fe \xE6\x97\xA5\xE6\x9C\xAC\r\nsecret words\r\n";
+    const auto n = static_cast<uint32_t>(original.size());
+    WriteFileBytes(m_pHome->Work() / source.toStdString(), original);
+    if (!existing.isEmpty())
+    {
+        WriteFileBytes(m_pHome->Work() / existing.toStdString(), "older record");
+        fs::permissions(m_pHome->Work() / existing.toStdString(),
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+    }
+
+    {
+        CEditor editor = OpenEditor(source.toStdString());
+        m_pDriver->Answer({CDialogAnswer::TypedStrong(password)});
+        editor.pView->OnEncryptText();
+        QCOMPARE(m_pDriver->Seen().size(), 1);
+        // Strong is offered, never chosen for the user.
+        QVERIFY(m_pDriver->Seen()[0].bHighSelected && !m_pDriver->Seen()[0].bStrongSelected);
+        QVERIFY(editor.pDoc->IsEncoded());
+        QVERIFY(editor.pDoc->GetCodeString().IsStrong());
+        QCOMPARE(editor.pDoc->GetCodeString().GetLevel(), 2);
+        QCOMPARE(editor.pDoc->GetCodeString().GetCount(), n);
+        const QString noise = ViewText(editor);
+        QCOMPARE(noise.size(), qsizetype(n));
+        QVERIFY(!noise.contains("secret") && !noise.contains('\n'));
+
+        // The sealed image opens with the password's UTF-8 bytes, and only with those.
+        std::string image;
+        editor.pDoc->GetCodeString().StoreTo(image);
+        const QByteArray utf8 = password.toUtf8();
+        for (const std::string& key : {utf8.toStdString(), std::string("wrong password")})
+        {
+            CCodeString copy;
+            QCOMPARE(copy.LoadFrom(image), ECodeStringStatus::Ok);
+            std::string plain(n + 1, '\0');
+            const bool bRight = key == utf8.toStdString();
+            QCOMPARE(copy.Decrypt(key, plain.data()),
+                     bRight ? ECodeStringStatus::Ok : ECodeStringStatus::WrongPassword);
+            if (bRight)
+                QCOMPARE(plain.substr(0, n), original);
+        }
+
+        editor.pDoc->SetModifiedFlag(true);
+        if (saveAs.isEmpty())
+        {
+            editor.pDoc->OnFileSave();
+        }
+        else
+        {
+            m_prompts.m_saveAsAnswers = {Path(saveAs.toStdString())};
+            editor.pDoc->OnFileSaveAs();
+        }
+        QVERIFY(!editor.pDoc->IsModified());
+        QCOMPARE(Bytes(vlt.toStdString()), image);
+        QCOMPARE(ModeOf(m_pHome->Work() / vlt.toStdString()), 0600u);
+        QCOMPARE(Bytes(source.toStdString()), original);
+    }
+    QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
+
+    // Opened again: noise of the text's length and nothing of the text; the dialog shows Strong,
+    // fixed, and the text comes back byte for byte.
+    CEditor editor = OpenEditor(vlt.toStdString());
+    QVERIFY(editor.pDoc->IsEncoded());
+    QVERIFY(editor.pDoc->GetCodeString().IsStrong());
+    const QString noise = ViewText(editor);
+    QCOMPARE(noise.size(), qsizetype(n));
+    QVERIFY(!noise.contains("secret"));
+    QVERIFY(!editor.pDoc->IsModified());
+    m_pDriver->Answer({Typed(password)});
+    editor.pView->OnDecryptText();
+    QCOMPARE(m_pDriver->Seen().size(), 2);
+    const CDialogSeen& seen = m_pDriver->Seen()[1];
+    QVERIFY(seen.bStrongSelected && !seen.bHighSelected && !seen.bLevelEnabled);
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QVERIFY(editor.pDoc->DoSave(Path("back.txt")));
+    QCOMPARE(Bytes("back.txt"), original);
+    QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
+}
+
+// A wrong password or a changed record: the user is told, the document stays encoded with its
+// noise, nothing is remembered, and the right password still opens an unchanged record. An
+// untitled document is not sent to Save As first: nothing can be lost.
+void CTextCryptTest::strongRecordThatDoesNotOpenStaysEncoded_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("bChangeRecord"); // a byte of its text changed
+    QTest::addColumn<int>("status");         // ECodeStringStatus
+    QTest::newRow("wrong password") << QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C")
+                                    << false << int(ECodeStringStatus::WrongPassword);
+    QTest::newRow("one character short")
+        << QStringLiteral("caf\u00E9 cr\u00E8m") << false << int(ECodeStringStatus::WrongPassword);
+    QTest::newRow("record changed") << kNonLatinPassword << true
+                                    << int(ECodeStringStatus::Tampered);
+}
+
+void CTextCryptTest::strongRecordThatDoesNotOpenStaysEncoded()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, bChangeRecord);
+    QFETCH(int, status);
+    // Remembered by an earlier encryption, which must survive the failed attempt.
+    {
+        CEditor earlier = NewEditor();
+        earlier.pView->setPlainText("earlier");
+        m_pDriver->Answer({CDialogAnswer::Typed("kept1", false, true)});
+        earlier.pView->OnEncryptText();
+        QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("kept1"));
+    }
+    const QString right = bChangeRecord ? typed : QStringLiteral("caf\u00E9 cr\u00E8me");
+    const QString text = QStringLiteral("A text no wrong password may touch.\nTwo lines.");
+    CEditor encrypted = NewEditor();
+    (void)encrypted.pDoc->OnNewDocument();
+    encrypted.pDoc->SetTitle("Scrivel1");
+    encrypted.pView->setPlainText(text);
+    m_pDriver->Answer({CDialogAnswer::TypedStrong(right)});
+    encrypted.pView->OnEncryptText();
+    QVERIFY(encrypted.pDoc->GetCodeString().IsStrong());
+    CEditor reopened;
+    if (bChangeRecord)
+    {
+        // Through a file, as a changed document would come: the last byte of the text's chunk.
+        std::string image;
+        encrypted.pDoc->GetCodeString().StoreTo(image);
+        image[image.size() - 1 - strong::kTagSize] ^= 0x01;
+        WriteFileBytes(m_pHome->Work() / "changed.vlt", image);
+        reopened = OpenEditor("changed.vlt");
+        QVERIFY(reopened.pDoc->IsEncoded());
+        reopened.pDoc->SetPathName(QString());
+    }
+    CEditor& editor = bChangeRecord ? reopened : encrypted;
+    const uint32_t nCount = editor.pDoc->GetCodeString().GetCount();
+    std::string before;
+    editor.pDoc->GetCodeString().StoreTo(before);
+    const QString noise = ViewText(editor);
+    m_ui.m_notices.clear();
+
+    m_pDriver->Answer({Typed(typed)});
+    editor.pView->OnDecryptText();
+    const std::string message = CodeStringMessage(static_cast<ECodeStringStatus>(status));
+    QCOMPARE(m_ui.m_notices, std::vector<std::string>{message});
+    QVERIFY(m_prompts.m_saveAsSuggestions.isEmpty());
+    QVERIFY(editor.pDoc->IsEncoded());
+    QCOMPARE(editor.pDoc->GetCodeString().GetCount(), nCount);
+    std::string after;
+    editor.pDoc->GetCodeString().StoreTo(after);
+    QCOMPARE(after, before);
+    QCOMPARE(ViewText(editor), noise);
+    QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("kept1"));
+
+    // Another attempt with the right password.
+    m_ui.m_notices.clear();
+    m_pDriver->Answer({Typed(right)});
+    editor.pView->OnDecryptText();
+    if (bChangeRecord)
+    {
+        QCOMPARE(m_ui.m_notices, std::vector<std::string>{message});
+        QVERIFY(editor.pDoc->IsEncoded());
+    }
+    else
+    {
+        QVERIFY(m_ui.m_notices.empty());
+        QVERIFY(!editor.pDoc->IsEncoded());
+        QCOMPARE(ViewText(editor), text);
+    }
 }
 
 QTEST_MAIN(CTextCryptTest)
