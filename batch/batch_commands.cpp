@@ -179,7 +179,7 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
         TakeAnswers(password, job);
     else
         SetJobPassword(job, password.m_strPassword, password.GetLevel());
-    if (RefusesPassword(eKind, job.m_strPassword, ui))
+    if (RefusesPassword(eKind, PasswordToCheck(job), ui))
         return;
 
     std::optional<CWaitCursor> wait;

@@ -111,6 +111,12 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
     return result;
 }
 
+const CSecretString& PasswordToCheck(const CBinaryBatchJob& job)
+{
+    return IsEncryption(job.m_eKind) && job.m_nLevel != kStrongLevel ? job.m_strPassword
+                                                                      : job.m_strStrongPassword;
+}
+
 std::optional<std::string> UnusablePasswordNotice(EBinaryBatch eKind, std::string_view password)
 {
     if (password.size() >= kMinPasswordBytes)

@@ -63,7 +63,11 @@ void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t
 [[nodiscard]] CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job,
                                                 const CFileCipherContext& ctx);
 
-// A password shorter than 2 characters ends the command: the notice to show then (empty for
-// the commands that end silently), or nullopt for a password the command can use.
+// The form of the job's password that the length rule below applies to: the Strong form (2 to
+// 256 UTF-8 bytes), unless the job encrypts at another level. Decrypting, any file may be Strong.
+[[nodiscard]] const CSecretString& PasswordToCheck(const CBinaryBatchJob& job);
+
+// A password shorter than 2 characters (bytes) ends the command: the notice to show then (empty
+// for the commands that end silently), or nullopt for a password the command can use.
 [[nodiscard]] std::optional<std::string> UnusablePasswordNotice(EBinaryBatch eKind,
                                                                 std::string_view password);

@@ -1,12 +1,17 @@
 // The five batch commands in the running editor, offscreen, through their real dialogs: counts and
 // summaries, eligibility, subfolders, the remembered folder, the confirmations, Group Text File
-// Encode, a batch stopped midway, and a tree of 2,000 files there and back.
+// Encode (also at the Strong level), a batch stopped midway, and a tree of 2,000 files there and
+// back.
+#include "app_batch_host.h"
+#include "batch_progress.h"
+#include "batch_run.h"
 #include "batch_test_support.h"
 #include "binary_cipher.h"
 #include "command_ids.h"
 #include "document_test_doubles.h"
 #include "file_cipher_context.h"
 #include "file_dialog_encrypt.h"
+#include "group_text_encoder.h"
 #include "main_frame.h"
 #include "password_dialog.h"
 #include "password_rules.h"
@@ -15,6 +20,7 @@
 #include "scrivel_app.h"
 #include "scrivel_doc.h"
 #include "scrivel_view.h"
+#include "strong_format.h"
 #include "test_env.h"
 #include "vlt_file.h"
 
@@ -110,6 +116,7 @@ private slots:
     void folderRememberedAcrossRestart();
     void groupEncodeWritesADocumentBesideEachFile();
     void groupEncodeLevelAndNothingOpened();
+    void groupEncodeAtStrongWritesDocumentsThatDecrypt();
     void fileDialogFiltersShowTheirFiles();
     void stopMidway_data();
     void stopMidway();
@@ -701,6 +708,50 @@ void CBatchCommandsTest::groupEncodeLevelAndNothingOpened()
     QCOMPARE(DecryptVlt(Dir() / "a.vlt", "other1", &level), "alpha\n"s);
     QCOMPARE(level, 0);
     QCOMPARE(m_ui.m_notices.size(), size_t(1));
+}
+
+void CBatchCommandsTest::groupEncodeAtStrongWritesDocumentsThatDecrypt()
+{
+    // At the Strong level the password is UTF-8 text, here with no Windows-1252 form.
+    const std::string password = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 of the batch";
+    const std::map<std::string, std::string> texts = {
+        {"a.txt", "Dear May,\r\nthe letter.\r\n"},
+        {"b.htm", "<p>Gr\xC3\xBC\xC3\x9F"
+                  "e \xC2\xB7 one</p>\n"},
+    };
+    QStringList paths;
+    for (const auto& [name, text] : texts)
+    {
+        WriteFileBytes(Dir() / name, text);
+        paths << Q(Dir() / name);
+    }
+
+    CAppBatchHost host(m_ui, *Frame(), *m_pApp->DocManager());
+    CBatchProgress progress;
+    progress.SetFilesKnown(static_cast<int32_t>(paths.size()));
+    CGroupTextEncoder::CResult result;
+    {
+        CBatchRun run(host, progress);
+        result = CGroupTextEncoder(host).Run(paths, CSecretString(password), kStrongLevel, run,
+                                             progress);
+    }
+    QVERIFY(result.m_bProcessed);
+    QVERIFY(!result.m_bAbandoned);
+    QVERIFY(m_ui.m_notices.empty());
+    QVERIFY(m_ui.m_messages.empty());
+
+    for (const auto& [name, text] : texts)
+    {
+        const fs::path vlt = Dir() / (fs::path(name).stem().string() + ".vlt");
+        QCOMPARE(ReadFileBytes(vlt).substr(0, 4), "\x02\0\0\0"s);
+        QCOMPARE(fs::status(vlt).permissions() & fs::perms::all,
+                 fs::perms::owner_read | fs::perms::owner_write);
+        int32_t level = -1;
+        QCOMPARE(DecryptVlt(vlt, password, &level), text);
+        QCOMPARE(level, kStrongLevel);
+        QCOMPARE(ReadFileBytes(Dir() / name), text);
+    }
+    QTRY_VERIFY(Frame()->ChildFrames().isEmpty());
 }
 
 void CBatchCommandsTest::fileDialogFiltersShowTheirFiles()

@@ -300,6 +300,37 @@ TEST(BatchPassword, CommandsEndOnAPasswordShorterThanTwoCharacters)
             << static_cast<int>(c.eKind) << " '" << c.pszPassword << "'";
 }
 
+// One character may be two bytes: a Strong password is counted in the UTF-8 bytes it is sealed
+// with, so "é" is enough there and when decrypting (any file may be Strong), not at High.
+TEST(BatchPassword, TheRuleCountsTheFormTheJobUses)
+{
+    const std::string notice =
+        "\r\nThe password entered is invalid.    It's either empty or just a single character.";
+    struct CCase
+    {
+        EBinaryBatch eKind;
+        int32_t nLevel;         // of the dialog: the form it gives the password in
+        const char* pszPassword;
+        std::optional<std::string> expected;
+    };
+    const CCase cases[] = {
+        {EBinaryBatch::EncryptFiles, kStrongLevel, "\xC3\xA9", std::nullopt},
+        {EBinaryBatch::EncryptFolder, kStrongLevel, "x", notice},
+        {EBinaryBatch::EncryptFolder, 1, "\xE9", notice},
+        {EBinaryBatch::DecryptFolder, 1, "\xE9", std::nullopt},
+        {EBinaryBatch::DecryptFiles, 1, "x", std::string()},
+    };
+    for (const CCase& c : cases)
+    {
+        CBinaryBatchJob job;
+        job.m_eKind = c.eKind;
+        job.m_nLevel = IsEncryption(c.eKind) ? c.nLevel : 0;
+        SetJobPassword(job, CSecretString(c.pszPassword), c.nLevel);
+        EXPECT_EQ(UnusablePasswordNotice(c.eKind, PasswordToCheck(job).str()), c.expected)
+            << static_cast<int>(c.eKind) << " at " << c.nLevel;
+    }
+}
+
 TEST(GroupEncodeNames, EachSourceGetsTheVltBesideIt)
 {
     const std::pair<const char*, const char*> cases[] = {
