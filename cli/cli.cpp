@@ -10,15 +10,16 @@ void PrintHelp(std::ostream& os)
           "Encrypts and decrypts text documents (.vlt) and files (.vbn) with a password.\n"
           "Passwords are read from --password-file FILE (its first line; \"-\" for standard\n"
           "input) or asked on the terminal; never given on the command line.\n\n"
-          "Levels: strong (the default for encrypting: Argon2id and XChaCha20-Poly1305; a wrong\n"
-          "password or a changed file is detected) takes any password of 2 to 256 bytes of\n"
+          "Levels: strong, the default for encrypting (Argon2id, XChaCha20-Poly1305; a wrong\n"
+          "password or a changed file is detected), takes any password of 2 to 256 bytes of\n"
           "UTF-8 text. high and moderate, the levels of earlier versions, take 2 to 12\n"
           "characters of the Western European (Windows-1252) set. Decrypting finds the level\n"
-          "in each file.\n\n"
+          "of each file.\n\n"
           "Commands:\n";
     for (const CCliCommand& c : CliCommands())
         os << "  " << c.usage << "\n      " << c.summary << "\n";
-    os << "\nExit status: 0 all done, 1 some file failed, 2 usage error.\n";
+    os << "\nExit status: 0 all done, 1 some file failed (a wrong password at the strong level\n"
+          "included; nothing is written for it), 2 usage error.\n";
 }
 } // namespace
 
