@@ -78,11 +78,11 @@ enum class EPasswordBox
 // How the controls look when the dialog opens.
 struct CPasswordOpening
 {
-    bool bHighSelected;         // 1003 selected (neither Moderate nor Strong)
-    bool bLevelEnabled;         // 1002 and 1003
-    bool bConfirmEnabled;       // 1001
-    bool bRememberVisible;      // 1015
-    bool bBinaryOptionsVisible; // 1010 and 1012
+    bool bHighSelected;           // 1003 selected (neither Moderate nor Strong)
+    bool bLevelEnabled;           // 1002 and 1003
+    bool bConfirmEnabled;         // 1001
+    bool bRememberVisible;        // 1015
+    bool bBinaryOptionsVisible;   // 1010 and 1012
     bool bStrongSelected = false; // 1005 selected; with neither, 1002
 };
 

@@ -244,7 +244,7 @@ private slots:
                 order << pWidget->property("controlId").toInt();
             pWidget = pWidget->nextInFocusChain();
         } while (pWidget != Find<QLineEdit>(*pDialog, kIdPasswordBox));
-        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,    kIdCancel,
+        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,     kIdCancel,
                                      kIdModerate,    kIdHigh,       kIdStrong, kIdRemember};
         QCOMPARE(order, expected);
     }
@@ -348,8 +348,8 @@ private slots:
         {
             int nId;
             int nLevelAfter;
-        } clicks[] = {{kIdHigh, 1},     {kIdCamouflage, 1}, {kIdStrong, 2}, {kIdWipe, 2},
-                      {kIdModerate, 0}, {kIdRemember, 0}};
+        } clicks[] = {{kIdHigh, 1}, {kIdCamouflage, 1}, {kIdStrong, 2},
+                      {kIdWipe, 2}, {kIdModerate, 0},   {kIdRemember, 0}};
         for (const auto& click : clicks)
         {
             Find<QLineEdit>(*pDialog, kIdConfirmBox)->setFocus();
@@ -435,16 +435,16 @@ private slots:
         const QString nonLatin = QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C\u5BC6\u7801");
         // 85 characters of three bytes and one of one: 256 bytes.
         const QString max = QString(85, QChar(0x5BC6)) + QLatin1Char('a');
-        QTest::newRow("non-Latin text") << int(EPasswordCaller::EncryptText) << nonLatin << QString()
-                                        << QString();
+        QTest::newRow("non-Latin text")
+            << int(EPasswordCaller::EncryptText) << nonLatin << QString() << QString();
         QTest::newRow("Windows-1252 text, more than 12 characters")
-            << int(EPasswordCaller::BinaryEncryptFiles) << QStringLiteral("Gr\u00FC\u00DFe, 13 chars")
-            << QString() << QString();
-        QTest::newRow("256 bytes") << int(EPasswordCaller::GroupTextEncode) << max << QString()
-                                   << QString();
-        QTest::newRow("257 bytes") << int(EPasswordCaller::EncryptText) << max + QLatin1Char('b')
-                                   << QString::fromLatin1(kStrongPasswordTooLongMessage)
-                                   << QString();
+            << int(EPasswordCaller::BinaryEncryptFiles)
+            << QStringLiteral("Gr\u00FC\u00DFe, 13 chars") << QString() << QString();
+        QTest::newRow("256 bytes")
+            << int(EPasswordCaller::GroupTextEncode) << max << QString() << QString();
+        QTest::newRow("257 bytes")
+            << int(EPasswordCaller::EncryptText) << max + QLatin1Char('b')
+            << QString::fromLatin1(kStrongPasswordTooLongMessage) << QString();
         QTest::newRow("1 byte") << int(EPasswordCaller::EncryptText) << QStringLiteral("a")
                                 << QString() << QString::fromLatin1(kInvalidPasswordNotice);
     }

@@ -146,8 +146,8 @@ const COkCase kOkCases[] = {
      false, false, EPasswordBox::Password, kTwelve + "m", kLevelStrong},
     {"StrongOneByteRefused", false, "a", "a", false, kInvalidPasswordNotice, nullptr, true, false,
      EPasswordBox::Password, "", kLevelStrong},
-    {"StrongEmptyRefusedWhenDecrypting", true, "", "", false, kInvalidPasswordNotice, nullptr,
-     true, false, EPasswordBox::Password, "", kLevelStrong},
+    {"StrongEmptyRefusedWhenDecrypting", true, "", "", false, kInvalidPasswordNotice, nullptr, true,
+     false, EPasswordBox::Password, "", kLevelStrong},
     // The limits are bytes: one character of two bytes is long enough.
     {"StrongTwoByteCharacterAccepted", false, kEAcute, kEAcute, true, nullptr, nullptr, false,
      false, EPasswordBox::Password, kEAcute, kLevelStrong},

@@ -73,7 +73,9 @@ const QString kNonLatinPassword =
 // The permission bits of a file.
 unsigned ModeOf(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0)
         return 0xFFFF;
     return st.st_mode & 07777;
@@ -663,18 +665,24 @@ void CTextCryptTest::incompleteVltNeverOpens()
 // again, and brought back whole.
 void CTextCryptTest::roadOfStrongText_data()
 {
-    QTest::addColumn<QString>("source");    // the plain file the document was opened from
-    QTest::addColumn<QString>("saveAs");    // empty: the Save command
-    QTest::addColumn<QString>("vlt");       // where the sealed image is written
-    QTest::addColumn<QString>("existing");  // a file replaced there (mode 0644), or empty
+    QTest::addColumn<QString>("source");   // the plain file the document was opened from
+    QTest::addColumn<QString>("saveAs");   // empty: the Save command
+    QTest::addColumn<QString>("vlt");      // where the sealed image is written
+    QTest::addColumn<QString>("existing"); // a file replaced there (mode 0644), or empty
     QTest::addColumn<QString>("password");
-    QTest::newRow("Save beside the text file") << "notes.txt" << "" << "notes.vlt" << ""
-                                               << kNonLatinPassword;
-    QTest::newRow("Save replaces a readable .vlt")
-        << "notes.txt" << "" << "notes.vlt" << "notes.vlt" << QStringLiteral("pw");
+    QTest::newRow("Save beside the text file") << "notes.txt"
+                                               << ""
+                                               << "notes.vlt"
+                                               << "" << kNonLatinPassword;
+    QTest::newRow("Save replaces a readable .vlt") << "notes.txt"
+                                                   << ""
+                                                   << "notes.vlt"
+                                                   << "notes.vlt" << QStringLiteral("pw");
     QTest::newRow("Save As over a readable .vlt")
-        << "notes.txt" << "shared.vlt" << "shared.vlt" << "shared.vlt"
-        << QStringLiteral("thirteen char");
+        << "notes.txt"
+        << "shared.vlt"
+        << "shared.vlt"
+        << "shared.vlt" << QStringLiteral("thirteen char");
 }
 
 void CTextCryptTest::roadOfStrongText()
@@ -775,8 +783,8 @@ void CTextCryptTest::strongRecordThatDoesNotOpenStaysEncoded_data()
                                     << false << int(ECodeStringStatus::WrongPassword);
     QTest::newRow("one character short")
         << QStringLiteral("caf\u00E9 cr\u00E8m") << false << int(ECodeStringStatus::WrongPassword);
-    QTest::newRow("record changed") << kNonLatinPassword << true
-                                    << int(ECodeStringStatus::Tampered);
+    QTest::newRow("record changed")
+        << kNonLatinPassword << true << int(ECodeStringStatus::Tampered);
 }
 
 void CTextCryptTest::strongRecordThatDoesNotOpenStaysEncoded()
