@@ -692,7 +692,8 @@ void CTextCryptTest::roadOfStrongText()
     QFETCH(QString, vlt);
     QFETCH(QString, existing);
     QFETCH(QString, password);
-    const std::string original = "Gr\xC3\xBC\xC3\x9Fe \xE6\x97\xA5\xE6\x9C\xAC\r\nsecret words\r\n";
+    const std::string original = "Gr\xC3\xBC\xC3\x9F" // "Grüße 日本", then a secret
+                                 "e \xE6\x97\xA5\xE6\x9C\xAC\r\nsecret words\r\n";
     const auto n = static_cast<uint32_t>(original.size());
     WriteFileBytes(m_pHome->Work() / source.toStdString(), original);
     if (!existing.isEmpty())
