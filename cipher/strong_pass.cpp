@@ -2,6 +2,7 @@
 
 #include "secure_buffer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -41,7 +42,9 @@ public:
     }
 };
 
-// One thread's input and output block, zeroed when freed (either may hold plain data).
+// One thread's input and output block, zeroed when freed (either may hold plain data) as far as
+// they were written: a small file touches a few KiB of the blocks' MiB, and zeroing the rest
+// would cost each file of a folder the page faults of the whole.
 struct CStrongPass::CBuffers
 {
     CBuffers(size_t inSize, size_t outSize)
@@ -52,18 +55,26 @@ struct CStrongPass::CBuffers
     ~CBuffers()
     {
         if (m_pIn)
-            SecureZero(m_pIn.get(), m_nIn);
+            SecureZero(m_pIn.get(), m_nInUsed);
         if (m_pOut)
-            SecureZero(m_pOut.get(), m_nOut);
+            SecureZero(m_pOut.get(), m_nOutUsed);
     }
     CBuffers(const CBuffers&) = delete;
     CBuffers& operator=(const CBuffers&) = delete;
     explicit operator bool() const { return m_pIn && m_pOut; }
+    // Before `in` bytes are read into the input block, and what they can become in the output.
+    void WillUse(size_t in, size_t out)
+    {
+        m_nInUsed = std::max(m_nInUsed, std::min(in, m_nIn));
+        m_nOutUsed = std::max(m_nOutUsed, std::min(out, m_nOut));
+    }
 
     std::unique_ptr<uint8_t[]> m_pIn;
     std::unique_ptr<uint8_t[]> m_pOut;
     size_t m_nIn;
     size_t m_nOut;
+    size_t m_nInUsed = 0;
+    size_t m_nOutUsed = 0;
 };
 
 size_t CStrongPass::InBlockSize() const
@@ -150,9 +161,14 @@ void CStrongPass::Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint6
             buffers.m_pIn.get(), inSize + 1, static_cast<int64_t>(m_nSourceOffset + i * inSize));
         if (n < 0)
         {
+            // Some of it may have been read before the failure.
+            buffers.WillUse(inSize + 1, 0);
             turns.Stop(EStatus::ReadFailed);
             return;
         }
+        // Sealing adds a tag to each chunk, opening takes it away.
+        buffers.WillUse(static_cast<size_t>(n),
+                        static_cast<size_t>(n) + kChunksPerBlock * strong::kTagSize);
         const bool more = static_cast<size_t>(n) > inSize;
         const size_t got = more ? inSize : static_cast<size_t>(n);
         size_t outSize = 0;
