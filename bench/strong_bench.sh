@@ -9,7 +9,8 @@
 #      decrypt, and age encrypting to an X25519 recipient made by age-keygen and decrypting with
 #      its identity. Each figure is the median of ROUNDS runs (default 5); MB/s is 10^6 bytes per
 #      second of the file's size; "/cp" and "/age" are the run's time over cp's, and over age's
-#      run of the same direction.
+#      run of the same direction. A 1-byte file encrypted and decrypted at strong shows what
+#      the key derivation (Argon2id, once per run) costs by itself.
 #  (b) a folder of 2,000 files of 1 to 8 KiB: encrypt-folder --wipe then decrypt-folder, at
 #      strong and at high, each on a fresh copy of the same folder; median of ROUNDS.
 # Every run is checked: what comes back is byte for byte what went in.
@@ -45,7 +46,8 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" SCRIVEL_REGISTRY_DIR="$work/registry"
 mkdir -p "$HOME" "$work/src" "$work/out"
 pw="$work/password"
-(umask 077 && printf 'Bench strong \xc3\xa9t\xc3\xa9\n' >"$pw")
+# Valid at every level (at most 12 Windows-1252 characters), with one beyond ASCII.
+(umask 077 && printf 'Bench \xc3\xa9t\xc3\xa9\n' >"$pw")
 
 # run NAME COMMAND... : appends the run's microseconds to $work/NAME.times
 run() {
@@ -71,6 +73,8 @@ head -c "$size" /dev/urandom >"$src"
 cat "$src" >/dev/null
 age-keygen -o "$work/identity.txt" 2>/dev/null
 recipient=$(age-keygen -y "$work/identity.txt")
+tiny="$work/src/tiny"
+printf 'x' >"$tiny"
 
 strong_round() {
     run cp cp "$src" "$work/out/copy"
@@ -85,6 +89,11 @@ strong_round() {
     run age-decrypt age -d -i "$work/identity.txt" -o "$work/out/f.plain" "$work/out/f.age"
     cmp "$src" "$work/out/f.plain"
     rm -f "$work/out/f.age" "$work/out/f.plain"
+    run encrypt-1-byte "$cli" encrypt --level strong --password-file "$pw" "$tiny"
+    mv "$work/src/tiny.vbn" "$work/out/tiny.vbn"
+    run decrypt-1-byte "$cli" decrypt --password-file "$pw" "$work/out/tiny.vbn"
+    cmp "$tiny" "$work/out/tiny"
+    rm -f "$work/out/tiny.vbn" "$work/out/tiny"
 }
 
 for _ in $(seq "$rounds"); do
@@ -106,6 +115,9 @@ report_line encrypt-strong age-encrypt
 report_line decrypt-strong age-decrypt
 report_line age-encrypt ""
 report_line age-decrypt ""
+for name in encrypt-1-byte decrypt-1-byte; do
+    awk -v n="$name" -v us="$(med "$name")" 'BEGIN { printf "%-16s %9.3f\n", n, us / 1e6 }'
+done
 rm -f "$src"
 
 # --- (b) a folder of 2,000 small files ---------------------------------------------------------
