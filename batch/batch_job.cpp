@@ -114,7 +114,7 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
 const CSecretString& PasswordToCheck(const CBinaryBatchJob& job)
 {
     return IsEncryption(job.m_eKind) && job.m_nLevel != kStrongLevel ? job.m_strPassword
-                                                                      : job.m_strStrongPassword;
+                                                                     : job.m_strStrongPassword;
 }
 
 std::optional<std::string> UnusablePasswordNotice(EBinaryBatch eKind, std::string_view password)

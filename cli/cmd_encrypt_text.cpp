@@ -119,9 +119,8 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
         return ReportUsageError(io, kCommand, error);
     const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
     if (!level)
-        return ReportUsageError(io, kCommand,
-                                std::string(kLevelValues) + ", not '" + *parsed.Value("--level") +
-                                    "'");
+        return ReportUsageError(
+            io, kCommand, std::string(kLevelValues) + ", not '" + *parsed.Value("--level") + "'");
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to encrypt");
 
@@ -136,7 +135,7 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
     std::set<std::string> written;
     bool allDone = true;
     for (const std::string& path : parsed.Positional())
-        allDone =
-            EncryptTextFile(io, path, password, *level, keys ? &*keys : nullptr, written) && allDone;
+        allDone = EncryptTextFile(io, path, password, *level, keys ? &*keys : nullptr, written) &&
+                  allDone;
     return allDone ? kExitOk : kExitSomeFailed;
 }

@@ -13,8 +13,8 @@
 // bytes their ciphers use, so that documents of earlier versions still decrypt.
 
 inline constexpr size_t kCliPasswordMinBytes = 2;
-inline constexpr size_t kCliPasswordMaxBytes = 12;         // Moderate and High: Windows-1252
-inline constexpr size_t kCliStrongPasswordMaxBytes = 256;  // Strong: UTF-8
+inline constexpr size_t kCliPasswordMaxBytes = 12;        // Moderate and High: Windows-1252
+inline constexpr size_t kCliStrongPasswordMaxBytes = 256; // Strong: UTF-8
 
 // The form the password is wanted in.
 enum class EPasswordForm

@@ -309,7 +309,7 @@ TEST(BatchPassword, TheRuleCountsTheFormTheJobUses)
     struct CCase
     {
         EBinaryBatch eKind;
-        int32_t nLevel;         // of the dialog: the form it gives the password in
+        int32_t nLevel; // of the dialog: the form it gives the password in
         const char* pszPassword;
         std::optional<std::string> expected;
     };

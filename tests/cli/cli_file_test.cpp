@@ -50,7 +50,10 @@ protected:
         WriteFileBytes(pw, password + "\n");
         return pw.string();
     }
-    std::string LevelOf(const std::string& name) const { return ReadFileBytes(Path(name)).substr(0, 4); }
+    std::string LevelOf(const std::string& name) const
+    {
+        return ReadFileBytes(Path(name)).substr(0, 4);
+    }
 
     CTestHome m_home;
 };
@@ -120,9 +123,9 @@ TEST_F(CliFiles, AFolderOfBothLevelsDecryptsWithOnePassword)
 {
     const std::string pw = PasswordFile("caf\xC3\xA9 au lait");
     Write("high.txt", "from an earlier version");
-    ASSERT_EQ(Run({"encrypt", "--level", "high", "--wipe", "--password-file", pw, Path("high.txt")})
-                  .rc,
-              0);
+    ASSERT_EQ(
+        Run({"encrypt", "--level", "high", "--wipe", "--password-file", pw, Path("high.txt")}).rc,
+        0);
     const std::map<std::string, std::string> strong = {
         {"one.txt", "first"}, {"two.txt", "second"}, {"three", std::string(70000, 't')}};
     for (const auto& [name, bytes] : strong)
@@ -156,7 +159,8 @@ TEST_F(CliFiles, AFolderOfBothLevelsDecryptsWithOnePassword)
 // A Strong password is any text, which the other levels refuse.
 TEST_F(CliFiles, StrongPasswordsNeedNoWindows1252Form)
 {
-    const std::string pw = PasswordFile("\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xF0\x9F\x94\x91 twenty-two");
+    const std::string pw =
+        PasswordFile("\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xF0\x9F\x94\x91 twenty-two");
     const std::string a = Write("a.txt", "alpha");
     CRun run = Run({"encrypt", "--level", "high", "--password-file", pw, a});
     EXPECT_EQ(run.rc, 2);
@@ -239,8 +243,8 @@ TEST_F(CliFiles, FolderCommandsCountWithAndWithoutSubfolders)
     CRun run = Run({"encrypt-folder", "--level", "high", "--password-file", pw, dir});
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "3 files encrypted.\n\n" + kKeepTail + "\n");
-    run = Run({"encrypt-folder", "--subfolders", "--level", "high", "--wipe", "--password-file",
-               pw, dir});
+    run = Run({"encrypt-folder", "--subfolders", "--level", "high", "--wipe", "--password-file", pw,
+               dir});
     EXPECT_EQ(run.out, "5 files encrypted.\n\nEncryption and source file destruction complete.\n");
     run = Run({"encrypt-folder", "--subfolders", "--level", "high", "--password-file", pw, dir});
     EXPECT_EQ(run.out,

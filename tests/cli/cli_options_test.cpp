@@ -131,13 +131,13 @@ TEST(CliPassword, StrongFormKeepsTheUtf8BytesOfAnyText)
         {"ab", true},
         {"a", false},
         {"", false},
-        {"caf\xC3\xA9", true},                 // kept as UTF-8, not made Windows-1252
+        {"caf\xC3\xA9", true},                      // kept as UTF-8, not made Windows-1252
         {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", true}, // Cyrillic: no Windows-1252 form
-        {"\xF0\x9F\x98\x80", true},             // one character, four bytes
+        {"\xF0\x9F\x98\x80", true},                 // one character, four bytes
         {std::string(256, 'x'), true},
         {std::string(257, 'x'), false},
         {std::string(255, 'x') + "\xC3\xA9", false}, // 257 bytes
-        {"ab\xE9", false},                      // not UTF-8
+        {"ab\xE9", false},                           // not UTF-8
         {"ab\0cd"s, false},
     };
     for (const Case& c : cases)

@@ -108,9 +108,9 @@ TEST_F(CliText, StrongByDefaultWithAnyTextAsPasswordAndAWrongOneTold)
     ASSERT_EQ(toStdout.rc, kExitOk) << toStdout.err;
     EXPECT_EQ(toStdout.out, kUtf8Text);
 
-    const CRun wrong = Run(
-        {"decrypt-text", "--password-file", "-", "-o", Path("wrong.out"), Path("letter.vlt")},
-        "Secret12\n");
+    const CRun wrong =
+        Run({"decrypt-text", "--password-file", "-", "-o", Path("wrong.out"), Path("letter.vlt")},
+            "Secret12\n");
     EXPECT_EQ(wrong.rc, kExitSomeFailed);
     EXPECT_NE(wrong.err.find("letter.vlt: The password is wrong"), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.out, "");
