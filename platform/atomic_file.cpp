@@ -54,6 +54,8 @@ bool CAtomicFile::Open(const std::string& target, mode_t mode)
         if (fd >= 0)
         {
             m_fd = fd;
+            m_nWritten = 0;
+            m_nWriteBackFrom = 0;
             m_tempPath = std::move(path);
             return true;
         }
@@ -81,6 +83,16 @@ bool CAtomicFile::Write(const void* data, size_t size)
         }
         p += n;
         size -= static_cast<size_t>(n);
+        m_nWritten += static_cast<uint64_t>(n);
+    }
+    // Start the disk's writeback of what is complete, so that Commit's fsync finds little left
+    // to wait for. Only a hint: fsync reports every error.
+    if (m_nWritten - m_nWriteBackFrom >= kWriteBackStep)
+    {
+        (void)::sync_file_range(m_fd, static_cast<off_t>(m_nWriteBackFrom),
+                                static_cast<off_t>(m_nWritten - m_nWriteBackFrom),
+                                SYNC_FILE_RANGE_WRITE);
+        m_nWriteBackFrom = m_nWritten;
     }
     return true;
 }

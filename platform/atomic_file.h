@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -35,10 +36,15 @@ public:
     static bool IsTempName(const std::string& fileName);
 
 private:
+    // Every this many bytes written, the disk is asked to start writing them back.
+    static constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
+
     int m_fd = -1;
     std::string m_target;
     std::string m_tempPath;
     int m_error = 0;
+    uint64_t m_nWritten = 0;
+    uint64_t m_nWriteBackFrom = 0;
 };
 
 // Writes `size` bytes to `target` atomically.
