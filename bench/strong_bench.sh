@@ -8,9 +8,10 @@
 #  (a) a 256 MiB file of random bytes: cp, scrivel-cli encrypt --level strong, scrivel-cli
 #      decrypt, and age encrypting to an X25519 recipient made by age-keygen and decrypting with
 #      its identity. Each figure is the median of ROUNDS runs (default 5); MB/s is 10^6 bytes per
-#      second of the file's size; "/cp" and "/age" are the run's time over cp's, and over age's
-#      run of the same direction. A 1-byte file encrypted and decrypted at strong shows what
-#      the key derivation (Argon2id, once per run) costs by itself.
+#      second of the file's size; "x cp" and "x age" are cp's time, and age's in the same
+#      direction, over the run's (above 1: faster). A 1-byte file encrypted and decrypted at
+#      strong shows what the key derivation (Argon2id, once per run) costs by itself; "data
+#      MB/s" leaves it out.
 #  (b) a folder of 2,000 files of 1 to 8 KiB: encrypt-folder --wipe then decrypt-folder, at
 #      strong and at high, each on a fresh copy of the same folder; median of ROUNDS.
 # Every run is checked: what comes back is byte for byte what went in.
@@ -102,19 +103,22 @@ done
 
 echo
 echo "(a) 256 MiB file, median of $rounds runs"
-printf '%-16s %9s %9s %9s %9s\n' operation seconds MB/s /cp /age
+echo "    speed: how fast against cp and against age in the same direction (2.00 = twice as fast)"
+echo "    data only: the size over the run's time less the 1-byte run's (the key derivation)"
+printf '%-16s %9s %9s %9s %9s %11s\n' operation seconds MB/s "x cp" "x age" "data MB/s"
 report_line() {
-    local name=$1 against=$2
+    local name=$1 against=$2 fixed=$3
     awk -v n="$name" -v us="$(med "$name")" -v cp="$(med cp)" -v size="$size" \
-        -v other="${against:+$(med "$against")}" 'BEGIN {
-        ratio = other == "" ? "" : sprintf("%.2f", us / other)
-        printf "%-16s %9.3f %9.0f %9.2f %9s\n", n, us / 1e6, size / us, us / cp, ratio }'
+        -v other="${against:+$(med "$against")}" -v fixed="${fixed:+$(med "$fixed")}" 'BEGIN {
+        ratio = other == "" ? "" : sprintf("%.2f", other / us)
+        data = fixed == "" ? "" : sprintf("%.0f", size / (us - fixed))
+        printf "%-16s %9.3f %9.0f %9.2f %9s %11s\n", n, us / 1e6, size / us, cp / us, ratio, data }'
 }
-report_line cp ""
-report_line encrypt-strong age-encrypt
-report_line decrypt-strong age-decrypt
-report_line age-encrypt ""
-report_line age-decrypt ""
+report_line cp "" ""
+report_line encrypt-strong age-encrypt encrypt-1-byte
+report_line decrypt-strong age-decrypt decrypt-1-byte
+report_line age-encrypt "" ""
+report_line age-decrypt "" ""
 for name in encrypt-1-byte decrypt-1-byte; do
     awk -v n="$name" -v us="$(med "$name")" 'BEGIN { printf "%-16s %9.3f\n", n, us / 1e6 }'
 done
