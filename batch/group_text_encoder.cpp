@@ -5,13 +5,24 @@
 #include "batch_run.h"
 #include "group_encode_names.h"
 #include "scrivel_doc.h"
+#include "strong_format.h"
 #include "user_interaction.h"
+
+#include <memory>
 
 CGroupTextEncoder::CResult CGroupTextEncoder::Run(const QStringList& paths,
                                                   const CSecretString& password, int32_t level,
-                                                  CBatchRun& run, CBatchProgress& progress)
+                                                  CBatchRun& run, CBatchProgress& progress,
+                                                  strong::CKeys* keys)
 {
     IUserInteraction& ui = m_host.UserInteraction();
+    // Keys that no document asks for never run the key derivation.
+    std::unique_ptr<strong::CKeys> ownKeys;
+    if (level == kStrongLevel && keys == nullptr)
+    {
+        ownKeys = std::make_unique<strong::CKeys>(password.str());
+        keys = ownKeys.get();
+    }
     CGroupEncodeNames names;
     CResult result;
     for (const QString& path : paths)
@@ -40,7 +51,7 @@ CGroupTextEncoder::CResult CGroupTextEncoder::Run(const QStringList& paths,
                 m_host.CloseDocument(pDoc);
             continue;
         }
-        if (!pDoc->EncryptText(password, level))
+        if (!pDoc->EncryptText(password, level, keys))
         {
             // The user has been told; the documents saved so far remain.
             result.m_bAbandoned = true;

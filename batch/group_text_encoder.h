@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+namespace strong
+{
+class CKeys;
+}
+
 class CBatchProgress;
 class CBatchRun;
 class IBatchHost;
@@ -27,8 +32,12 @@ public:
     explicit CGroupTextEncoder(IBatchHost& host) : m_host(host) {}
 
     // `password` is in the form of `level`: UTF-8 at the Strong level, Windows-1252 at the others.
+    // At Strong every document is sealed with one set of keys, so the batch runs the key
+    // derivation once: `keys` when the caller brings them (made from `password`), else keys made
+    // here, on the thread that runs the loop.
     [[nodiscard]] CResult Run(const QStringList& paths, const CSecretString& password,
-                              int32_t level, CBatchRun& run, CBatchProgress& progress);
+                              int32_t level, CBatchRun& run, CBatchProgress& progress,
+                              strong::CKeys* keys = nullptr);
 
 private:
     IBatchHost& m_host;

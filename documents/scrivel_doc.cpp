@@ -180,7 +180,8 @@ void CScrivelDoc::ReplaceText(const std::string& utf8)
     SetModifiedFlag(bModified);
 }
 
-bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level)
+bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level,
+                              strong::CKeys* keys)
 {
     try
     {
@@ -196,12 +197,12 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level)
 
         const int64_t seconds = m_clock();
         m_codeString.SetLevel(level);
-        std::optional<strong::CKeys> keys;
-        if (level == kStrongLevel)
-            keys.emplace(password.str(), m_strongKdf);
+        std::optional<strong::CKeys> ownKeys;
+        if (level == kStrongLevel && keys == nullptr)
+            keys = &ownKeys.emplace(password.str(), m_strongKdf);
         const ECodeStringStatus status = m_codeString.Encrypt(
             password.str(), buffer.str().data(), length, format.eEncoding,
-            [seconds] { return seconds; }, keys ? &*keys : nullptr);
+            [seconds] { return seconds; }, level == kStrongLevel ? keys : nullptr);
         if (status != ECodeStringStatus::Ok)
         {
             UserInteraction().ShowMessage(CodeStringMessage(status));

@@ -34,8 +34,11 @@ public:
     // cipher text at `level` (the 0xB7 rule applies to Windows-1252 text only), sealed at the
     // Strong level; the views show noise. The path and the modified flag stay as they were.
     // Refuses nothing: callers check emptiness and the encoded state first. False after the user
-    // has been told why.
-    [[nodiscard]] bool EncryptText(const CSecretString& password, int32_t level);
+    // has been told why. At Strong, `keys` made from `password` are used when given (a batch of
+    // documents then runs the key derivation once); without them the document makes its own, at
+    // the cost SetStrongKdf set.
+    [[nodiscard]] bool EncryptText(const CSecretString& password, int32_t level,
+                                   strong::CKeys* keys = nullptr);
     // The record's cipher text back into the text, at the record's own level. At Moderate and
     // High a wrong password is not detected: the text is then wrong, and the record is empty all
     // the same. At Strong a wrong password (or a changed record) is told to the user and the

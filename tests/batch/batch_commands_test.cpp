@@ -116,6 +116,7 @@ private slots:
     void folderRememberedAcrossRestart();
     void groupEncodeWritesADocumentBesideEachFile();
     void groupEncodeLevelAndNothingOpened();
+    void groupEncodeAtStrongWritesDocumentsThatDecrypt_data();
     void groupEncodeAtStrongWritesDocumentsThatDecrypt();
     void fileDialogFiltersShowTheirFiles();
     void stopMidway_data();
@@ -710,14 +711,25 @@ void CBatchCommandsTest::groupEncodeLevelAndNothingOpened()
     QCOMPARE(m_ui.m_notices.size(), size_t(1));
 }
 
+void CBatchCommandsTest::groupEncodeAtStrongWritesDocumentsThatDecrypt_data()
+{
+    QTest::addColumn<bool>("bCallerKeys");
+    // The caller's cheap keys show how often the batch derives; without them the encoder makes
+    // its own, at the cost new files are written with.
+    QTest::newRow("keys of the caller") << true;
+    QTest::newRow("keys of its own") << false;
+}
+
 void CBatchCommandsTest::groupEncodeAtStrongWritesDocumentsThatDecrypt()
 {
+    QFETCH(bool, bCallerKeys);
     // At the Strong level the password is UTF-8 text, here with no Windows-1252 form.
     const std::string password = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 of the batch";
     const std::map<std::string, std::string> texts = {
         {"a.txt", "Dear May,\r\nthe letter.\r\n"},
         {"b.htm", "<p>Gr\xC3\xBC\xC3\x9F"
                   "e \xC2\xB7 one</p>\n"},
+        {"c.txt", "third\n"},
     };
     QStringList paths;
     for (const auto& [name, text] : texts)
@@ -729,12 +741,15 @@ void CBatchCommandsTest::groupEncodeAtStrongWritesDocumentsThatDecrypt()
     CAppBatchHost host(m_ui, *Frame(), *m_pApp->DocManager());
     CBatchProgress progress;
     progress.SetFilesKnown(static_cast<int32_t>(paths.size()));
+    strong::CKeys keys(password, strong::kMinKdf);
     CGroupTextEncoder::CResult result;
     {
         CBatchRun run(host, progress);
         result = CGroupTextEncoder(host).Run(paths, CSecretString(password), kStrongLevel, run,
-                                             progress);
+                                             progress, bCallerKeys ? &keys : nullptr);
     }
+    // One key derivation for the whole batch, not one per document.
+    QCOMPARE(keys.Derivations(), bCallerKeys ? 1 : 0);
     QVERIFY(result.m_bProcessed);
     QVERIFY(!result.m_bAbandoned);
     QVERIFY(m_ui.m_notices.empty());
