@@ -178,7 +178,9 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     if (bEncrypt)
         TakeAnswers(password, job);
     else
-        SetJobPassword(job, password.m_strPassword, password.GetLevel());
+        // Read by the Strong rule, whatever level the dialog shows: the job gives each file's
+        // level its own form of it.
+        SetJobPassword(job, password.m_strPassword, password.PasswordLevel());
     if (RefusesPassword(eKind, PasswordToCheck(job), ui))
         return;
 

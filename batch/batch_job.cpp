@@ -12,6 +12,8 @@
 namespace
 {
 constexpr size_t kMinPasswordBytes = 2;
+// The longest password the Moderate and High levels take, in Windows-1252 characters.
+constexpr size_t kMaxLegacyPasswordChars = 12;
 
 bool EncryptsStrong(const CBinaryBatchJob& job)
 {
@@ -23,6 +25,17 @@ bool EncryptsStrong(const CBinaryBatchJob& job)
 const std::string& CipherPassword(const CBinaryBatchJob& job)
 {
     return EncryptsStrong(job) ? job.m_strStrongPassword.str() : job.m_strPassword.str();
+}
+
+// True when the job's password can be one that Moderate and High files were made with: its
+// Strong form has a Windows-1252 form of at most 12 characters.
+bool CanBeLegacyPassword(const CBinaryBatchJob& job)
+{
+    const std::string& utf8 = job.m_strStrongPassword.str();
+    // Room taken beforehand: the converted copy is the password too and must leave no trace.
+    CSecretString cp1252;
+    cp1252.str().reserve(utf8.size());
+    return Utf8ToCp1252(utf8, cp1252.str()) && cp1252.size() <= kMaxLegacyPasswordChars;
 }
 
 CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
@@ -96,6 +109,10 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
     // no Strong file asks for never run the key derivation.
     std::unique_ptr<strong::CKeys> ownKeys;
     CFileCipherContext batchCtx = ctx;
+    // Decrypting, a password no Moderate or High file can have been made with refuses those
+    // files: their only test of the password, the stored name, lets some wrong ones through.
+    if (!IsEncryption(job.m_eKind))
+        batchCtx.m_bLegacyPassword = CanBeLegacyPassword(job);
     if (batchCtx.m_pStrongKeys == nullptr && (EncryptsStrong(job) || !IsEncryption(job.m_eKind)))
     {
         ownKeys = std::make_unique<strong::CKeys>(job.m_strStrongPassword.str());

@@ -60,6 +60,8 @@ void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t
 // Strong files share one set of keys, so the whole job runs the key derivation once (and, when
 // decrypting, once for each batch of files it meets): ctx.m_pStrongKeys when the caller brings
 // them, else keys the job makes on the calling thread from the Strong form of the password.
+// Decrypting with a password that has no Windows-1252 form or more than 12 characters, Moderate
+// and High files are refused as with a wrong password, and nothing is written for them.
 [[nodiscard]] CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job,
                                                 const CFileCipherContext& ctx);
 

@@ -722,6 +722,13 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         ui.ShowNotice(DamagedNameText(path));
         return false;
     }
+    // The name test below lets a wrong password through now and then; one that no file of this
+    // level can have been made with is refused outright.
+    if (!ctx.m_bLegacyPassword)
+    {
+        ui.ShowNotice(WrongPasswordText(path));
+        return false;
+    }
     CKeyCursor cursor(password, LevelOf(header));
     Decipher(name, cursor);
     Decipher(extension, cursor);

@@ -20,4 +20,8 @@ struct CFileCipherContext
     // Strong form of the password (UTF-8); every Strong file of the batch uses them, whatever
     // form of the password the file operation is given. Null: each file derives its own.
     strong::CKeys* m_pStrongKeys = nullptr;
+    // Decrypting: false when the password cannot be one of the Moderate or High levels (it has no
+    // Windows-1252 form, or more than 12 characters). Their files are then refused as with a
+    // wrong password, never deciphered into a name and bytes that were never stored.
+    bool m_bLegacyPassword = true;
 };

@@ -278,7 +278,7 @@ void CPasswordDialog::ChooseLevel(int nLevel)
 
 void CPasswordDialog::ApplyBoxLimit()
 {
-    const int nLimit = PasswordBoxLimit(m_nLevel);
+    const int nLimit = PasswordBoxLimit(PasswordLevel());
     // A shorter limit would cut the boxes' texts, both alike, so that they still match: a
     // password the user never typed. Both boxes are emptied instead, to be typed again.
     if (m_pPasswordBox->text().size() > nLimit || m_pConfirmBox->text().size() > nLimit)

@@ -102,9 +102,12 @@ void CPasswordEntry::SetUpFor(EPasswordCaller caller, int nRecordLevel)
         break;
     case EPasswordCaller::BinaryDecryptFiles:
     case EPasswordCaller::BinaryDecryptFolder:
-        // The level is read from each file; the dialog only shows it.
+        // The level is read from each file; the dialog only shows it. Any file may be Strong,
+        // so the password is read by the Strong rule; the batch gives the other levels' files
+        // its Windows-1252 form.
         SetLevel(kLevelHigh);
         SetDecryptMode();
+        m_bStrongRule = true;
         break;
     }
 }
@@ -141,7 +144,7 @@ CPasswordOkResult CPasswordEntry::Refuse(EPasswordBox eFocus, bool bClear, bool 
 void CPasswordEntry::Remember(IUserInteraction& ui)
 {
     CSecretString cp1252;
-    if (!IsStrongLevel(m_nLevel))
+    if (!IsStrongLevel(PasswordLevel()))
     {
         cp1252 = m_strPassword;
     }
@@ -161,11 +164,12 @@ CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::strin
                                        IUserInteraction& ui)
 {
     // Transfer, box by box in tab order; in decryption mode the confirmation is never read.
-    if (ReportTransferFailure(TransferBox(utf8Password, m_strPassword, m_nLevel), ui))
+    const int nRuleLevel = PasswordLevel();
+    if (ReportTransferFailure(TransferBox(utf8Password, m_strPassword, nRuleLevel), ui))
         return Refuse(EPasswordBox::Password, false, true);
     if (m_bDecryptMode)
         m_strConfirm.Clear();
-    else if (ReportTransferFailure(TransferBox(utf8Confirm, m_strConfirm, m_nLevel), ui))
+    else if (ReportTransferFailure(TransferBox(utf8Confirm, m_strConfirm, nRuleLevel), ui))
         return Refuse(EPasswordBox::Confirm, false, true);
 
     if (m_strPassword.size() < static_cast<size_t>(kPasswordMinChars))

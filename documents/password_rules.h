@@ -97,8 +97,9 @@ struct CPasswordOkResult
 
 // The password dialog's fields and rules, without any window: the dialog class transfers its
 // controls into these fields and acts on the results. Field names follow the dialog's data
-// exchange; passwords are Windows-1252 bytes, except at the Strong level, where they are the
-// UTF-8 bytes of the text as typed. The remembered password is always Windows-1252 bytes.
+// exchange; passwords are Windows-1252 bytes, except by the Strong rule (PasswordLevel()), where
+// they are the UTF-8 bytes of the text as typed. The remembered password is always Windows-1252
+// bytes.
 class CPasswordEntry
 {
 public:
@@ -117,6 +118,10 @@ public:
 
     // Results after OK (the password is read from m_strPassword).
     [[nodiscard]] int GetLevel() const { return m_nLevel; }
+    // The level whose rule reads the password and whose form m_strPassword is in: the level
+    // shown, except for binary decryption, which reads each file's level from the file and so
+    // takes any password of the Strong rule, in the Strong form, while the dialog shows High.
+    [[nodiscard]] int PasswordLevel() const { return m_bStrongRule ? kLevelStrong : m_nLevel; }
     [[nodiscard]] int GetCamouflage() const { return m_bCamouflage; }
     [[nodiscard]] int GetWipe() const { return m_bWipe; }
 
@@ -149,6 +154,8 @@ public:
     int m_nLevel;
 
 private:
+    bool m_bStrongRule = false;
+
     [[nodiscard]] CPasswordOkResult Refuse(EPasswordBox eFocus, bool bClear, bool bSelect);
     void Remember(IUserInteraction& ui);
 

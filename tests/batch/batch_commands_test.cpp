@@ -111,6 +111,7 @@ private slots:
     void encryptFolder();
     void decryptFolder_data();
     void decryptFolder();
+    void decryptFolderWithAStrongOnlyPassword();
     void cancelEndsEveryCommandSilently_data();
     void cancelEndsEveryCommandSilently();
     void folderRememberedAcrossRestart();
@@ -504,6 +505,44 @@ void CBatchCommandsTest::decryptFolder()
         if (bRestored)
             QCOMPARE(ReadFileBytes(path), originals.at(name.toStdString()));
     }
+}
+
+// A password typed in Cyrillic, as scrivel-cli takes at its default level: the Strong file it
+// made decrypts; the High file is refused without output. That file was made with the very bytes
+// the job hands the older levels (the UTF-8 text, having no Windows-1252 form), so its stored
+// name would pass for a right password: no such password can be one of theirs.
+void CBatchCommandsTest::decryptFolderWithAStrongOnlyPassword()
+{
+    const std::string password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026";
+    const fs::path root = Dir() / "mixed";
+    fs::create_directories(root);
+    WriteFileBytes(root / "new.txt", "sealed at Strong\n");
+    WriteFileBytes(root / "old.txt", "from an earlier version\n");
+    CBatchTestUi silent;
+    strong::CKeys keys(password, strong::kMinKdf);
+    CFileCipherContext ctx{silent, nullptr, {}};
+    ctx.m_pStrongKeys = &keys;
+    QVERIFY(EncryptBinaryFile((root / "new.txt").string(), kStrongLevel, false, true, password,
+                              ctx));
+    QVERIFY(EncryptBinaryFile((root / "old.txt").string(), 1, false, true, password, ctx));
+
+    CPasswordSeen seen;
+    m_pScript->Run({PickFolder(Q(root)),
+                    EnterPassword(QString::fromStdString(password), false, false, &seen),
+                    ConfirmFolder(true, false)});
+    Trigger(ID_BINARY_DECRYPT_FOLDER);
+    VERIFY_SCRIPT();
+
+    // The dialog looks as it always did.
+    QVERIFY(seen.bHighSelected);
+    QVERIFY(!seen.bConfirmEnabled);
+    const std::vector<std::string> expected = {
+        (root / "old_.txt.vbn").string() + "\r\n\r\nfailed to decrypt.",
+        "1 file decrypted.\r\n\r\nProcess complete.",
+    };
+    QCOMPARE(m_ui.m_notices, expected);
+    QCOMPARE(ReadFileBytes(root / "new.txt"), "sealed at Strong\n"s);
+    QCOMPARE(Names(root), (std::vector<std::string>{"new.txt", "new_.txt.vbn", "old_.txt.vbn"}));
 }
 
 // --- Cancel, and the remembered folder --------------------------------------------------------

@@ -4,6 +4,7 @@
 // shared between threads, and the remembered folder.
 #include "batch_job.h"
 #include "batch_progress.h"
+#include "binary_cipher.h"
 #include "bin_path_setting.h"
 #include "file_cipher_fixture.h"
 #include "group_encode_names.h"
@@ -269,6 +270,68 @@ TEST_F(BatchPasswordForms, DecryptionGivesEachLevelItsFormOfThePassword)
         EXPECT_EQ(ReadFileBytes(Dir() / "new.txt"), "written at Strong");
     }
     EXPECT_TRUE(m_ui.m_notices.empty()) << m_ui.m_notices.front();
+}
+
+// Decrypting, the Moderate and High files get the Windows-1252 form of the password, or its
+// UTF-8 bytes when it has none. Their only test of a password is the stored name, which a wrong
+// one passes now and then; a password that no file of theirs can have been made with (no
+// Windows-1252 form, or more than 12 characters) refuses them outright. Here the High file was
+// made with the very bytes such a password would give it, so that the name test passes.
+TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
+{
+    const struct
+    {
+        const char* pszName;
+        std::string utf8;       // as the decryption dialog gives it (the Strong form)
+        std::string legacyForm; // the bytes the High file is made with
+        bool bLegacyDecrypts;
+    } cases[] = {
+        {"no Windows-1252 form", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026",
+         "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026", false},
+        {"13 characters", "caf\xC3\xA9 noir 202", "caf\xE9 noir 202", false},
+        {"12 characters", "caf\xC3\xA9 noir 20", "caf\xE9 noir 20", true},
+    };
+    const std::string legacyBytes = "from an earlier version";
+    for (const auto& c : cases)
+    {
+        for (const EBinaryBatch eKind : {EBinaryBatch::DecryptFolder, EBinaryBatch::DecryptFiles})
+        {
+            SCOPED_TRACE(std::string(c.pszName) +
+                         (eKind == EBinaryBatch::DecryptFolder ? ", folder" : ", files"));
+            fs::remove_all(Dir());
+            fs::create_directories(Dir());
+            m_ui.m_notices.clear();
+            Make("old_.txt.vbn", ReferenceVbn("old", ".txt", 1, c.legacyForm, legacyBytes));
+            Make("new.txt", "written at Strong");
+            strong::CKeys keys(c.utf8, strong::kMinKdf);
+            CFileCipherContext strongCtx{m_ui, nullptr, {}};
+            strongCtx.m_pStrongKeys = &keys;
+            ASSERT_TRUE(EncryptBinaryFile(PathOf("new.txt"), kStrongLevel, false, true, c.utf8,
+                                          strongCtx));
+
+            CBinaryBatchJob decrypt;
+            decrypt.m_eKind = eKind;
+            decrypt.m_strFolder = Dir().string();
+            decrypt.m_paths = {PathOf("new_.txt.vbn"), PathOf("old_.txt.vbn")};
+            SetJobPassword(decrypt, CSecretString(c.utf8), kStrongLevel);
+            const CBinaryBatchResult result = RunBinaryBatch(decrypt, m_ctx);
+
+            EXPECT_EQ(result.m_nAttempted, 2);
+            EXPECT_EQ(ReadFileBytes(Dir() / "new.txt"), "written at Strong");
+            if (c.bLegacyDecrypts)
+            {
+                EXPECT_EQ(result.m_nDone, 2);
+                EXPECT_EQ(ReadFileBytes(Dir() / "old.txt"), legacyBytes);
+                EXPECT_TRUE(m_ui.m_notices.empty());
+                continue;
+            }
+            EXPECT_EQ(result.m_nDone, 1);
+            EXPECT_EQ(m_ui.m_notices,
+                      std::vector<std::string>{PathOf("old_.txt.vbn") + "\r\n\r\nfailed to decrypt."});
+            EXPECT_EQ(Listing(),
+                      (std::vector<std::string>{"new.txt", "new_.txt.vbn", "old_.txt.vbn"}));
+        }
+    }
 }
 
 TEST(BatchPassword, CommandsEndOnAPasswordShorterThanTwoCharacters)

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -480,6 +481,68 @@ private slots:
             const QByteArray utf8 = password.toUtf8();
             QCOMPARE(pDialog->m_strPassword.str(), utf8.toStdString());
             QCOMPARE(pDialog->GetLevel(), kLevelStrong);
+        }
+    }
+
+    // Binary decryption reads each file's level from the file: the dialog looks as it always
+    // did (High, no level to choose) and takes any password of the Strong rule, as UTF-8.
+    void binaryDecryptionTakesStrongPasswords_data()
+    {
+        QTest::addColumn<int>("caller"); // EPasswordCaller
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message"); // the plain message box of a refusal
+        QTest::addColumn<QString>("notice");  // the notice box of a refusal
+
+        const QString max = QString(85, QChar(0x5BC6)) + QLatin1Char('a'); // 256 bytes
+        for (const auto& [eCaller, pszCaller] :
+             {std::pair{EPasswordCaller::BinaryDecryptFiles, "files"},
+              std::pair{EPasswordCaller::BinaryDecryptFolder, "folder"}})
+        {
+            const auto row = [pszCaller](const char* pszCase)
+            { return QTest::newRow(QByteArray(pszCaller).append(", ").append(pszCase)); };
+            row("Cyrillic") << int(eCaller)
+                            << QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C-2026")
+                            << QString() << QString();
+            row("20 ASCII characters")
+                << int(eCaller) << QStringLiteral("twenty ascii chars!!") << QString() << QString();
+            row("256 bytes") << int(eCaller) << max << QString() << QString();
+            row("1 byte") << int(eCaller) << QStringLiteral("a") << QString()
+                          << QString::fromLatin1(kInvalidPasswordNotice);
+            row("257 bytes") << int(eCaller) << max + QLatin1Char('b')
+                             << QString::fromLatin1(kStrongPasswordTooLongMessage) << QString();
+        }
+    }
+
+    void binaryDecryptionTakesStrongPasswords()
+    {
+        QFETCH(int, caller);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, notice);
+        auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller));
+        QVERIFY(Find<QRadioButton>(*pDialog, kIdHigh)->isChecked());
+        for (int nId : {kIdModerate, kIdHigh, kIdStrong})
+            QVERIFY(!Find<QRadioButton>(*pDialog, nId)->isEnabled());
+        QVERIFY(!Find<QLineEdit>(*pDialog, kIdConfirmBox)->isEnabled());
+        QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        QCOMPARE(pPassword->maxLength(), 256);
+        TypeText(pPassword, password);
+        // Nothing typed was cut by the box.
+        QCOMPARE(pPassword->text(), password);
+        ClickOk(*pDialog);
+
+        const bool bAccepted = message.isEmpty() && notice.isEmpty();
+        QCOMPARE(pDialog->result(), int(bAccepted ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(pDialog->isVisible(), !bAccepted);
+        QCOMPARE(QString::fromStdString(Notices(m_ui)), notice.isEmpty() ? notice : notice + "|");
+        QCOMPARE(m_ui.m_messages.size(), size_t(message.isEmpty() ? 0 : 1));
+        if (!message.isEmpty())
+            QCOMPARE(QString::fromStdString(m_ui.m_messages[0]), message);
+        if (bAccepted)
+        {
+            QCOMPARE(pDialog->m_strPassword.str(), password.toUtf8().toStdString());
+            QCOMPARE(pDialog->PasswordLevel(), kLevelStrong);
+            QCOMPARE(pDialog->GetLevel(), kLevelHigh);
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -319,6 +320,96 @@ TEST_P(PasswordOpenTest, EachCallerSetUp)
 
 INSTANTIATE_TEST_SUITE_P(Callers, PasswordOpenTest, ::testing::ValuesIn(kOpenCases),
                          [](const auto& info) { return std::string(info.param.pszName); });
+
+// --- Binary decryption: the Strong rule under the High look ---
+
+// The level of each .vbn is read from the file, and any of them may be Strong: the two binary
+// decryption callers take any password of 2 to 256 UTF-8 bytes and hand it on as those bytes,
+// with the Strong level as its form, while the dialog still shows High.
+struct CBinaryDecryptCase
+{
+    const char* pszName;
+    std::string password; // UTF-8, as typed
+    const char* pszNotice;
+    const char* pszMessage;
+};
+
+void PrintTo(const CBinaryDecryptCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
+
+// "пароль-2026": 17 UTF-8 bytes, no Windows-1252 form.
+const std::string kCyrillic = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026";
+
+const CBinaryDecryptCase kBinaryDecryptCases[] = {
+    {"CyrillicAccepted", kCyrillic, nullptr, nullptr},
+    {"TwentyAsciiCharsAccepted", "twenty ascii chars!!", nullptr, nullptr},
+    {"Bytes256Accepted", kStrong256, nullptr, nullptr},
+    {"OneByteRefused", "a", kInvalidPasswordNotice, nullptr},
+    {"Bytes257Refused", kStrong257, nullptr, kStrongPasswordTooLongMessage},
+};
+
+class BinaryDecryptRuleTest
+    : public PasswordEntryTest,
+      public ::testing::WithParamInterface<std::tuple<EPasswordCaller, CBinaryDecryptCase>>
+{
+};
+
+TEST_P(BinaryDecryptRuleTest, TakesTheStrongRuleAndForm)
+{
+    const auto& [eCaller, c] = GetParam();
+    CPasswordEntry entry(kLevelHigh);
+    entry.SetUpFor(eCaller);
+    const CPasswordOpening opening = entry.Open();
+    // The look stays: High shown, the level not to be chosen.
+    EXPECT_TRUE(opening.bHighSelected);
+    EXPECT_FALSE(opening.bStrongSelected);
+    EXPECT_FALSE(opening.bLevelEnabled);
+    EXPECT_EQ(entry.PasswordLevel(), kLevelStrong);
+    EXPECT_EQ(PasswordBoxLimit(entry.PasswordLevel()), kStrongPasswordMaxBytes);
+
+    const bool bAccepted = c.pszNotice == nullptr && c.pszMessage == nullptr;
+    EXPECT_EQ(entry.OnOk(c.password, "", m_ui).bAccepted, bAccepted);
+    EXPECT_EQ(m_ui.m_notices, c.pszNotice != nullptr ? std::vector<std::string>{c.pszNotice}
+                                                     : std::vector<std::string>{});
+    EXPECT_EQ(m_ui.m_messages, c.pszMessage != nullptr ? std::vector<std::string>{c.pszMessage}
+                                                       : std::vector<std::string>{});
+    if (bAccepted)
+    {
+        EXPECT_EQ(entry.m_strPassword.str(), c.password);
+        EXPECT_EQ(entry.GetLevel(), kLevelHigh);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BinaryDecryptRuleTest,
+    ::testing::Combine(::testing::Values(EPasswordCaller::BinaryDecryptFiles,
+                                         EPasswordCaller::BinaryDecryptFolder),
+                       ::testing::ValuesIn(kBinaryDecryptCases)),
+    [](const auto& info)
+    {
+        return std::string(std::get<0>(info.param) == EPasswordCaller::BinaryDecryptFiles
+                               ? "Files"
+                               : "Folder") +
+               std::get<1>(info.param).pszName;
+    });
+
+// The other callers keep their rules: a Decrypt Text of a High record still refuses what has no
+// Windows-1252 form or is longer than 12 characters.
+TEST_F(PasswordEntryTest, OtherDecryptionKeepsTheRuleOfItsLevel)
+{
+    for (const std::string& password : {kCyrillic, std::string("twenty ascii chars!!")})
+    {
+        CPasswordEntry entry(kLevelHigh);
+        entry.SetUpFor(EPasswordCaller::DecryptText, kLevelHigh);
+        (void)entry.Open();
+        EXPECT_EQ(entry.PasswordLevel(), kLevelHigh);
+        EXPECT_FALSE(entry.OnOk(password, "", m_ui).bAccepted) << password;
+    }
+    EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{kPasswordCharacterNotice});
+    EXPECT_EQ(m_ui.m_messages, std::vector<std::string>{kPasswordTooLongMessage});
+}
 
 // --- The remembered password ---
 
