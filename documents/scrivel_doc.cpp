@@ -180,8 +180,7 @@ void CScrivelDoc::ReplaceText(const std::string& utf8)
     SetModifiedFlag(bModified);
 }
 
-bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level,
-                              strong::CKeys* keys)
+bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level, strong::CKeys* keys)
 {
     try
     {

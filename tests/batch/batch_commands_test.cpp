@@ -522,8 +522,8 @@ void CBatchCommandsTest::decryptFolderWithAStrongOnlyPassword()
     strong::CKeys keys(password, strong::kMinKdf);
     CFileCipherContext ctx{silent, nullptr, {}};
     ctx.m_pStrongKeys = &keys;
-    QVERIFY(EncryptBinaryFile((root / "new.txt").string(), kStrongLevel, false, true, password,
-                              ctx));
+    QVERIFY(
+        EncryptBinaryFile((root / "new.txt").string(), kStrongLevel, false, true, password, ctx));
     QVERIFY(EncryptBinaryFile((root / "old.txt").string(), 1, false, true, password, ctx));
 
     CPasswordSeen seen;

@@ -4,8 +4,8 @@
 // shared between threads, and the remembered folder.
 #include "batch_job.h"
 #include "batch_progress.h"
-#include "binary_cipher.h"
 #include "bin_path_setting.h"
+#include "binary_cipher.h"
 #include "file_cipher_fixture.h"
 #include "group_encode_names.h"
 #include "registry_store.h"

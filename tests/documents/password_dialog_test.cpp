@@ -498,8 +498,8 @@ private slots:
              {std::pair{EPasswordCaller::BinaryDecryptFiles, "files"},
               std::pair{EPasswordCaller::BinaryDecryptFolder, "folder"}})
         {
-            const auto row = [pszCaller](const char* pszCase)
-            { return QTest::newRow(QByteArray(pszCaller).append(", ").append(pszCase)); };
+            const auto row = [pszCaller](const char* pszCase) -> QTestData&
+            { return QTest::addRow("%s, %s", pszCaller, pszCase); };
             row("Cyrillic") << int(eCaller)
                             << QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C-2026")
                             << QString() << QString();
