@@ -27,7 +27,9 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
         return kExitUsage;
     CCliFileBatch batch(io);
     batch.ShareStrongKeys(password.str());
-    const CSecretString legacy = LegacyFormOf(password);
+    bool bCanBeLegacy = true;
+    const CSecretString legacy = LegacyFormOf(password, bCanBeLegacy);
+    batch.SetLegacyPassword(bCanBeLegacy);
     const CSelectionCounts counts =
         DecryptFileSelection(parsed.Positional(), legacy.str(), batch.Context());
     return batch.Finish(DecryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded),

@@ -29,7 +29,9 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
         return kExitUsage;
     CCliFileBatch batch(io);
     batch.ShareStrongKeys(password.str());
-    const CSecretString legacy = LegacyFormOf(password);
+    bool bCanBeLegacy = true;
+    const CSecretString legacy = LegacyFormOf(password, bCanBeLegacy);
+    batch.SetLegacyPassword(bCanBeLegacy);
     CWalkCounts counts;
     const int32_t done = DecryptFolderTree(*folder, legacy.str(), parsed.Has("--subfolders"),
                                            batch.Context(), &counts);

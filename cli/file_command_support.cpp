@@ -32,11 +32,12 @@ bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm, E
     return false;
 }
 
-CSecretString LegacyFormOf(const CSecretString& strongForm)
+CSecretString LegacyFormOf(const CSecretString& strongForm, bool& bCanBeLegacy)
 {
     CSecretString legacy;
     std::string unused;
-    if (!ConvertCliPassword(strongForm.str(), legacy, unused))
+    bCanBeLegacy = ConvertCliPassword(strongForm.str(), legacy, unused);
+    if (!bCanBeLegacy)
         legacy = strongForm;
     return legacy;
 }

@@ -1,4 +1,5 @@
 #include "cli_command.h"
+#include "file_cipher_fixture.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,47 @@ TEST_F(CliFiles, StrongPasswordsNeedNoWindows1252Form)
     run = Run({"decrypt", "--password-file", pw, Path("a_.txt.vbn")});
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(ReadFileBytes(a), "alpha");
+}
+
+// A password that no file of the older levels can have (no Windows-1252 form, or more than 12
+// characters) would only decipher such a file into garbage under a made-up name: it is refused.
+TEST_F(CliFiles, APasswordNoOlderLevelTakesRefusesTheirFiles)
+{
+    const struct
+    {
+        const char* name;
+        std::string utf8;       // what the password file holds
+        std::string legacyForm; // the bytes the High file is made with
+        bool decrypts;
+    } cases[] = {
+        {"no Windows-1252 form", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026",
+         "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026", false},
+        {"13 characters", "caf\xC3\xA9 noir 202", "caf\xE9 noir 202", false},
+        {"12 characters", "caf\xC3\xA9 noir 20", "caf\xE9 noir 20", true},
+    };
+    for (const auto& c : cases)
+    {
+        for (const char* command : {"decrypt", "decrypt-folder"})
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + command);
+            fs::remove_all(m_home.Work());
+            fs::create_directories(m_home.Work());
+            const std::string vbn =
+                Write("old_.txt.vbn", ReferenceVbn("old", ".txt", 1, c.legacyForm, "older"));
+            const std::string target = command == "decrypt"s ? vbn : m_home.Work().string();
+            const CRun run = Run({command, "--password-file", PasswordFile(c.utf8), target});
+            if (c.decrypts)
+            {
+                EXPECT_EQ(run.rc, 0) << run.err;
+                EXPECT_EQ(ReadFileBytes(Path("old.txt")), "older");
+                continue;
+            }
+            EXPECT_EQ(run.rc, 1);
+            EXPECT_EQ(run.err, vbn + "\n\nfailed to decrypt.\n");
+            EXPECT_FALSE(fs::exists(Path("old.txt")));
+            EXPECT_EQ(std::distance(fs::directory_iterator(m_home.Work()), {}), 1);
+        }
+    }
 }
 
 TEST_F(CliFiles, OptionsReachTheCipher)
