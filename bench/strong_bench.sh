@@ -11,7 +11,8 @@
 #      second of the file's size; "x cp" and "x age" are cp's time, and age's in the same
 #      direction, over the run's (above 1: faster). A 1-byte file encrypted and decrypted at
 #      strong shows what the key derivation (Argon2id, once per run) costs by itself; "data
-#      MB/s" leaves it out.
+#      MB/s" leaves it out. age runs twice: to an X25519 recipient (no password, so no key
+#      derivation) and with a passphrase (-p, its scrypt key derivation), the like of Strong.
 #  (b) a folder of 2,000 files of 1 to 8 KiB: encrypt-folder --wipe then decrypt-folder, at
 #      strong and at high, each on a fresh copy of the same folder; median of ROUNDS.
 # Every run is checked: what comes back is byte for byte what went in.
@@ -77,6 +78,32 @@ recipient=$(age-keygen -y "$work/identity.txt")
 tiny="$work/src/tiny"
 printf 'x' >"$tiny"
 
+# age takes a passphrase only from a terminal: this answers its prompts through a pseudo-terminal
+# (it adds a few milliseconds of Python start-up to each run).
+have_python=""
+command -v python3 >/dev/null && have_python=1
+cat >"$work/age_prompt.py" <<'PY'
+import os, pty, sys
+with open(sys.argv[1], "rb") as f:
+    answer = f.readline().rstrip(b"\n") + b"\n"
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp("age", ["age"] + sys.argv[2:])
+seen, sent = b"", 0
+while True:
+    try:
+        data = os.read(fd, 1024)
+    except OSError:
+        break
+    if not data:
+        break
+    seen += data
+    while sent < seen.lower().count(b"passphrase"):
+        os.write(fd, answer)
+        sent += 1
+sys.exit(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))
+PY
+
 strong_round() {
     run cp cp "$src" "$work/out/copy"
     rm -f "$work/out/copy"
@@ -90,6 +117,12 @@ strong_round() {
     run age-decrypt age -d -i "$work/identity.txt" -o "$work/out/f.plain" "$work/out/f.age"
     cmp "$src" "$work/out/f.plain"
     rm -f "$work/out/f.age" "$work/out/f.plain"
+    if [ -n "$have_python" ]; then
+        run age-pass-encrypt python3 "$work/age_prompt.py" "$work/password" -p -o "$work/out/f.age" "$src"
+        run age-pass-decrypt python3 "$work/age_prompt.py" "$work/password" -d -o "$work/out/f.plain" "$work/out/f.age"
+        cmp "$src" "$work/out/f.plain"
+        rm -f "$work/out/f.age" "$work/out/f.plain"
+    fi
     run encrypt-1-byte "$cli" encrypt --level strong --password-file "$pw" "$tiny"
     mv "$work/src/tiny.vbn" "$work/out/tiny.vbn"
     run decrypt-1-byte "$cli" decrypt --password-file "$pw" "$work/out/tiny.vbn"
@@ -119,6 +152,13 @@ report_line encrypt-strong age-encrypt encrypt-1-byte
 report_line decrypt-strong age-decrypt decrypt-1-byte
 report_line age-encrypt "" ""
 report_line age-decrypt "" ""
+if [ -n "$have_python" ]; then
+    echo "with a passphrase (age's scrypt against Strong's Argon2id):"
+    report_line encrypt-strong age-pass-encrypt encrypt-1-byte
+    report_line decrypt-strong age-pass-decrypt decrypt-1-byte
+    report_line age-pass-encrypt "" ""
+    report_line age-pass-decrypt "" ""
+fi
 for name in encrypt-1-byte decrypt-1-byte; do
     awk -v n="$name" -v us="$(med "$name")" 'BEGIN { printf "%-16s %9.3f\n", n, us / 1e6 }'
 done
