@@ -289,6 +289,25 @@ void WriteLevel(uint8_t* out, int32_t level)
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// Wipes the source of a complete encrypted file and tells what failed; false when the source
+// is still there.
+bool WipeAfterEncryption(const std::string& path, const CFileDescriptor& source,
+                         const CFileStatus& opened, uint64_t bytes, IUserInteraction& ui)
+{
+    switch (WipeSource(path, source, opened, bytes))
+    {
+    case EWipe::Done:
+        return true;
+    case EWipe::ZeroingFailed:
+        ui.ShowNotice(WipeFailedText(path));
+        return true;
+    case EWipe::DeleteFailed:
+        ui.ShowNotice(WriteFailedText(path));
+        return false;
+    }
+    return false;
+}
+
 // --- the Strong level ----------------------------------------------------------------------
 
 constexpr size_t kStrongFront = strong::kHeaderSize + strong::kNameRecordSize + strong::kTagSize;
@@ -395,20 +414,7 @@ bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
         ui.ShowNotice(WriteFailedText(path));
         return false;
     }
-    if (!wipe)
-        return true;
-    switch (WipeSource(path, source, opened, pass.PlainBytes()))
-    {
-    case EWipe::Done:
-        return true;
-    case EWipe::ZeroingFailed:
-        ui.ShowNotice(WipeFailedText(path));
-        return true;
-    case EWipe::DeleteFailed:
-        ui.ShowNotice(WriteFailedText(path));
-        return false;
-    }
-    return false;
+    return !wipe || WipeAfterEncryption(path, source, opened, pass.PlainBytes(), ui);
 }
 
 // Refuses to replace a file that is newer than the encrypted one or read-only.
@@ -668,21 +674,7 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         ui.ShowNotice(WriteFailedText(path));
         return false;
     }
-    if (!wipe)
-        return true;
-
-    switch (WipeSource(path, source, opened, dataPass.BytesDone()))
-    {
-    case EWipe::Done:
-        return true;
-    case EWipe::ZeroingFailed:
-        ui.ShowNotice(WipeFailedText(path));
-        return true;
-    case EWipe::DeleteFailed:
-        ui.ShowNotice(WriteFailedText(path));
-        return false;
-    }
-    return false;
+    return !wipe || WipeAfterEncryption(path, source, opened, dataPass.BytesDone(), ui);
 }
 
 bool DecryptBinaryFile(const std::string& path, std::string_view password,
