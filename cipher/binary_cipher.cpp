@@ -361,9 +361,15 @@ bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
     IUserInteraction& ui = ctx.m_ui;
     const CNameParts parts = SplitPath(path);
     const std::string fileName = path.substr(parts.m_strFolder.size());
+    // Only a name that decryption will take back is stored (file names are any bytes here, the
+    // stored name must be UTF-8): otherwise the file could never be decrypted, and wiping would
+    // lose it.
     std::array<uint8_t, strong::kNameRecordSize> record{};
-    if (!strong::MakeNameRecord(fileName, record))
+    std::string readBack;
+    if (!strong::MakeNameRecord(fileName, record) ||
+        strong::ReadNameRecord(record, readBack) != strong::EStatus::Ok)
     {
+        SecureZero(record.data(), record.size());
         ui.ShowNotice(UnstorableNameText(path));
         return false;
     }

@@ -324,7 +324,9 @@ bool PlainDataSize(uint64_t sealedSize, uint64_t& plainSize)
     if (rest < kTagSize)
         return false;
     plainSize = full * kChunkSize + (rest - kTagSize);
-    return true;
+    // A lone tag after full chunks is no writer's: data of a whole number of chunks ends with a
+    // full last chunk.
+    return SealedDataSize(plainSize) == sealedSize;
 }
 
 // --- texts ---------------------------------------------------------------------------------

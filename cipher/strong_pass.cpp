@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 using strong::EStatus;
@@ -220,9 +221,21 @@ EStatus CStrongPass::Run(uint64_t total)
         CBuffers other(InBlockSize() + 1, OutBlockSize());
         if (!other)
             return EStatus::NoMemory;
-        std::thread helper([&] { Worker(turns, other, 1, 2, false, total); });
-        Worker(turns, mine, 0, 2, true, total);
-        helper.join();
+        std::thread helper;
+        try
+        {
+            helper = std::thread([&] { Worker(turns, other, 1, 2, false, total); });
+        }
+        catch (const std::system_error&)
+        {
+            // No second thread to be had: this one does every block.
+            Worker(turns, mine, 0, 1, true, total);
+        }
+        if (helper.joinable())
+        {
+            Worker(turns, mine, 0, 2, true, total);
+            helper.join();
+        }
     }
     m_nPlain = turns.m_nPlain;
     if (turns.m_eResult == EStatus::Ok)

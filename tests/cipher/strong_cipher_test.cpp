@@ -128,6 +128,18 @@ TEST_F(CStrongFileTest, RoundTripsEverySizeAroundTheChunks)
     }
 }
 
+// File names are any bytes; a stored name must be UTF-8 to come back. A name that would not is
+// refused before anything is written, and the source survives even when it was to be wiped.
+TEST_F(CStrongFileTest, ANameDecryptionWouldRefuseIsNotStored)
+{
+    const std::string source = Make("caf\xE9.txt", "kept");
+    EXPECT_FALSE(EncryptBinaryFile(source, kStrongLevel, false, true, kPassword, m_ctx));
+    ASSERT_EQ(m_ui.m_notices.size(), 1u);
+    EXPECT_NE(m_ui.m_notices[0].find("failed to encrypt."), std::string::npos);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"caf\xE9.txt"});
+    EXPECT_EQ(ReadFileBytes(source), "kept");
+}
+
 TEST_F(CStrongFileTest, CamouflagedNamesAreRandomAndTheStoredNameComesBack)
 {
     const std::string name = "\xC3\x9C" "berweisung 2026 \xE2\x80\x94 \xE6\x94\xB6\xE6\x8D\xAE.pdf";
@@ -182,6 +194,7 @@ TEST_F(CStrongFileTest, ChangedTruncatedOrExtendedChunksAreRefused)
     ExpectRefused(image.substr(0, image.size() - strong::kTagSize), "last tag missing");
 
     ExpectRefused(image + '\0', "appended byte");
+    ExpectRefused(image + std::string(strong::kTagSize, '\0'), "appended tag");
     ExpectRefused(image + image.substr(image.size() - 116), "appended last chunk again");
     ExpectRefused(image + image.substr(kFront, kSealed), "appended first data chunk");
 
@@ -340,6 +353,11 @@ TEST(StrongText, EveryChangeCutAndAppendIsRefused)
     cases.emplace_back("one short", large.substr(0, large.size() - 1));
     cases.emplace_back("appended byte", large + 'x');
     cases.emplace_back("appended chunk", large + large.substr(front, kSealed));
+    // After whole chunks, 16 more bytes look like an empty last chunk to a reader that only
+    // counts.
+    const std::string whole = SealedOf(keys, PatternBytes(2 * strong::kChunkSize, 8));
+    cases.emplace_back("appended tag after whole chunks", whole + std::string(16, '\x5A'));
+    cases.emplace_back("appended last tag again", whole + whole.substr(whole.size() - 16));
     cases.emplace_back("file kind", [&] {
         std::string image = small;
         image[9] = static_cast<char>(strong::EKind::File);
