@@ -28,14 +28,15 @@ const std::string& CipherPassword(const CBinaryBatchJob& job)
 }
 
 // True when the job's password can be one that Moderate and High files were made with: its
-// Strong form has a Windows-1252 form of at most 12 characters.
+// Strong form has a Windows-1252 form of 2 to 12 characters.
 bool CanBeLegacyPassword(const CBinaryBatchJob& job)
 {
     const std::string& utf8 = job.m_strStrongPassword.str();
     // Room taken beforehand: the converted copy is the password too and must leave no trace.
     CSecretString cp1252;
     cp1252.str().reserve(utf8.size());
-    return Utf8ToCp1252(utf8, cp1252.str()) && cp1252.size() <= kMaxLegacyPasswordChars;
+    return Utf8ToCp1252(utf8, cp1252.str()) && cp1252.size() >= kMinPasswordBytes &&
+           cp1252.size() <= kMaxLegacyPasswordChars;
 }
 
 CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContext& ctx)

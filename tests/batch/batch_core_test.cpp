@@ -289,6 +289,7 @@ TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
         {"no Windows-1252 form", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026",
          "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C-2026", false},
         {"13 characters", "caf\xC3\xA9 noir 202", "caf\xE9 noir 202", false},
+        {"one character", "\xC3\xA9", "\xE9", false},
         {"12 characters", "caf\xC3\xA9 noir 20", "caf\xE9 noir 20", true},
     };
     const std::string legacyBytes = "from an earlier version";
