@@ -26,10 +26,7 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
     if (!ReadCommandPassword(io, parsed, false, EPasswordForm::Strong, password))
         return kExitUsage;
     CCliFileBatch batch(io);
-    batch.ShareStrongKeys(password.str());
-    bool bCanBeLegacy = true;
-    const CSecretString legacy = LegacyFormOf(password, bCanBeLegacy);
-    batch.SetLegacyPassword(bCanBeLegacy);
+    const CSecretString legacy = batch.PrepareDecryption(password);
     const CSelectionCounts counts =
         DecryptFileSelection(parsed.Positional(), legacy.str(), batch.Context());
     return batch.Finish(DecryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded),

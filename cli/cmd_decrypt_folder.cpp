@@ -28,10 +28,7 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     if (!ReadCommandPassword(io, parsed, false, EPasswordForm::Strong, password))
         return kExitUsage;
     CCliFileBatch batch(io);
-    batch.ShareStrongKeys(password.str());
-    bool bCanBeLegacy = true;
-    const CSecretString legacy = LegacyFormOf(password, bCanBeLegacy);
-    batch.SetLegacyPassword(bCanBeLegacy);
+    const CSecretString legacy = batch.PrepareDecryption(password);
     CWalkCounts counts;
     const int32_t done = DecryptFolderTree(*folder, legacy.str(), parsed.Has("--subfolders"),
                                            batch.Context(), &counts);

@@ -32,16 +32,6 @@ bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm, E
     return false;
 }
 
-CSecretString LegacyFormOf(const CSecretString& strongForm, bool& bCanBeLegacy)
-{
-    CSecretString legacy;
-    std::string unused;
-    bCanBeLegacy = ConvertCliPassword(strongForm.str(), legacy, unused);
-    if (!bCanBeLegacy)
-        legacy = strongForm;
-    return legacy;
-}
-
 std::optional<std::string> FolderArgument(const CCliArgs& args, std::string& error)
 {
     if (args.Positional().size() != 1)
@@ -76,6 +66,17 @@ void CCliFileBatch::ShareStrongKeys(std::string_view strongForm)
 {
     m_pStrongKeys = std::make_unique<strong::CKeys>(strongForm);
     m_context.m_pStrongKeys = m_pStrongKeys.get();
+}
+
+CSecretString CCliFileBatch::PrepareDecryption(const CSecretString& strongForm)
+{
+    ShareStrongKeys(strongForm.str());
+    CSecretString legacy;
+    std::string unused;
+    m_context.m_bLegacyPassword = ConvertCliPassword(strongForm.str(), legacy, unused);
+    if (!m_context.m_bLegacyPassword)
+        legacy = strongForm;
+    return legacy;
 }
 
 int CCliFileBatch::Finish(const std::string& summary, int32_t attempted, int32_t succeeded,

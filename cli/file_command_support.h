@@ -31,12 +31,6 @@ EPasswordForm PasswordFormOf(int32_t level);
 [[nodiscard]] bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm,
                                        EPasswordForm form, CSecretString& password);
 
-// The form a decrypting command hands to files of Moderate and High, from the Strong form it
-// read: its Windows-1252 bytes, or, for text that has none, the UTF-8 bytes. `bCanBeLegacy` is
-// false when no password of those levels can be this one (no Windows-1252 form, or not 2 to 12
-// characters): their files are then refused rather than deciphered into garbage.
-CSecretString LegacyFormOf(const CSecretString& strongForm, bool& bCanBeLegacy);
-
 // The one folder a folder command works on; nullopt with the usage message otherwise.
 std::optional<std::string> FolderArgument(const CCliArgs& args, std::string& error);
 
@@ -56,8 +50,12 @@ public:
     // form of the password: one key derivation for all the files it encrypts, one for each batch
     // of files it decrypts.
     void ShareStrongKeys(std::string_view strongForm);
-    // False: files of Moderate and High are refused (see LegacyFormOf).
-    void SetLegacyPassword(bool bCanBeLegacy) { m_context.m_bLegacyPassword = bCanBeLegacy; }
+    // Sets a decrypting batch up from the Strong form of its password, which any file may need:
+    // Strong files share keys made from it, and the result is the form handed to files of
+    // Moderate and High (its Windows-1252 bytes). When no password of those levels can be this
+    // one (no Windows-1252 form, or not 2 to 12 characters), their files are refused rather than
+    // deciphered into garbage.
+    [[nodiscard]] CSecretString PrepareDecryption(const CSecretString& strongForm);
     // Clears the progress bar, prints `summary` on standard output ("\r\n" as "\n") and gives
     // the exit code: 0 when every file handed on succeeded and nothing was stopped.
     int Finish(const std::string& summary, int32_t attempted, int32_t succeeded, bool stopped);
