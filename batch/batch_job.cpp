@@ -117,6 +117,10 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
     if (batchCtx.m_pStrongKeys == nullptr && (EncryptsStrong(job) || !IsEncryption(job.m_eKind)))
     {
         ownKeys = std::make_unique<strong::CKeys>(job.m_strStrongPassword.str());
+        // A file that asks for far more key derivation than usual is opened only if the user
+        // agrees, once per cost.
+        ownKeys->SetCostlyConsent([&ui = ctx.m_ui](strong::CKdfParams kdf)
+                                  { return ui.AskYesNo(strong::CostlyKdfQuestion(kdf)); });
         batchCtx.m_pStrongKeys = ownKeys.get();
     }
     CBinaryBatchResult result =

@@ -30,6 +30,13 @@ void CMarshalledUserInteraction::ShowMessage(const std::string& text)
     OnUiThread([this, &text] { m_target.ShowMessage(text); });
 }
 
+bool CMarshalledUserInteraction::AskYesNo(const std::string& text)
+{
+    bool bYes = false;
+    OnUiThread([this, &text, &bYes] { bYes = m_target.AskYesNo(text); });
+    return bYes;
+}
+
 void CMarshalledUserInteraction::SetStatusText(const std::string& text)
 {
     OnUiThread([this, &text] { m_target.SetStatusText(text); });

@@ -21,6 +21,7 @@ public:
     void SetStatusText(const std::string& text) override;
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
+    bool AskYesNo(const std::string& text) override;
 
 private:
     template <class F> void OnUiThread(F call);

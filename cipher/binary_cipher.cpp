@@ -342,6 +342,14 @@ CFileStatus PrivateStatus(const CFileStatus& status)
     return result;
 }
 
+// At most 0600: the owner's read bit always, the owner's write bit as it was, nothing else.
+CFileStatus OwnerOnlyStatus(const CFileStatus& status)
+{
+    CFileStatus result = status;
+    result.m_nMode = (status.m_nMode & ~mode_t{07777}) | (status.m_nMode & 0200) | 0400;
+    return result;
+}
+
 // The keys of the batch when it has them, else `local` made for this file. A batch's keys hold
 // the Strong form of its password (UTF-8), which differs from `password`, the form the other
 // levels take (Windows-1252), as soon as the password has a character beyond ASCII.
@@ -455,15 +463,12 @@ bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
         ui.ShowNotice(DecryptReadFailedText(path));
         return false;
     }
-    if (static_cast<size_t>(got) < sizeof front)
-    {
-        ui.ShowNotice(TooShortText(path));
-        return false;
-    }
+    // The header says what the file is before its length is judged: a short text document is
+    // named as one, not as a short file.
     strong::CHeader header;
-    strong::EStatus result = strong::CHeader::Parse(front, sizeof front, header);
+    strong::EStatus result = strong::CHeader::Parse(front, static_cast<size_t>(got), header);
     if (result == strong::EStatus::Ok && header.eKind != strong::EKind::File)
-        result = strong::EStatus::Unsupported;
+        result = strong::EStatus::WrongKind;
     uint64_t plainSize = 0;
     if (result == strong::EStatus::Ok &&
         (status.m_nSize < kStrongFront ||
@@ -480,15 +485,23 @@ bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
     strong::CKeys& keys = KeysFor(ctx, password, localKeys);
     strong::CKey key;
     result = keys.KeyFor(header, key);
-    if (result != strong::EStatus::Ok)
+    if (result == strong::EStatus::NoMemory)
     {
         ui.ShowMessage(kMemoryShortageText);
         return false;
     }
+    if (result != strong::EStatus::Ok)
+    {
+        // A commitment that is not the key's is a wrong password, before any chunk is opened.
+        ui.ShowNotice(result == strong::EStatus::WrongPassword
+                          ? StrongWrongPasswordText(path)
+                          : StrongUnreadableText(path, result));
+        return false;
+    }
     std::array<uint8_t, strong::kNameRecordSize> record{};
     if (!strong::OpenChunk(key, strong::ChunkNonce(header, 0, false), front + strong::kHeaderSize,
-                           strong::kNameRecordSize + strong::kTagSize, front,
-                           strong::kHeaderSize, record.data()))
+                           strong::kNameRecordSize + strong::kTagSize, front, strong::kHeaderSize,
+                           record.data()))
     {
         ui.ShowNotice(StrongWrongPasswordText(path));
         return false;
@@ -771,7 +784,8 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
     case EDataPass::Done:
         break;
     }
-    if (!output->ApplyStatus(status) || !output->Commit())
+    // Decrypted data is its owner's alone, at every level; a read-only file stays read-only.
+    if (!output->ApplyStatus(OwnerOnlyStatus(status)) || !output->Commit())
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(outputPath));

@@ -85,8 +85,17 @@ ECodeStringStatus StatusOf(strong::EStatus status)
         return ECodeStringStatus::WrongPassword;
     case strong::EStatus::NotStrong:
     case strong::EStatus::Unsupported:
-    case strong::EStatus::TooCostly:
         return ECodeStringStatus::Unsupported;
+    case strong::EStatus::OldVersion:
+        return ECodeStringStatus::OldStrongVersion;
+    case strong::EStatus::WrongKind:
+        return ECodeStringStatus::NotATextDocument;
+    case strong::EStatus::TooCostly:
+        return ECodeStringStatus::TooCostly;
+    case strong::EStatus::TooCheap:
+        return ECodeStringStatus::BadCost;
+    case strong::EStatus::Costly:
+        return ECodeStringStatus::CostlyRefused;
     case strong::EStatus::Malformed:
         return ECodeStringStatus::Truncated;
     default:
@@ -135,6 +144,8 @@ ECodeStringStatus CCodeString::DecryptStrong(std::string_view password, char* ou
         local = std::make_unique<strong::CKeys>(password);
         keys = local.get();
     }
+    if (local)
+        local->AllowCostly(m_bAllowCostlyKdf);
     CSecretString plain;
     const strong::EStatus status = strong::OpenText(*keys, m_strSealed, plain);
     if (status != strong::EStatus::Ok)
@@ -143,6 +154,19 @@ ECodeStringStatus CCodeString::DecryptStrong(std::string_view password, char* ou
     out[plain.size()] = 0;
     Clear();
     return ECodeStringStatus::Ok;
+}
+
+bool CCodeString::NeedsCostlyConsent(strong::CKdfParams* kdf) const
+{
+    strong::CHeader header;
+    if (!IsStrong() ||
+        strong::CHeader::Parse(reinterpret_cast<const uint8_t*>(m_strSealed.data()),
+                               m_strSealed.size(), header) != strong::EStatus::Ok ||
+        !strong::NeedsConsent(header.kdf))
+        return false;
+    if (kdf != nullptr)
+        *kdf = header.kdf;
+    return true;
 }
 
 ECodeStringStatus CCodeString::LoadStrong(std::string image)
@@ -154,7 +178,7 @@ ECodeStringStatus CCodeString::LoadStrong(std::string image)
         return StatusOf(status);
     uint64_t size = 0;
     if (header.eKind != strong::EKind::Text)
-        return ECodeStringStatus::Unsupported;
+        return ECodeStringStatus::NotATextDocument;
     if (!strong::TextSizeOf(image, size))
         return ECodeStringStatus::Truncated;
     if (size > std::numeric_limits<uint32_t>::max())
@@ -355,10 +379,26 @@ std::string CodeStringMessage(ECodeStringStatus status)
         return "The encrypted text document was changed or cut short after it was encrypted.    "
                "The text stays encrypted.";
     case ECodeStringStatus::Unsupported:
-        return "The encrypted text document was written by a newer version of Scrivel or asks "
-               "for more memory to unlock than Scrivel allows.";
+        return "The encrypted text document was written by a newer version of Scrivel or is in "
+               "an unknown format.";
     case ECodeStringStatus::NoMemoryForKey:
         return kEncryptMemoryShortageText;
+    case ECodeStringStatus::OldStrongVersion:
+        return "The encrypted text document was written in the first Strong format (version 1), "
+               "which has no key commitment and is no longer opened.";
+    case ECodeStringStatus::NotATextDocument:
+        return "This is a binary-encrypted file (.vbn), not an encrypted text document: decrypt "
+               "it with Binary Encryption > Decrypt Files or scrivel-cli decrypt.";
+    case ECodeStringStatus::TooCostly:
+        return "The encrypted text document asks for more key derivation work than Scrivel ever "
+               "does (at most 10 passes and 1 GiB of memory); it was not opened.";
+    case ECodeStringStatus::CostlyRefused:
+        return "The encrypted text document asks for more than 4 times the usual key derivation "
+               "work (more than 256 MiB of memory, or more than 12 passes over 64 MiB); it is "
+               "opened only when you agree (scrivel-cli: --allow-costly-kdf).";
+    case ECodeStringStatus::BadCost:
+        return "The encrypted text document is damaged: it asks for less key derivation work "
+               "than Argon2id takes.";
     }
     return {};
 }

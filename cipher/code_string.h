@@ -19,16 +19,22 @@ enum class ECodeStringStatus
     TextTooLong,       // more characters than a 32-bit count can record
     Truncated,         // the data ends before the words its count asks for
     // Strong level only:
-    WrongPassword,     // the password is wrong or the record was changed; nothing was decrypted
-    Tampered,          // the record was changed or cut after it was encrypted
-    Unsupported,       // written by a newer version, or too costly to open (see strong_format.h)
-    NoMemoryForKey,    // the key derivation could not get its memory
+    WrongPassword,    // the password is wrong or the record was changed; nothing was decrypted
+    Tampered,         // the record was changed or cut after it was encrypted
+    Unsupported,      // written by a newer version or in an unknown format
+    NoMemoryForKey,   // the key derivation could not get its memory
+    OldStrongVersion, // the first Strong format, without key commitment: never opened
+    NotATextDocument, // a Strong binary-encrypted file (.vbn), not a text document
+    TooCostly,        // asks for more key derivation than the program ever does
+    CostlyRefused,    // asks for more than 4x the usual key derivation; not agreed to
+    BadCost,          // asks for less key derivation than Argon2id takes: damaged
 };
 
 namespace strong
 {
 class CKeys;
-}
+struct CKdfParams;
+} // namespace strong
 
 // The text cipher record: one signed 16-bit word per character, the count of words and the
 // security level (0 Moderate, anything else High). Its stored form is the whole of a .vlt
@@ -67,6 +73,12 @@ public:
     // result is always Ok. At Strong a wrong password or a changed record is detected: the
     // record stays as it was and `out` is left untouched.
     ECodeStringStatus Decrypt(std::string_view password, char* out, strong::CKeys* keys = nullptr);
+    // A Strong record asking for more than 4 times the usual key derivation work (see
+    // strong::NeedsConsent) is only opened by Decrypt without `keys` once this is set.
+    void AllowCostlyKdf(bool allow) { m_bAllowCostlyKdf = allow; }
+    // True for a loaded Strong record whose cost needs the user's consent; its cost goes to
+    // `kdf` when given.
+    bool NeedsCostlyConsent(strong::CKdfParams* kdf = nullptr) const;
 
     // The stored form, replacing the contents of `bytes`.
     void StoreTo(std::string& bytes) const;
@@ -102,6 +114,7 @@ private:
     uint32_t m_nCount = 0;
     int32_t m_nLevel;
     std::string m_strSealed; // the Strong image, or empty
+    bool m_bAllowCostlyKdf = false;
 };
 
 // The user's text for a failed operation (empty for Ok).

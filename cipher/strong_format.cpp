@@ -25,10 +25,23 @@ uint32_t GetU32(const uint8_t* in)
            (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
 }
 
-bool WithinCaps(CKdfParams kdf)
+EStatus CheckCost(CKdfParams kdf)
 {
-    return kdf.nOps >= kMinKdf.nOps && kdf.nOps <= kMaxKdf.nOps && kdf.nMemKiB >= kMinKdf.nMemKiB &&
-           kdf.nMemKiB <= kMaxKdf.nMemKiB;
+    if (kdf.nOps < kMinKdf.nOps || kdf.nMemKiB < kMinKdf.nMemKiB)
+        return EStatus::TooCheap;
+    if (kdf.nOps > kMaxKdf.nOps || kdf.nMemKiB > kMaxKdf.nMemKiB)
+        return EStatus::TooCostly;
+    return EStatus::Ok;
+}
+
+constexpr char kCommitmentLabel[] = "Scrivel Strong v2 key commitment";
+constexpr char kChunkKeyLabel[] = "Scrivel Strong v2 chunk key";
+
+// Keyed BLAKE2b-256 of a label (without its terminator) under `key`.
+void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* out)
+{
+    crypto_generichash(out, 32, reinterpret_cast<const uint8_t*>(label), labelSize,
+                       key.bytes.data(), key.bytes.size());
 }
 
 // The first chunk of a text is empty: it only authenticates the header.
@@ -100,34 +113,70 @@ void SystemRandom(uint8_t* data, size_t size)
 
 const char* StatusText(EStatus status)
 {
+    // Each text follows "The file ".
     switch (status)
     {
     case EStatus::Ok:
-        return "done";
+        return "was opened";
     case EStatus::NotStrong:
-        return "not a Strong encrypted file";
+        return "is not a Strong encrypted file";
     case EStatus::Unsupported:
-        return "written by a newer version or in an unknown format";
+        return "was written by a newer version of Scrivel or is in an unknown format";
+    case EStatus::OldVersion:
+        return "was written in the first Strong format (version 1), which has no key commitment "
+               "and is no longer opened";
+    case EStatus::WrongKind:
+        return "is an encrypted text document (.vlt), not an encrypted file: open it in the "
+               "editor or with scrivel-cli decrypt-text";
     case EStatus::TooCostly:
-        return "asks for more key derivation work than this program allows";
+        return "asks for more key derivation work than Scrivel ever does (at most 10 passes "
+               "and 1 GiB of memory)";
+    case EStatus::TooCheap:
+        return "is damaged: it asks for less key derivation work than Argon2id takes (at least "
+               "1 pass and 8 KiB of memory)";
+    case EStatus::Costly:
+        return "asks for more than 4 times the usual key derivation work (more than 256 MiB of "
+               "memory, or more than 12 passes over 64 MiB) and was not opened; it is opened "
+               "only when you agree (scrivel-cli: --allow-costly-kdf)";
     case EStatus::Malformed:
-        return "damaged: its length is not one this program writes";
+        return "is damaged: its length is not one Scrivel writes";
     case EStatus::WrongPassword:
-        return "the password is wrong, or the file was changed";
+        return "could not be opened: the password is wrong, or the file was changed";
     case EStatus::Tampered:
-        return "the file was changed or cut short after it was encrypted";
+        return "was changed or cut short after it was encrypted";
     case EStatus::BadName:
-        return "the stored name cannot be used as a file name";
+        return "holds a stored name that cannot be used as a file name";
     case EStatus::NoMemory:
-        return "not enough memory";
+        return "could not be opened: not enough memory";
     case EStatus::ReadFailed:
         return "could not be read";
     case EStatus::WriteFailed:
         return "could not be written";
     case EStatus::Cancelled:
-        return "stopped";
+        return "was not finished: stopped";
     }
-    return "failed";
+    return "could not be opened";
+}
+
+std::string CostlyKdfQuestion(CKdfParams kdf)
+{
+    return "An encrypted file asks for " + std::to_string(kdf.nOps) + " passes over " +
+           std::to_string(kdf.nMemKiB / 1024) +
+           " MiB of memory to derive its key, more than 4 "
+           "times what Scrivel uses (" +
+           std::to_string(kDefaultKdf.nOps) + " passes over " +
+           std::to_string(kDefaultKdf.nMemKiB / 1024) +
+           " MiB).    This can take a long time "
+           "and much memory.    A file you did not make this way may be crafted to slow your "
+           "computer down.\r\n\r\nDerive the key anyway?";
+}
+
+bool NeedsConsent(CKdfParams kdf)
+{
+    const uint64_t work = uint64_t{kdf.nOps} * kdf.nMemKiB;
+    const uint64_t defaultWork = uint64_t{kDefaultKdf.nOps} * kDefaultKdf.nMemKiB;
+    return uint64_t{kdf.nMemKiB} > uint64_t{kConsentFactor} * kDefaultKdf.nMemKiB ||
+           work > kConsentFactor * defaultWork;
 }
 
 bool HasStrongLevel(const uint8_t* bytes, size_t size)
@@ -146,7 +195,9 @@ bool LooksStrong(const uint8_t* bytes, size_t size)
     {
         const bool kind = i == 9 && (bytes[i] == static_cast<uint8_t>(EKind::Text) ||
                                      bytes[i] == static_cast<uint8_t>(EKind::File));
-        if (i != 9 ? bytes[i] != expected[i - 8] : !kind)
+        const bool version =
+            i == 8 && (bytes[i] == kVersion || bytes[i] == kVersionWithoutCommitment);
+        if (i == 8 ? !version : i == 9 ? !kind : bytes[i] != expected[i - 8])
             return false;
     }
     return true;
@@ -166,6 +217,7 @@ std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
     std::memcpy(out.data() + 20, batchSalt.data(), kBatchSaltSize);
     std::memcpy(out.data() + 36, fileSalt.data(), kFileSaltSize);
     std::memcpy(out.data() + 68, noncePrefix.data(), kNoncePrefixSize);
+    std::memcpy(out.data() + 84, commitment.data(), kCommitmentSize);
     return out;
 }
 
@@ -173,20 +225,27 @@ EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
 {
     if (!HasStrongLevel(bytes, size))
         return LooksStrong(bytes, size) ? EStatus::Tampered : EStatus::NotStrong;
-    if (size < kHeaderSize)
+    if (size < 12)
         return EStatus::Malformed;
-    if (std::memcmp(bytes + 4, kMagic, 4) != 0 || bytes[8] != kVersion ||
+    if (std::memcmp(bytes + 4, kMagic, 4) != 0)
+        return EStatus::Unsupported;
+    if (bytes[8] == kVersionWithoutCommitment)
+        return EStatus::OldVersion;
+    if (bytes[8] != kVersion ||
         (bytes[9] != static_cast<uint8_t>(EKind::Text) &&
          bytes[9] != static_cast<uint8_t>(EKind::File)) ||
         bytes[10] != kKdfArgon2id13 || bytes[11] != kChunkLog2)
         return EStatus::Unsupported;
     header.eKind = static_cast<EKind>(bytes[9]);
+    if (size < kHeaderSize)
+        return EStatus::Malformed;
     header.kdf.nOps = GetU32(bytes + 12);
     header.kdf.nMemKiB = GetU32(bytes + 16);
     std::memcpy(header.batchSalt.data(), bytes + 20, kBatchSaltSize);
     std::memcpy(header.fileSalt.data(), bytes + 36, kFileSaltSize);
     std::memcpy(header.noncePrefix.data(), bytes + 68, kNoncePrefixSize);
-    return WithinCaps(header.kdf) ? EStatus::Ok : EStatus::TooCostly;
+    std::memcpy(header.commitment.data(), bytes + 84, kCommitmentSize);
+    return CheckCost(header.kdf);
 }
 
 // --- keys ----------------------------------------------------------------------------------
@@ -215,8 +274,15 @@ EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfPar
             return EStatus::Ok;
         }
     }
-    if (!WithinCaps(kdf))
-        return EStatus::TooCostly;
+    if (const EStatus cost = CheckCost(kdf); cost != EStatus::Ok)
+        return cost;
+    if (NeedsConsent(kdf) && !m_bAllowCostly &&
+        std::find(m_agreed.begin(), m_agreed.end(), kdf) == m_agreed.end())
+    {
+        if (!m_askCostly || !m_askCostly(kdf))
+            return EStatus::Costly;
+        m_agreed.push_back(kdf);
+    }
     CEntry entry;
     entry.salt = salt;
     entry.kdf = kdf;
@@ -244,17 +310,40 @@ EStatus CKeys::NewFile(EKind kind, CHeader& header, CKey& key)
     header.batchSalt = m_batchSalt;
     m_random(header.fileSalt.data(), header.fileSalt.size());
     m_random(header.noncePrefix.data(), header.noncePrefix.size());
-    return KeyFor(header, key);
+    // The writer's own cost is never a question.
+    const bool allowed = m_bAllowCostly;
+    m_bAllowCostly = true;
+    const EStatus status = FileKeys(header, key, header.commitment);
+    m_bAllowCostly = allowed;
+    return status;
 }
 
-EStatus CKeys::KeyFor(const CHeader& header, CKey& key)
+EStatus CKeys::FileKeys(const CHeader& header, CKey& key,
+                        std::array<uint8_t, kCommitmentSize>& commitment)
 {
     const CKey* batchKey = nullptr;
     const EStatus status = BatchKey(header.batchSalt, header.kdf, batchKey);
     if (status != EStatus::Ok)
         return status;
-    crypto_generichash(key.bytes.data(), key.bytes.size(), header.fileSalt.data(),
+    CKey root;
+    crypto_generichash(root.bytes.data(), root.bytes.size(), header.fileSalt.data(),
                        header.fileSalt.size(), batchKey->bytes.data(), batchKey->bytes.size());
+    LabelHash(root, kCommitmentLabel, sizeof kCommitmentLabel - 1, commitment.data());
+    LabelHash(root, kChunkKeyLabel, sizeof kChunkKeyLabel - 1, key.bytes.data());
+    return EStatus::Ok;
+}
+
+EStatus CKeys::KeyFor(const CHeader& header, CKey& key)
+{
+    std::array<uint8_t, kCommitmentSize> commitment{};
+    const EStatus status = FileKeys(header, key, commitment);
+    if (status != EStatus::Ok)
+        return status;
+    if (sodium_memcmp(commitment.data(), header.commitment.data(), kCommitmentSize) != 0)
+    {
+        SecureZero(key.bytes.data(), key.bytes.size());
+        return EStatus::WrongPassword;
+    }
     return EStatus::Ok;
 }
 
@@ -274,21 +363,20 @@ std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t count
 void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
                size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed)
 {
-    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(sealed, sealed + size, nullptr, plain,
-                                                        size, ad, adSize, nullptr, nonce.data(),
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(sealed, sealed + size, nullptr, plain, size,
+                                                        ad, adSize, nullptr, nonce.data(),
                                                         key.bytes.data());
 }
 
-bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
-               const uint8_t* sealed, size_t sealedSize, const uint8_t* ad, size_t adSize,
-               uint8_t* plain)
+bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* sealed,
+               size_t sealedSize, const uint8_t* ad, size_t adSize, uint8_t* plain)
 {
     if (sealedSize < kTagSize)
         return false;
     const size_t size = sealedSize - kTagSize;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(plain, nullptr, sealed, size,
-                                                            sealed + size, ad, adSize,
-                                                            nonce.data(), key.bytes.data()) != 0)
+                                                            sealed + size, ad, adSize, nonce.data(),
+                                                            key.bytes.data()) != 0)
     {
         sodium_memzero(plain, size);
         return false;
@@ -377,7 +465,7 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
     if (status != EStatus::Ok)
         return status;
     if (header.eKind != EKind::Text)
-        return EStatus::Unsupported;
+        return EStatus::WrongKind;
     uint64_t plainSize = 0;
     if (!TextSizeOf(image, plainSize))
         return EStatus::Malformed;

@@ -18,9 +18,13 @@ inline constexpr int32_t kStrongLevel = 2;
 
 namespace strong
 {
-inline constexpr size_t kHeaderSize = 84;
+inline constexpr size_t kHeaderSize = 116;
 inline constexpr uint8_t kMagic[4] = {'S', 'C', 'R', 'V'};
-inline constexpr uint8_t kVersion = 1;
+// Version 2 commits to the file key in the header. Version 1, without the commitment, was never
+// released; its files are refused.
+inline constexpr uint8_t kVersion = 2;
+inline constexpr uint8_t kVersionWithoutCommitment = 1;
+// Key derivation ids (header byte 10); a later derivation gets the next id.
 inline constexpr uint8_t kKdfArgon2id13 = 1;
 inline constexpr uint8_t kChunkLog2 = 16;
 inline constexpr size_t kChunkSize = size_t{1} << kChunkLog2; // plain bytes per data chunk
@@ -31,6 +35,7 @@ inline constexpr size_t kBatchSaltSize = 16;
 inline constexpr size_t kFileSaltSize = 32;
 inline constexpr size_t kNoncePrefixSize = 16;
 inline constexpr size_t kNonceSize = 24;
+inline constexpr size_t kCommitmentSize = 32;
 // The first chunk of a file holds its name: one length byte, the name, zeros up to this size.
 inline constexpr size_t kNameRecordSize = 256;
 inline constexpr size_t kMaxNameBytes = kNameRecordSize - 1;
@@ -55,13 +60,25 @@ inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024};
 inline constexpr CKdfParams kMaxKdf{10, 1024 * 1024};
 // The least Argon2id accepts.
 inline constexpr CKdfParams kMinKdf{1, 8};
+// A file asking for more than four times the default memory, or more than four times the
+// default work (passes x memory), is only opened when the user agrees (NeedsConsent).
+inline constexpr uint32_t kConsentFactor = 4;
+
+// True when `kdf` (within the caps) asks for more than kConsentFactor times the default cost.
+bool NeedsConsent(CKdfParams kdf);
+// The question put to the user before such a derivation.
+std::string CostlyKdfQuestion(CKdfParams kdf);
 
 enum class EStatus
 {
     Ok,
     NotStrong,     // the first four bytes are not the Strong level
-    Unsupported,   // an unknown magic, version, kind, key derivation or chunk size
-    TooCostly,     // key derivation parameters beyond kMaxKdf (or below kMinKdf)
+    Unsupported,   // an unknown magic, version, key derivation or chunk size
+    OldVersion,    // version 1: no key commitment, never opened
+    WrongKind,     // a text document where a file was expected, or the other way round
+    TooCostly,     // key derivation parameters beyond kMaxKdf
+    TooCheap,      // key derivation parameters below kMinKdf: no writer makes them
+    Costly,        // beyond NeedsConsent, and the user did not agree
     Malformed,     // lengths that no writer produces: a missing or cut chunk, a stray byte
     WrongPassword, // the first chunk does not verify: a wrong password or a changed header
     Tampered,      // a later chunk does not verify, the last one is missing, or bytes follow it
@@ -82,9 +99,13 @@ struct CHeader
     std::array<uint8_t, kBatchSaltSize> batchSalt{};
     std::array<uint8_t, kFileSaltSize> fileSalt{};
     std::array<uint8_t, kNoncePrefixSize> noncePrefix{};
+    // Keyed BLAKE2b of a fixed label under the file key (see CKeys).
+    std::array<uint8_t, kCommitmentSize> commitment{};
 
     std::array<uint8_t, kHeaderSize> Serialize() const;
-    // Checks everything but the cost first, then the cost against the caps.
+    // Checks everything but the cost first, then the cost against the caps. Reads the
+    // identifying bytes (magic, version, kind, key derivation, chunk size) from as few as 12
+    // bytes, so a short file of an old version or of the other kind is named as such.
     static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header);
 };
 
@@ -109,10 +130,12 @@ struct CKey
 using RandomFill = std::function<void(uint8_t* data, size_t size)>;
 
 // The keys of one batch. Encryption runs Argon2id once, on the first file, with one batch salt;
-// every file then gets its own file salt and nonce prefix, and its key is keyed BLAKE2b of the
-// file salt under the batch key. Decryption derives a batch key once for each distinct batch
-// salt and cost it meets and keeps it for the rest of the batch. Not for use by two threads
-// at once.
+// every file then gets its own file salt and nonce prefix, and its root key is keyed BLAKE2b of
+// the file salt under the batch key. From the root key come, each as keyed BLAKE2b of its own
+// label, the commitment stored in the header and the key that seals the chunks. Decryption
+// derives a batch key once for each distinct batch salt and cost it meets and keeps it for the
+// rest of the batch, and refuses a file whose commitment differs before any chunk is opened.
+// Not for use by two threads at once.
 class CKeys
 {
 public:
@@ -122,10 +145,17 @@ public:
     CKeys(const CKeys&) = delete;
     CKeys& operator=(const CKeys&) = delete;
 
-    // A header for a new file of `kind`, with fresh salts, and the file's key.
+    // A header for a new file of `kind`, with fresh salts and the commitment, and the file's
+    // chunk key.
     [[nodiscard]] EStatus NewFile(EKind kind, CHeader& header, CKey& key);
-    // The key of an existing file from its parsed header.
+    // The chunk key of an existing file from its parsed header: WrongPassword when the header's
+    // commitment is not that of the derived key (compared in constant time), Costly when the
+    // file asks for more than NeedsConsent allows and neither AllowCostly nor the consent
+    // function agreed.
     [[nodiscard]] EStatus KeyFor(const CHeader& header, CKey& key);
+    // Costly files: `allow` opens them all; else `ask` (when set) is asked once per cost.
+    void AllowCostly(bool allow) { m_bAllowCostly = allow; }
+    void SetCostlyConsent(std::function<bool(CKdfParams)> ask) { m_askCostly = std::move(ask); }
     // True when these keys were made from `password`.
     bool IsFor(std::string_view password) const { return m_password.str() == password; }
     // How many times Argon2id ran so far.
@@ -140,6 +170,9 @@ private:
     };
     EStatus BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
                      const CKey*& key);
+    // The chunk key and the commitment of a file.
+    EStatus FileKeys(const CHeader& header, CKey& key,
+                     std::array<uint8_t, kCommitmentSize>& commitment);
 
     CSecretString m_password;
     CKdfParams m_params;
@@ -148,6 +181,9 @@ private:
     std::array<uint8_t, kBatchSaltSize> m_batchSalt{};
     std::vector<CEntry> m_cache;
     int m_nDerivations = 0;
+    bool m_bAllowCostly = false;
+    std::function<bool(CKdfParams)> m_askCostly;
+    std::vector<CKdfParams> m_agreed;
 };
 
 // The nonce of chunk `counter` (0 is the first chunk; data chunks count from 1).

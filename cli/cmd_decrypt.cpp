@@ -9,6 +9,7 @@ constexpr const char* kCommand = "decrypt";
 
 const CCliOption kOptions[] = {
     {"--password-file", true},
+    {"--allow-costly-kdf", false},
 };
 } // namespace
 
@@ -26,6 +27,7 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
     if (!ReadCommandPassword(io, parsed, false, EPasswordForm::Strong, password))
         return kExitUsage;
     CCliFileBatch batch(io);
+    batch.AllowCostlyKdf(parsed.Has("--allow-costly-kdf"));
     const CSecretString legacy = batch.PrepareDecryption(password);
     const CSelectionCounts counts =
         DecryptFileSelection(parsed.Positional(), legacy.str(), batch.Context());

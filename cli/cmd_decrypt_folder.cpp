@@ -10,6 +10,7 @@ constexpr const char* kCommand = "decrypt-folder";
 const CCliOption kOptions[] = {
     {"--subfolders", false},
     {"--password-file", true},
+    {"--allow-costly-kdf", false},
 };
 } // namespace
 
@@ -28,6 +29,7 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     if (!ReadCommandPassword(io, parsed, false, EPasswordForm::Strong, password))
         return kExitUsage;
     CCliFileBatch batch(io);
+    batch.AllowCostlyKdf(parsed.Has("--allow-costly-kdf"));
     const CSecretString legacy = batch.PrepareDecryption(password);
     CWalkCounts counts;
     const int32_t done = DecryptFolderTree(*folder, legacy.str(), parsed.Has("--subfolders"),

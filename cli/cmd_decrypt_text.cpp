@@ -18,6 +18,7 @@ constexpr const char* kCommand = "decrypt-text";
 const CCliOption kOptions[] = {
     {"--password-file", true},
     {"-o", true},
+    {"--allow-costly-kdf", false},
 };
 } // namespace
 
@@ -46,6 +47,15 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
         return kExitSomeFailed;
     }
 
+    // A document asking for far more key derivation than usual is only opened when asked for.
+    record.AllowCostlyKdf(parsed.Has("--allow-costly-kdf"));
+    if (record.NeedsCostlyConsent() && !parsed.Has("--allow-costly-kdf"))
+    {
+        PrintError(io, path + ": " +
+                           UnixLineBreaks(CodeStringMessage(ECodeStringStatus::CostlyRefused)));
+        return kExitSomeFailed;
+    }
+
     // A Strong document takes the password's UTF-8 bytes, one of the other levels its
     // Windows-1252 bytes.
     CSecretString password;
@@ -67,7 +77,8 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
     if (const auto out = parsed.Value("-o"))
     {
         CAtomicFile file;
-        if (!file.Open(*out) || !file.Write(text.str().data(), text.size()) || !file.Commit())
+        // Decrypted text is its owner's alone; a file it replaces is replaced, not loosened.
+        if (!file.Open(*out, 0600) || !file.Write(text.str().data(), text.size()) || !file.Commit())
         {
             const int code = file.Error();
             PrintError(io, "cannot write " + *out +

@@ -10,13 +10,14 @@ std::span<const CCliCommand> CliCommands()
          "encrypt-text [--level strong|high|moderate] [--password-file FILE] FILE...",
          "Encrypts text files into encrypted text documents (.vlt) beside them; level strong.",
          RunEncryptText},
-        {"decrypt-text", "decrypt-text [--password-file FILE] [-o OUT] FILE.vlt",
+        {"decrypt-text",
+         "decrypt-text [--allow-costly-kdf] [--password-file FILE] [-o OUT] FILE.vlt",
          "Decrypts an encrypted text document to OUT, or to standard output.", RunDecryptText},
         {"encrypt",
          "encrypt [--level strong|high|moderate] [--camouflage] [--wipe] [--password-file FILE] "
          "FILE...",
          "Encrypts files of any kind into .vbn files beside them; level strong.", RunEncrypt},
-        {"decrypt", "decrypt [--password-file FILE] FILE...",
+        {"decrypt", "decrypt [--allow-costly-kdf] [--password-file FILE] FILE...",
          "Decrypts .vbn files into the names stored in them, beside them.", RunDecrypt},
         {"encrypt-folder",
          "encrypt-folder [--subfolders] [--level strong|high|moderate] [--camouflage] [--wipe] "
@@ -24,7 +25,8 @@ std::span<const CCliCommand> CliCommands()
          "Encrypts every file of a folder (and its subfolders) whose path holds no \".vbn\"; "
          "level strong.",
          RunEncryptFolder},
-        {"decrypt-folder", "decrypt-folder [--subfolders] [--password-file FILE] FOLDER",
+        {"decrypt-folder",
+         "decrypt-folder [--subfolders] [--allow-costly-kdf] [--password-file FILE] FOLDER",
          "Decrypts every file of a folder (and its subfolders) whose path holds \".vbn\".",
          RunDecryptFolder},
         {"registry", "registry [ROOT\\KEY\\...]",

@@ -65,6 +65,7 @@ CCliFileBatch::CCliFileBatch(CCliStreams& io)
 void CCliFileBatch::ShareStrongKeys(std::string_view strongForm)
 {
     m_pStrongKeys = std::make_unique<strong::CKeys>(strongForm);
+    m_pStrongKeys->AllowCostly(m_bAllowCostlyKdf);
     m_context.m_pStrongKeys = m_pStrongKeys.get();
 }
 

@@ -50,6 +50,9 @@ public:
     // form of the password: one key derivation for all the files it encrypts, one for each batch
     // of files it decrypts.
     void ShareStrongKeys(std::string_view strongForm);
+    // Files asking for more than 4 times the usual key derivation are opened (else refused);
+    // set before the keys are shared.
+    void AllowCostlyKdf(bool allow) { m_bAllowCostlyKdf = allow; }
     // Sets a decrypting batch up from the Strong form of its password, which any file may need:
     // Strong files share keys made from it, and the result is the form handed to files of
     // Moderate and High (its Windows-1252 bytes). When no password of those levels can be this
@@ -66,4 +69,5 @@ private:
     CCliInteraction m_ui;
     CFileCipherContext m_context;
     std::unique_ptr<strong::CKeys> m_pStrongKeys;
+    bool m_bAllowCostlyKdf = false;
 };

@@ -133,7 +133,7 @@ bool CDocument::OnOpenDocument(const QString& path)
 bool CDocument::OnSaveDocument(const QString& path)
 {
     const std::string bytes = EncodePlainText(Text(), m_format);
-    if (!WriteWholeFile(path, bytes))
+    if (!WriteWholeFile(path, bytes, m_ePlainAccess))
         return false;
     SetModifiedFlag(false);
     return true;

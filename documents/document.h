@@ -87,6 +87,8 @@ protected:
                                       EFileAccess access = EFileAccess::AsBefore);
 
     CPlainTextFormat m_format;
+    // How the plain text is saved: OwnerOnly once it came from a decryption.
+    EFileAccess m_ePlainAccess = EFileAccess::AsBefore;
     // Bytes of the file read as text by the last OnOpenDocument (up to its first zero byte).
     uint64_t m_nTextBytesRead = 0;
 

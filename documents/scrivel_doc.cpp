@@ -89,7 +89,9 @@ bool CScrivelDoc::CheckOpenedFile(const QString& path, bool bFrameworkOpenOk)
     // The length of the text as read, in the file's own bytes (line breaks as they are there).
     const uint64_t nText = m_nLoadedTextBytes;
     bool bResult = true;
-    struct stat st{};
+    struct stat st
+    {
+    };
     // A file that cannot be looked at again skips the length check.
     if (::stat(path.toStdString().c_str(), &st) == 0)
     {
@@ -244,6 +246,8 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
         const CSecretString utf8(std::move(decoded.strUtf8));
         m_format = decoded.format;
         ReplaceText(utf8.str());
+        // Decrypted text is saved for its owner alone, at every level.
+        m_ePlainAccess = EFileAccess::OwnerOnly;
         return true;
     }
     catch (const std::bad_alloc&)

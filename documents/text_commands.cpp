@@ -45,6 +45,15 @@ void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
         ui.ShowNotice(kNotYetSavedNotice);
         (void)doc.DoSave(QString());
     }
+    // A record asking for far more key derivation than usual may be crafted to tie the
+    // computer up: the user decides before the password is asked for.
+    strong::CKdfParams kdf;
+    if (doc.GetCodeString().NeedsCostlyConsent(&kdf))
+    {
+        if (!ui.AskYesNo(strong::CostlyKdfQuestion(kdf)))
+            return;
+        doc.GetCodeString().AllowCostlyKdf(true);
+    }
     // Decryption always uses the record's level; the dialog only shows it.
     const int nRecordLevel = doc.GetCodeString().GetLevel();
     CPasswordDialog dialog(pDialogOwner, nRecordLevel, ui);

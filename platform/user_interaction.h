@@ -20,6 +20,8 @@ public:
     // The wait cursor; calls nest.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // A question with Yes and No; false (No) where nobody can answer it.
+    virtual bool AskYesNo(const std::string& /*text*/) { return false; }
 };
 
 // Progress of a long operation and the user's wish to stop it.

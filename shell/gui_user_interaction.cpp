@@ -20,6 +20,15 @@ void CGuiUserInteraction::ShowMessage(const std::string& text)
     QMessageBox::warning(QApplication::activeWindow(), kAppName, message);
 }
 
+bool CGuiUserInteraction::AskYesNo(const std::string& text)
+{
+    QString message = QString::fromStdString(text);
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return QMessageBox::question(QApplication::activeWindow(), kAppName, message,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void CGuiUserInteraction::SetStatusText(const std::string& text)
 {
     if (m_pStatusBar)

@@ -15,6 +15,7 @@ public:
     void SetStatusText(const std::string& text) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    bool AskYesNo(const std::string& text) override;
 
     void SetStatusBar(QStatusBar* pStatusBar) { m_pStatusBar = pStatusBar; }
 

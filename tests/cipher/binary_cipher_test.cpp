@@ -3,6 +3,7 @@
 #include "disk_output_file.h"
 #include "file_cipher_fixture.h"
 #include "key_cursor.h"
+#include "strong_format.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,34 @@ TEST_F(BinaryCipher, ReadOnlyStatusTravelsToTheEncryptedAndTheDecryptedFile)
     EXPECT_TRUE(IsReadOnly(src));
     EXPECT_EQ(LastWrite(src).tv_sec, 1000000000);
     EXPECT_EQ(ReadFileBytes(src), "locked");
+}
+
+// Decrypted data is its owner's alone at every level, whatever the .vbn allowed, and a file it
+// replaces that allowed more is not left so.
+TEST_F(BinaryCipher, DecryptedFilesAreTheOwnersAloneAtEveryLevel)
+{
+    for (const int32_t level : {0, 1, kStrongLevel})
+    {
+        SCOPED_TRACE(level);
+        const std::string src = Make("open.txt", "for everyone");
+        ::chmod(src.c_str(), 0664);
+        SetLastWrite(src, 1300000000);
+        ASSERT_TRUE(EncryptBinaryFile(src, level, false, false, "secret12", m_ctx));
+        const fs::path vbn = Dir() / "open_.txt.vbn";
+        ::chmod(vbn.c_str(), 0664);
+        // An older file of the same name, readable by all, is replaced.
+        ::chmod(src.c_str(), 0666);
+        SetLastWrite(src, 1000);
+        ASSERT_TRUE(DecryptBinaryFile(vbn.string(), "secret12", m_ctx));
+        EXPECT_EQ(ReadFileBytes(src), "for everyone");
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(src.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        fs::remove(src);
+        fs::remove(vbn);
+    }
 }
 
 TEST_F(BinaryCipher, EncryptingAgainReplacesAReadOnlyOlderEncryptedFile)

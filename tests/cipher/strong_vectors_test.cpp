@@ -83,7 +83,7 @@ uint32_t U32(const std::string& b, size_t at)
 
 struct CDecoded
 {
-    std::string batchSalt, fileSalt, noncePrefix, name, plain;
+    std::string batchSalt, fileSalt, noncePrefix, commitment, name, plain;
     uint32_t ops = 0, memKiB = 0;
     int kind = 0;
 };
@@ -108,7 +108,7 @@ bool Open(const std::string& key, const std::string& prefix, uint64_t counter, b
 // Follows the format's description step by step; false at the first thing that does not hold.
 bool Decode(const std::string& file, const std::string& password, CDecoded& out)
 {
-    if (file.size() < 84 || U32(file, 0) != 2 || file.substr(4, 4) != "SCRV" || file[8] != 1 ||
+    if (file.size() < 116 || U32(file, 0) != 2 || file.substr(4, 4) != "SCRV" || file[8] != 2 ||
         file[10] != 1 || file[11] != 16)
         return false;
     out.kind = file[9];
@@ -117,23 +117,32 @@ bool Decode(const std::string& file, const std::string& password, CDecoded& out)
     out.batchSalt = file.substr(20, 16);
     out.fileSalt = file.substr(36, 32);
     out.noncePrefix = file.substr(68, 16);
+    out.commitment = file.substr(84, 32);
     if (out.ops < 1 || out.ops > 10 || out.memKiB < 8 || out.memKiB > 1024 * 1024)
         return false;
 
-    unsigned char batchKey[32], fileKey[32];
+    unsigned char batchKey[32], rootKey[32], commitment[32], chunkKey[32];
     if (crypto_pwhash(batchKey, 32, password.data(), password.size(),
                       reinterpret_cast<const unsigned char*>(out.batchSalt.data()), out.ops,
                       size_t{out.memKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return false;
-    crypto_generichash(fileKey, 32, reinterpret_cast<const unsigned char*>(out.fileSalt.data()),
-                       32, batchKey, 32);
-    const std::string key(reinterpret_cast<char*>(fileKey), 32);
+    crypto_generichash(rootKey, 32, reinterpret_cast<const unsigned char*>(out.fileSalt.data()), 32,
+                       batchKey, 32);
+    const std::string commitLabel = "Scrivel Strong v2 key commitment";
+    const std::string chunkLabel = "Scrivel Strong v2 chunk key";
+    crypto_generichash(commitment, 32, reinterpret_cast<const unsigned char*>(commitLabel.data()),
+                       commitLabel.size(), rootKey, 32);
+    crypto_generichash(chunkKey, 32, reinterpret_cast<const unsigned char*>(chunkLabel.data()),
+                       chunkLabel.size(), rootKey, 32);
+    if (sodium_memcmp(commitment, out.commitment.data(), 32) != 0)
+        return false;
+    const std::string key(reinterpret_cast<char*>(chunkKey), 32);
 
     const size_t firstPlain = out.kind == 2 ? 256 : 0;
-    size_t at = 84;
+    size_t at = 116;
     std::string first;
     if (file.size() < at + firstPlain + 16 ||
-        !Open(key, out.noncePrefix, 0, false, file.substr(at, firstPlain + 16), file.substr(0, 84),
+        !Open(key, out.noncePrefix, 0, false, file.substr(at, firstPlain + 16), file.substr(0, 116),
               first))
         return false;
     at += firstPlain + 16;
