@@ -1,5 +1,6 @@
 #include "password_dialog.h"
 
+#include "strong_password_policy.h"
 #include "text_bytes.h"
 
 #include <QButtonGroup>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -42,7 +44,7 @@ struct CControlTemplate
 };
 
 constexpr int kDialogWidth = 183;
-constexpr int kDialogHeight = 146;
+constexpr int kDialogHeight = 146; // with every control shown
 
 // Template order, which is also the tab order of the controls that take the focus.
 constexpr std::array<CControlTemplate, 15> kTemplate = {{
@@ -60,9 +62,19 @@ constexpr std::array<CControlTemplate, 15> kTemplate = {{
      "camouflageBox"},
     {-1, EKind::Label, "Confirm ", 34, 29, 80, 8, "confirmLabel"},
     {kIdWipe, EKind::CheckBox, "Wipe/Delete source file", 7, 134, 170, 10, "wipeBox"},
-    {-1, EKind::CentredLabel, "(2 characters min. /  12 max.)", 17, 52, 124, 8, "limitsLabel"},
+    {-1, EKind::CentredLabel, kLegacyLimitsLabel, 3, 52, 152, 8, "limitsLabel"},
     {kIdRemember, EKind::Radio, "  Remember password", 7, 112, 120, 10, "rememberButton"},
 }};
+
+// While a new Strong password is typed, a band under the boxes shows its strength; the controls
+// from its top down move below it.
+constexpr int kStrengthTop = 62;
+constexpr int kStrengthBand = 40;
+constexpr CControlTemplate kStrengthBar = {-1, EKind::Label, "", 7, 63, 169, 8, "strengthBar"};
+constexpr CControlTemplate kStrengthFeedback = {-1, EKind::Label, "", 7,
+                                                73, 169,          26, "strengthFeedback"};
+// Room below the lowest control that is shown.
+constexpr int kBottomMargin = 2;
 
 // Dialog units to pixels with the dialog font: x in quarters of the average character width,
 // y in eighths of the character height.
@@ -128,6 +140,14 @@ void CPasswordDialog::BuildControls()
 {
     const QFontMetrics fm(font());
     setFixedSize(DialogUnitsToPixels(fm, 0, 0, kDialogWidth, kDialogHeight).size());
+    m_pStrengthBar = new QProgressBar(this);
+    m_pStrengthBar->setObjectName(QString::fromLatin1(kStrengthBar.pszName));
+    m_pStrengthBar->setRange(0, 4);
+    m_pStrengthBar->setTextVisible(true);
+    m_pStrengthFeedback = new QLabel(this);
+    m_pStrengthFeedback->setObjectName(QString::fromLatin1(kStrengthFeedback.pszName));
+    m_pStrengthFeedback->setWordWrap(true);
+    m_pStrengthFeedback->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pLevelGroup = new QButtonGroup(this);
     // Alone in its group: a click selects it and a second click leaves it selected.
     m_pRememberGroup = new QButtonGroup(this);
@@ -202,8 +222,10 @@ void CPasswordDialog::BuildControls()
     m_pLevelGroup->addButton(m_pHigh, kLevelHigh);
     m_pLevelGroup->addButton(m_pStrong, kLevelStrong);
     m_pRememberGroup->addButton(m_pRemember);
+    m_pLimitsLabel = findChild<QLabel*>(QStringLiteral("limitsLabel"));
     m_pCamouflage->setVisible(false);
     m_pWipe->setVisible(false);
+    connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::ShowStrength);
 
     connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
     connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
@@ -217,6 +239,7 @@ void CPasswordDialog::BuildControls()
             &CPasswordDialog::OnOk);
     connect(static_cast<QPushButton*>(Control(kIdCancel)), &QPushButton::clicked, this,
             &QDialog::reject);
+    Relayout();
 }
 
 QWidget* CPasswordDialog::Control(int nId) const
@@ -267,6 +290,7 @@ void CPasswordDialog::OnInitDialog()
     m_pRememberGroup->setExclusive(true);
     SetBoxText(*m_pPasswordBox, m_strPassword);
     SetBoxText(*m_pConfirmBox, m_strConfirm);
+    Relayout();
     FocusPasswordBox();
 }
 
@@ -274,6 +298,48 @@ void CPasswordDialog::ChooseLevel(int nLevel)
 {
     m_nLevel = nLevel;
     ApplyBoxLimit();
+    Relayout();
+}
+
+void CPasswordDialog::Relayout()
+{
+    const QFontMetrics fm(font());
+    const bool bStrength = ShowsStrength();
+    m_pLimitsLabel->setText(QString::fromLatin1(LimitsText()));
+    m_pStrengthBar->setVisible(bStrength);
+    m_pStrengthFeedback->setVisible(bStrength);
+    int nBottom = 0;
+    // The band's own controls stay where they are; the template's move below them.
+    auto place = [&](QWidget* pWidget, const CControlTemplate& control, bool bMoves = true)
+    {
+        const int y =
+            control.y + (bMoves && bStrength && control.y >= kStrengthTop ? kStrengthBand : 0);
+        pWidget->setGeometry(DialogUnitsToPixels(fm, control.x, y, control.cx, control.cy));
+        if (!pWidget->isHidden())
+            nBottom = std::max(nBottom, y + control.cy);
+    };
+    for (const CControlTemplate& control : kTemplate)
+        place(findChild<QWidget*>(QString::fromLatin1(control.pszName)), control);
+    place(m_pStrengthBar, kStrengthBar, false);
+    place(m_pStrengthFeedback, kStrengthFeedback, false);
+    // The dialog ends below its lowest shown control: no empty band where hidden ones sit.
+    setFixedSize(DialogUnitsToPixels(fm, 0, 0, kDialogWidth, nBottom + kBottomMargin).size());
+    ShowStrength();
+}
+
+void CPasswordDialog::ShowStrength()
+{
+    if (!ShowsStrength())
+        return;
+    const CSecretString typed = BoxText(*m_pPasswordBox);
+    const CStrongPasswordVerdict verdict = AssessStrongPassword(typed.str());
+    m_pStrengthBar->setValue(typed.empty() ? 0 : VerdictBars(verdict));
+    m_pStrengthBar->setFormat(
+        typed.empty()
+            ? QStringLiteral("Strength")
+            : QStringLiteral("Strength: %1").arg(QString::fromLatin1(VerdictName(verdict))));
+    m_pStrengthFeedback->setText(typed.empty() ? QString()
+                                               : QString::fromStdString(verdict.strFeedback));
 }
 
 void CPasswordDialog::ApplyBoxLimit()

@@ -6,6 +6,8 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QRadioButton;
 
@@ -58,6 +60,11 @@ private:
     // A click on a level button: the level, and the boxes' limit that goes with it.
     void ChooseLevel(int nLevel);
     void ApplyBoxLimit();
+    // Places the controls for the level shown (with the strength band of a new Strong
+    // password), sets the limits label and fits the dialog to what is shown.
+    void Relayout();
+    // The strength bar and feedback of the password box's text.
+    void ShowStrength();
 
     IUserInteraction& m_ui;
     bool m_bInitialised = false;
@@ -71,4 +78,7 @@ private:
     QRadioButton* m_pRemember = nullptr;
     QButtonGroup* m_pLevelGroup = nullptr;
     QButtonGroup* m_pRememberGroup = nullptr;
+    QLabel* m_pLimitsLabel = nullptr;
+    QProgressBar* m_pStrengthBar = nullptr;
+    QLabel* m_pStrengthFeedback = nullptr;
 };

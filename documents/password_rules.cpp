@@ -1,6 +1,7 @@
 #include "password_rules.h"
 
 #include "remembered_password_store.h"
+#include "strong_password_policy.h"
 #include "text_bytes.h"
 
 CSecretString CPasswordEntry::s_strRememberedPassword;
@@ -112,6 +113,13 @@ void CPasswordEntry::SetUpFor(EPasswordCaller caller, int nRecordLevel)
     }
 }
 
+const char* CPasswordEntry::LimitsText() const
+{
+    if (m_bDecryptMode && IsStrongLevel(PasswordLevel()))
+        return kDecryptLimitsLabel;
+    return IsStrongLevel(m_nLevel) ? kStrongLimitsLabel : kLegacyLimitsLabel;
+}
+
 CPasswordOpening CPasswordEntry::Open()
 {
     m_strPrefill = s_strRememberedPassword;
@@ -189,6 +197,20 @@ CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::strin
             ui.ShowNotice(kPasswordsDissimilarNotice);
             return Refuse(EPasswordBox::Password, true, false);
         }
+    }
+
+    // A new Strong password: long enough, and not very weak unless the user insists.
+    if (ShowsStrength())
+    {
+        const CStrongPasswordVerdict verdict = AssessStrongPassword(m_strPassword.str());
+        if (!verdict.bLongEnough)
+        {
+            ui.ShowNotice(kStrongPasswordTooShortNotice);
+            return Refuse(EPasswordBox::Password, false, true);
+        }
+        if (verdict.eStrength == EPasswordStrength::VeryWeak &&
+            !ui.AskYesNo(VeryWeakPasswordQuestion(verdict)))
+            return Refuse(EPasswordBox::Password, false, true);
     }
 
     if (m_bRemember == 1)

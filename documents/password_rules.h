@@ -15,6 +15,8 @@ inline constexpr int kPasswordMaxChars = 12;
 // kPasswordMinChars bytes.
 inline constexpr int kStrongPasswordMaxBytes = 256;
 
+// The limits label of Moderate and High.
+inline constexpr const char* kLegacyLimitsLabel = "(2 characters min. /  12 max.)";
 // Notices of the password dialog, exactly as the user sees them.
 inline constexpr const char* kInvalidPasswordNotice =
     "The password entered is invalid.     It's either empty or just a single character.";
@@ -122,6 +124,16 @@ public:
     // shown, except for binary decryption, which reads each file's level from the file and so
     // takes any password of the Strong rule, in the Strong form, while the dialog shows High.
     [[nodiscard]] int PasswordLevel() const { return m_bStrongRule ? kLevelStrong : m_nLevel; }
+    // The limits label under the boxes: the rule of the level chosen (Moderate and High keep
+    // their text), or the decryption rule (2 to 256 bytes) when the password may open Strong
+    // files.
+    [[nodiscard]] const char* LimitsText() const;
+    // True when OK applies the Strong policy of new passwords (length and strength estimate),
+    // so the dialog shows the strength of what is typed.
+    [[nodiscard]] bool ShowsStrength() const
+    {
+        return !m_bDecryptMode && IsStrongLevel(PasswordLevel());
+    }
     [[nodiscard]] int GetCamouflage() const { return m_bCamouflage; }
     [[nodiscard]] int GetWipe() const { return m_bWipe; }
 

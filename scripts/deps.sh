@@ -6,6 +6,8 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev qtkeychain-qt6-dev libsodium-dev
+    # The password strength estimate at the Strong level (brings the run-time libzxcvbn0).
+    libzxcvbn-dev
     googletest libgtest-dev libbenchmark-dev
     # QtKeychain loads it at run time to reach the desktop's secret store (remembered password).
     libsecret-1-0

@@ -1,6 +1,7 @@
 #include "password_dialog.h"
 
 #include "password_test_doubles.h"
+#include "strong_password_policy.h"
 #include "test_env.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -190,14 +192,29 @@ private slots:
                 pStrong->geometry().top());
     }
 
-    // Every control inside the dialog, no two overlapping (the group box holds its three
-    // buttons), and every text wide enough to be read whole.
+    // Every shown control inside the dialog, no two overlapping (the group box holds its three
+    // buttons), and every text wide enough to be read whole; at Strong with the strength band.
+    void controlsFitWithoutOverlap_data()
+    {
+        QTest::addColumn<bool>("strong");
+        QTest::newRow("Moderate") << false;
+        QTest::newRow("Strong") << true;
+    }
+
     void controlsFitWithoutOverlap()
     {
+        QFETCH(bool, strong);
         auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
-        const QList<QWidget*> controls =
-            pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(controls.size(), 15);
+        if (strong)
+        {
+            QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
+            TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("password1"));
+        }
+        QList<QWidget*> controls = pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        // The template's 15 and the strength bar and its feedback.
+        QCOMPARE(controls.size(), 17);
+        controls.removeIf([](QWidget* pControl) { return pControl->isHidden(); });
+        QCOMPARE(controls.size(), strong ? 17 : 15);
         const QRect client = pDialog->rect();
         for (QWidget* pControl : controls)
         {
@@ -222,15 +239,158 @@ private slots:
         }
     }
 
+    // The size in dialog units: 183 wide, and as high as its lowest shown control and a margin
+    // of 2, so no empty band is left where hidden controls would sit.
+    void sizeFromDialogUnits_data()
+    {
+        QTest::addColumn<int>("caller"); // EPasswordCaller
+        QTest::addColumn<bool>("strong");
+        QTest::addColumn<int>("height");
+        QTest::newRow("binary options shown")
+            << int(EPasswordCaller::BinaryEncryptFiles) << false << 146;
+        QTest::newRow("text: Remember last") << int(EPasswordCaller::EncryptText) << false << 124;
+        QTest::newRow("decryption: the level group last")
+            << int(EPasswordCaller::DecryptText) << false << 111;
+        QTest::newRow("text at Strong: the strength band")
+            << int(EPasswordCaller::EncryptText) << true << 124 + 40;
+        QTest::newRow("binary options at Strong")
+            << int(EPasswordCaller::BinaryEncryptFolder) << true << 146 + 40;
+    }
+
     void sizeFromDialogUnits()
     {
-        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QFETCH(int, caller);
+        QFETCH(bool, strong);
+        QFETCH(int, height);
+        auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller));
+        if (strong)
+            QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
         const QFontMetrics fm(pDialog->font());
         const QSize expected(qRound(183 * fm.averageCharWidth() / 4.0),
-                             qRound(146 * fm.height() / 8.0));
+                             qRound(height * fm.height() / 8.0));
         QCOMPARE(pDialog->size(), expected);
         QCOMPARE(pDialog->minimumSize(), expected);
         QCOMPARE(pDialog->maximumSize(), expected);
+        int nBottom = 0;
+        for (QWidget* pControl : pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        {
+            if (!pControl->isHidden())
+                nBottom = std::max(nBottom, pControl->geometry().bottom());
+        }
+        QVERIFY(pDialog->height() - nBottom <= qRound(3 * fm.height() / 8.0));
+    }
+
+    // The limits label tells the rule of the password being typed: Moderate and High keep their
+    // text, Strong tells its own, and decrypting what may be a Strong file tells 2 to 256 bytes.
+    void limitsLabelTellsTheRule_data()
+    {
+        QTest::addColumn<int>("caller"); // EPasswordCaller
+        QTest::addColumn<int>("recordLevel");
+        QTest::addColumn<int>("click"); // a level button, or 0
+        QTest::addColumn<QString>("label");
+        const QString legacy = QStringLiteral("(2 characters min. /  12 max.)");
+        const QString strong = QStringLiteral("(8 characters min. / 256 bytes max.)");
+        const QString decrypt = QStringLiteral("(2 characters min. / 256 bytes max.)");
+        QTest::newRow("encrypt text, High")
+            << int(EPasswordCaller::EncryptText) << 1 << 0 << legacy;
+        QTest::newRow("encrypt text, Strong chosen")
+            << int(EPasswordCaller::EncryptText) << 1 << int(kIdStrong) << strong;
+        QTest::newRow("encrypt files, Moderate")
+            << int(EPasswordCaller::BinaryEncryptFiles) << 1 << 0 << legacy;
+        QTest::newRow("encrypt folder, Strong chosen")
+            << int(EPasswordCaller::BinaryEncryptFolder) << 1 << int(kIdStrong) << strong;
+        QTest::newRow("decrypt files")
+            << int(EPasswordCaller::BinaryDecryptFiles) << 1 << 0 << decrypt;
+        QTest::newRow("decrypt folder")
+            << int(EPasswordCaller::BinaryDecryptFolder) << 1 << 0 << decrypt;
+        QTest::newRow("decrypt a Strong text")
+            << int(EPasswordCaller::DecryptText) << int(kLevelStrong) << 0 << decrypt;
+        QTest::newRow("decrypt a High text")
+            << int(EPasswordCaller::DecryptText) << 1 << 0 << legacy;
+    }
+
+    void limitsLabelTellsTheRule()
+    {
+        QFETCH(int, caller);
+        QFETCH(int, recordLevel);
+        QFETCH(int, click);
+        QFETCH(QString, label);
+        auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller), recordLevel);
+        if (click != 0)
+            QTest::mouseClick(Find<QRadioButton>(*pDialog, click), Qt::LeftButton);
+        auto* pLimits = pDialog->findChild<QLabel*>(QStringLiteral("limitsLabel"));
+        QVERIFY(pLimits != nullptr);
+        QCOMPARE(pLimits->text(), label);
+        QVERIFY(pLimits->sizeHint().width() <= pLimits->width());
+        // Back to High, the old text again.
+        if (click != 0)
+        {
+            QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdHigh), Qt::LeftButton);
+            QCOMPARE(pLimits->text(), QStringLiteral("(2 characters min. /  12 max.)"));
+        }
+    }
+
+    // A new Strong password: the bar and the estimate's feedback follow the typing; a password
+    // under 8 characters is refused, a very weak one only taken when the user insists.
+    void strongShowsStrengthAndAsksBeforeAVeryWeakPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<QString>("strength"); // the bar's text
+        QTest::addColumn<bool>("feedback");    // the feedback line is filled
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("7 characters")
+            << QStringLiteral("k9#Lm2q") << true << QStringLiteral("Strength: too short") << true
+            << 0 << false;
+        QTest::newRow("very weak, declined")
+            << QStringLiteral("password") << false << QStringLiteral("Strength: very weak") << true
+            << 1 << false;
+        QTest::newRow("very weak, insisted")
+            << QStringLiteral("password") << true << QStringLiteral("Strength: very weak") << true
+            << 1 << true;
+        QTest::newRow("four unrelated words")
+            << QStringLiteral("gravel orbit tulip sermon") << false
+            << QStringLiteral("Strength: strong") << false << 0 << true;
+    }
+
+    void strongShowsStrengthAndAsksBeforeAVeryWeakPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, answerYes);
+        QFETCH(QString, strength);
+        QFETCH(bool, feedback);
+        QFETCH(int, questions);
+        QFETCH(bool, accepted);
+        m_ui.m_bAnswerYes = answerYes;
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        auto* pBar = pDialog->findChild<QProgressBar*>(QStringLiteral("strengthBar"));
+        auto* pFeedback = pDialog->findChild<QLabel*>(QStringLiteral("strengthFeedback"));
+        QVERIFY(pBar != nullptr && pFeedback != nullptr);
+        QVERIFY(pBar->isHidden());
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
+        QVERIFY(pBar->isVisible());
+        QVERIFY(pFeedback->isVisible());
+        // The band sits under the boxes and the limits, above the level group.
+        QVERIFY(pDialog->findChild<QLabel*>(QStringLiteral("limitsLabel"))->geometry().bottom() <
+                pBar->geometry().top());
+        QVERIFY(pFeedback->geometry().bottom() <
+                Find<QGroupBox>(*pDialog, kIdLevelGroup)->geometry().top());
+        TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), password);
+        QCOMPARE(pBar->text(), strength);
+        QCOMPARE(!pFeedback->text().isEmpty(), feedback);
+        TypeText(Find<QLineEdit>(*pDialog, kIdConfirmBox), password);
+        ClickOk(*pDialog);
+        QCOMPARE(int(m_ui.m_questions.size()), questions);
+        if (questions != 0)
+            QVERIFY(m_ui.m_questions[0].find("very weak") != std::string::npos);
+        QCOMPARE(pDialog->result(), int(accepted ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(pDialog->isVisible(), !accepted);
+        if (password.size() < 8)
+            QCOMPARE(QString::fromStdString(Notices(m_ui)),
+                     QString::fromLatin1(kStrongPasswordTooShortNotice) + "|");
+        else
+            QVERIFY(m_ui.m_notices.empty());
     }
 
     void tabOrderFollowsTemplate()
@@ -456,6 +616,8 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         QFETCH(QString, notice);
+        // The byte rules alone: a weak password is taken as if the user insisted.
+        m_ui.m_bAnswerYes = true;
         auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller));
         QRadioButton* pStrong = Find<QRadioButton>(*pDialog, kIdStrong);
         QVERIFY(pStrong->isEnabled());
@@ -641,9 +803,20 @@ private slots:
             QTest::mouseClick(Find<QCheckBox>(*pDialog, kIdCamouflage), Qt::LeftButton);
             SaveScreenshot(*pDialog, "password-encrypt.png");
         }
-        auto pDialog = OpenDialog(EPasswordCaller::DecryptText, 1);
-        TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("secret"));
-        SaveScreenshot(*pDialog, "password-decrypt.png");
+        {
+            auto pDialog = OpenDialog(EPasswordCaller::DecryptText, 1);
+            TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("secret"));
+            SaveScreenshot(*pDialog, "password-decrypt.png");
+        }
+        for (const auto& [pszPassword, pszFile] :
+             {std::pair{"password1", "password-strong-weak.png"},
+              std::pair{"gravel orbit tulip sermon", "password-strong-strong.png"}})
+        {
+            auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+            QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
+            TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QString::fromLatin1(pszPassword));
+            SaveScreenshot(*pDialog, pszFile);
+        }
     }
 };
 

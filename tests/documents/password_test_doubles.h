@@ -15,9 +15,16 @@ public:
     void SetStatusText(const std::string&) override {}
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
+    bool AskYesNo(const std::string& text) override
+    {
+        m_questions.push_back(text);
+        return m_bAnswerYes;
+    }
 
     std::vector<std::string> m_notices;
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_questions;
+    bool m_bAnswerYes = false;
 };
 
 // A remembered-password store in memory.
