@@ -12,7 +12,9 @@ void PrintHelp(std::ostream& os)
           "input) or asked on the terminal; never given on the command line.\n\n"
           "Levels: strong, the default for encrypting (Argon2id, XChaCha20-Poly1305; a wrong\n"
           "password or a changed file is detected), takes any password of 2 to 256 bytes of\n"
-          "UTF-8 text. high and moderate, the levels of earlier versions, take 2 to 12\n"
+          "UTF-8 text; a new one has at least 8 characters, and a weak one is warned of.\n"
+          "A strong file asking more than 4 times the usual key derivation needs\n"
+          "--allow-costly-kdf. high and moderate, the levels of earlier versions, take 2 to 12\n"
           "characters of the Western European (Windows-1252) set. Decrypting finds the level\n"
           "of each file.\n\n"
           "Commands:\n";

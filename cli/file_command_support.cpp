@@ -19,7 +19,7 @@ std::optional<int32_t> ParseLevelOption(const CCliArgs& args, int32_t fallback)
 
 EPasswordForm PasswordFormOf(int32_t level)
 {
-    return level == kStrongLevel ? EPasswordForm::Strong : EPasswordForm::Legacy;
+    return level == kStrongLevel ? EPasswordForm::NewStrong : EPasswordForm::Legacy;
 }
 
 bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm, EPasswordForm form,

@@ -1,5 +1,6 @@
 #include "password_input.h"
 
+#include "strong_password_policy.h"
 #include "text_bytes.h"
 
 #include <cerrno>
@@ -9,6 +10,10 @@
 #include <ostream>
 #include <termios.h>
 #include <unistd.h>
+
+// The password as typed and checked for its form, without the strength warning.
+static bool ReadTypedPassword(CCliStreams& io, const CPasswordRequest& request,
+                              CSecretString& password, std::string& error);
 
 namespace
 {
@@ -114,6 +119,11 @@ bool TakeForm(std::string_view utf8, EPasswordForm form, CSecretString& password
     password.Clear();
     if (!CheckStrongPassword(utf8, error))
         return false;
+    if (form == EPasswordForm::NewStrong && CountCharacters(utf8) < kStrongPasswordMinChars)
+    {
+        error = "at the strong level a new password has at least 8 characters";
+        return false;
+    }
     password.str().reserve(utf8.size());
     password.str().assign(utf8);
     return true;
@@ -155,8 +165,32 @@ bool ConvertCliPassword(std::string_view utf8, CSecretString& password, std::str
     return true;
 }
 
+namespace
+{
+// The strength estimate of a new Strong password, told when it is weak.
+void WarnIfWeak(CCliStreams& io, const CPasswordRequest& request, const CSecretString& password)
+{
+    if (request.eForm != EPasswordForm::NewStrong || password.empty())
+        return;
+    const CStrongPasswordVerdict verdict = AssessStrongPassword(password.str());
+    if (verdict.eStrength > EPasswordStrength::Weak)
+        return;
+    io.err << "scrivel-cli: warning: this password is " << StrengthName(verdict.eStrength) << ". "
+           << verdict.strFeedback << "\n";
+}
+} // namespace
+
 bool ReadCliPassword(CCliStreams& io, const CPasswordRequest& request, CSecretString& password,
                      std::string& error)
+{
+    const bool ok = ReadTypedPassword(io, request, password, error);
+    if (ok)
+        WarnIfWeak(io, request, password);
+    return ok;
+}
+
+static bool ReadTypedPassword(CCliStreams& io, const CPasswordRequest& request,
+                              CSecretString& password, std::string& error)
 {
     CSecretString typed;
     if (request.passwordFile)

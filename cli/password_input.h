@@ -19,9 +19,11 @@ inline constexpr size_t kCliStrongPasswordMaxBytes = 256; // Strong: UTF-8
 // The form the password is wanted in.
 enum class EPasswordForm
 {
-    Legacy, // Moderate and High: 2 to 12 Windows-1252 bytes
-    Strong, // any text of 2 to 256 UTF-8 bytes; also what decryption asks for, since every
-            // password of the other levels is one of these
+    Legacy,    // Moderate and High: 2 to 12 Windows-1252 bytes
+    Strong,    // any text of 2 to 256 UTF-8 bytes; also what decryption asks for, since every
+               // password of the other levels is one of these
+    NewStrong, // encrypting at Strong: as Strong, and at least 8 characters; a weak one is
+               // taken with a warning on standard error
 };
 
 // Where the password comes from, whether it is asked twice on the terminal and its form.

@@ -1,5 +1,6 @@
 #include "cli_command.h"
 #include "file_cipher_fixture.h"
+#include "strong_format.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ protected:
         WriteFileBytes(Path(name), bytes);
         return Path(name);
     }
-    std::string PasswordFile(const std::string& password = "Secret12") const
+    // Strong enough that no warning joins what the commands print, and valid at every level.
+    std::string PasswordFile(const std::string& password = "Vf3#tramo9") const
     {
         const fs::path pw = m_home.Root() / "password";
         WriteFileBytes(pw, password + "\n");
@@ -311,4 +313,38 @@ TEST_F(CliFiles, ProgressBarOnlyOnATerminal)
 
     run = Run({"encrypt", "--password-file", pw, a}, false);
     EXPECT_EQ(run.err, "");
+}
+
+// A file asking for more than 4 times the usual key derivation is decrypted only with
+// --allow-costly-kdf; without it, it is refused and nothing is written.
+TEST_F(CliFiles, ACostlyFileNeedsTheOption)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Path("a.txt");
+    // The cost is in the header, which the first chunk authenticates: such a file can only be
+    // made by a writer that asks for it, as here through the format's own functions.
+    strong::CKeys keys("Vf3#tramo9", {4, 200 * 1024});
+    strong::CHeader header;
+    strong::CKey key;
+    ASSERT_EQ(keys.NewFile(strong::EKind::File, header, key), strong::EStatus::Ok);
+    std::array<uint8_t, strong::kNameRecordSize> record{};
+    ASSERT_TRUE(strong::MakeNameRecord("a.txt", record));
+    const auto head = header.Serialize();
+    std::string image(head.begin(), head.end());
+    image.resize(strong::kHeaderSize + record.size() + strong::kTagSize + 6 + strong::kTagSize);
+    auto* out = reinterpret_cast<uint8_t*>(image.data()) + strong::kHeaderSize;
+    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record.data(), record.size(),
+                      head.data(), head.size(), out);
+    out += record.size() + strong::kTagSize;
+    strong::SealChunk(key, strong::ChunkNonce(header, 1, true),
+                      reinterpret_cast<const uint8_t*>("costly"), 6, nullptr, 0, out);
+    const std::string vbn = Write("a_.txt.vbn", image);
+
+    CRun run = Run({"decrypt", "--password-file", pw, vbn});
+    EXPECT_EQ(run.rc, kExitSomeFailed);
+    EXPECT_NE(run.err.find("--allow-costly-kdf"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(a));
+    run = Run({"decrypt", "--allow-costly-kdf", "--password-file", pw, vbn});
+    EXPECT_EQ(run.rc, kExitOk) << run.err;
+    EXPECT_EQ(ReadFileBytes(a), "costly");
 }

@@ -154,6 +154,45 @@ TEST(CliPassword, StrongFormKeepsTheUtf8BytesOfAnyText)
     }
 }
 
+// A new Strong password: at least 8 characters (not bytes), and a warning on standard error
+// when the estimate calls it weak or very weak.
+TEST(CliPassword, NewStrongPasswordsFollowThePolicy)
+{
+    struct Case
+    {
+        std::string typed;
+        bool ok;
+        const char* warning; // what standard error starts with, or ""
+    };
+    const Case cases[] = {
+        {"ab", false, ""},
+        {"Kx7#qPz", false, ""},                                          // 7 characters
+        {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87\xF0\x9F\x94\x91", false, ""}, // 5 characters, 12 bytes
+        {"password", true, "scrivel-cli: warning: this password is very weak. Common words"},
+        {"12345678", true, "scrivel-cli: warning: this password is very weak."},
+        {"gravel orbit tulip sermon", true, ""},
+        {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 \xD0\xBE\xD1\x82 \xF0\x9F\x94\x91 "
+         "\xE5\xAF\x86\xE7\xA0\x81 dom",
+         true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        CStreams s(c.typed + "\n");
+        CSecretString password;
+        std::string error;
+        const CPasswordRequest request{"-", false, EPasswordForm::NewStrong};
+        EXPECT_EQ(ReadCliPassword(s.io, request, password, error), c.ok);
+        EXPECT_EQ(password.str(), c.ok ? c.typed : "");
+        if (!c.ok)
+        {
+            EXPECT_EQ(error, "at the strong level a new password has at least 8 characters");
+        }
+        EXPECT_EQ(s.err.str().substr(0, std::string(c.warning).size()), c.warning);
+        EXPECT_EQ(s.err.str().empty(), *c.warning == '\0') << s.err.str();
+    }
+}
+
 TEST(CliPassword, ReadsTheFirstLineOfAFileOrStandardInput)
 {
     CTestHome home;

@@ -1,5 +1,6 @@
 #include "cli_command.h"
 #include "code_string.h"
+#include "strong_format.h"
 #include "test_env.h"
 #include "vlt_file.h"
 
@@ -126,6 +127,55 @@ TEST_F(CliText, StrongByDefaultWithAnyTextAsPasswordAndAWrongOneTold)
                              (TestDataDir() / "text_moderate_cp1252.vlt").string()});
     EXPECT_EQ(golden.rc, kExitUsage);
     EXPECT_EQ(golden.out, "");
+}
+
+// Decrypted text is its owner's alone, at every level: a new file and one it replaces are 0600.
+TEST_F(CliText, DecryptedTextIsWrittenForItsOwnerAlone)
+{
+    const std::string pw = PasswordFile();
+    for (const char* level : {"strong", "high", "moderate"})
+    {
+        SCOPED_TRACE(level);
+        const std::string a = Write("a.txt", "private\n");
+        ASSERT_EQ(Run({"encrypt-text", "--level", level, "--password-file", pw, a}).rc, kExitOk);
+        for (const bool existing : {false, true})
+        {
+            if (existing)
+            {
+                Write("a.out", "readable by all");
+                fs::permissions(Path("a.out"), fs::perms(0644));
+            }
+            else
+                fs::remove(Path("a.out"));
+            const CRun run =
+                Run({"decrypt-text", "--password-file", pw, "-o", Path("a.out"), Path("a.vlt")});
+            ASSERT_EQ(run.rc, kExitOk) << run.err;
+            EXPECT_EQ(ReadFileBytes(Path("a.out")), "private\n");
+            EXPECT_EQ(fs::status(Path("a.out")).permissions(), fs::perms(0600)) << existing;
+        }
+        fs::remove(Path("a.vlt"));
+    }
+}
+
+// A document asking for more than 4 times the usual key derivation is opened only with
+// --allow-costly-kdf, and refused before the password is asked for without it.
+TEST_F(CliText, ACostlyDocumentNeedsTheOption)
+{
+    const strong::CKdfParams costly{4, 200 * 1024};
+    strong::CKeys keys("Secret12", costly);
+    std::string image;
+    ASSERT_EQ(strong::SealText(keys, "costly\n", image), strong::EStatus::Ok);
+    const std::string vlt = Write("costly.vlt", image);
+
+    const CRun refused = Run({"decrypt-text", vlt}, "Secret12\n", true);
+    EXPECT_EQ(refused.rc, kExitSomeFailed);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.find("Password: "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--allow-costly-kdf"), std::string::npos) << refused.err;
+
+    const CRun allowed = Run({"decrypt-text", "--allow-costly-kdf", vlt}, "Secret12\n", true);
+    EXPECT_EQ(allowed.rc, kExitOk) << allowed.err;
+    EXPECT_EQ(allowed.out, "costly\n");
 }
 
 TEST_F(CliText, ModerateLevelAndPasswordFromStandardInput)

@@ -1,6 +1,7 @@
 #include "password_rules.h"
 
 #include "password_test_doubles.h"
+#include "strong_password_policy.h"
 #include "test_env.h"
 #include "text_bytes.h"
 
@@ -132,8 +133,8 @@ const COkCase kOkCases[] = {
     // Strong: any text of 2 to 256 UTF-8 bytes, handed on as those bytes.
     {"StrongNonLatinAcceptedAsUtf8", false, kNonLatin, kNonLatin, true, nullptr, nullptr, false,
      false, EPasswordBox::Password, kNonLatin, kLevelStrong},
-    {"StrongWesternTextStaysUtf8", false, kEuro + "uro", kEuro + "uro", true, nullptr, nullptr,
-     false, false, EPasswordBox::Password, kEuro + "uro", kLevelStrong},
+    {"StrongWesternTextStaysUtf8", false, kEuro + "uro zone", kEuro + "uro zone", true, nullptr,
+     nullptr, false, false, EPasswordBox::Password, kEuro + "uro zone", kLevelStrong},
     {"Strong256BytesAccepted", false, kStrong256, kStrong256, true, nullptr, nullptr, false, false,
      EPasswordBox::Password, kStrong256, kLevelStrong},
     {"Strong257BytesRefused", false, kStrong257, kStrong257, false, nullptr,
@@ -149,9 +150,17 @@ const COkCase kOkCases[] = {
      EPasswordBox::Password, "", kLevelStrong},
     {"StrongEmptyRefusedWhenDecrypting", true, "", "", false, kInvalidPasswordNotice, nullptr, true,
      false, EPasswordBox::Password, "", kLevelStrong},
-    // The limits are bytes: one character of two bytes is long enough.
-    {"StrongTwoByteCharacterAccepted", false, kEAcute, kEAcute, true, nullptr, nullptr, false,
-     false, EPasswordBox::Password, kEAcute, kLevelStrong},
+    // Decrypting, the limits are bytes: one character of two bytes is long enough.
+    {"StrongTwoByteCharacterAcceptedWhenDecrypting", true, kEAcute, "", true, nullptr, nullptr,
+     false, false, EPasswordBox::Password, kEAcute, kLevelStrong},
+    // A new password has at least 8 characters, however many bytes: refused, kept to be
+    // corrected.
+    {"StrongNewPasswordOfSevenCharactersRefused", false, Repeat(kCjk, 7), Repeat(kCjk, 7), false,
+     kStrongPasswordTooShortNotice, nullptr, false, true, EPasswordBox::Password, Repeat(kCjk, 7),
+     kLevelStrong},
+    {"StrongNewPasswordOfOneTwoByteCharacterRefused", false, kEAcute, kEAcute, false,
+     kStrongPasswordTooShortNotice, nullptr, false, true, EPasswordBox::Password, kEAcute,
+     kLevelStrong},
     {"StrongEmptyConfirmationKeepsText", false, kNonLatin, "", false, kConfirmationMissingNotice,
      nullptr, false, false, EPasswordBox::Confirm, kNonLatin, kLevelStrong},
     {"StrongDissimilar", false, kNonLatin, kNonLatin + "x", false, kPasswordsDissimilarNotice,
@@ -174,6 +183,9 @@ TEST_P(PasswordOkTest, ChecksInOrder)
     if (c.bDecrypt)
         entry.SetDecryptMode();
     (void)entry.Open();
+    // The rules of the boxes alone: a very weak password is taken as if the user insisted
+    // (StrongPolicy below covers the question).
+    m_ui.m_bAnswerYes = true;
 
     const CPasswordOkResult result = entry.OnOk(c.password, c.confirm, m_ui);
 
@@ -382,18 +394,18 @@ TEST_P(BinaryDecryptRuleTest, TakesTheStrongRuleAndForm)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BinaryDecryptRuleTest,
-    ::testing::Combine(::testing::Values(EPasswordCaller::BinaryDecryptFiles,
-                                         EPasswordCaller::BinaryDecryptFolder),
-                       ::testing::ValuesIn(kBinaryDecryptCases)),
-    [](const auto& info)
-    {
-        return std::string(std::get<0>(info.param) == EPasswordCaller::BinaryDecryptFiles
-                               ? "Files"
-                               : "Folder") +
-               std::get<1>(info.param).pszName;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, BinaryDecryptRuleTest,
+                         ::testing::Combine(::testing::Values(EPasswordCaller::BinaryDecryptFiles,
+                                                              EPasswordCaller::BinaryDecryptFolder),
+                                            ::testing::ValuesIn(kBinaryDecryptCases)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param) ==
+                                                        EPasswordCaller::BinaryDecryptFiles
+                                                    ? "Files"
+                                                    : "Folder") +
+                                    std::get<1>(info.param).pszName;
+                         });
 
 // The other callers keep their rules: a Decrypt Text of a High record still refuses what has no
 // Windows-1252 form or is longer than 12 characters.
@@ -604,3 +616,49 @@ TEST_F(PasswordEntryTest, BinaryChoicesCarryOverWithinTheRun)
     EXPECT_EQ(restarted.GetWipe(), 0);
 }
 } // namespace
+
+// A new Strong password the estimate calls very weak is taken only when the user insists; the
+// question carries the estimate's feedback. Legacy levels and decryption never ask.
+TEST_F(PasswordEntryTest, StrongPolicyAsksBeforeAVeryWeakPassword)
+{
+    const struct
+    {
+        const char* pszName;
+        int nLevel;
+        bool bDecrypt;
+        const char* pszPassword;
+        bool bAnswer;
+        size_t nQuestions;
+        bool bAccepted;
+    } cases[] = {
+        {"very weak, declined", kLevelStrong, false, "password", false, 1, false},
+        {"very weak, insisted", kLevelStrong, false, "password", true, 1, true},
+        {"strong", kLevelStrong, false, "gravel orbit tulip sermon", false, 0, true},
+        {"High never asks", kLevelHigh, false, "password", false, 0, true},
+        {"decrypting never asks", kLevelStrong, true, "password", false, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_ui = CRecordingUi();
+        m_ui.m_bAnswerYes = c.bAnswer;
+        CPasswordEntry entry(c.nLevel);
+        if (c.bDecrypt)
+            entry.SetDecryptMode();
+        (void)entry.Open();
+        const CPasswordOkResult result = entry.OnOk(c.pszPassword, c.pszPassword, m_ui);
+        EXPECT_EQ(result.bAccepted, c.bAccepted);
+        ASSERT_EQ(m_ui.m_questions.size(), c.nQuestions);
+        if (c.nQuestions != 0)
+        {
+            EXPECT_NE(m_ui.m_questions[0].find("Common words"), std::string::npos);
+        }
+        if (!c.bAccepted)
+        {
+            EXPECT_FALSE(result.bClearBoxes);
+            EXPECT_TRUE(result.bSelectText);
+            EXPECT_EQ(result.eFocus, EPasswordBox::Password);
+        }
+        EXPECT_TRUE(m_ui.m_notices.empty());
+    }
+}

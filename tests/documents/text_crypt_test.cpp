@@ -677,7 +677,7 @@ void CTextCryptTest::roadOfStrongText_data()
     QTest::newRow("Save replaces a readable .vlt") << "notes.txt"
                                                    << ""
                                                    << "notes.vlt"
-                                                   << "notes.vlt" << QStringLiteral("pw");
+                                                   << "notes.vlt" << QStringLiteral("Vf3#tramo9");
     QTest::newRow("Save As over a readable .vlt")
         << "notes.txt"
         << "shared.vlt"
