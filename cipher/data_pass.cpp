@@ -15,27 +15,16 @@ static_assert(CDataPass::kBlockSize % 2 == 0, "a pair must never straddle two bl
 
 namespace
 {
-// Blocks that hold plain data: zeroed when freed.
+// Blocks that hold plain data: in locked memory, wiped when freed.
 class CBlocks
 {
 public:
-    CBlocks(size_t count, size_t size)
-        : m_pData(new (std::nothrow) uint8_t[count * size]), m_nBytes(count * size), m_nSize(size)
-    {
-    }
-    ~CBlocks()
-    {
-        if (m_pData)
-            SecureZero(m_pData.get(), m_nBytes);
-    }
-    CBlocks(const CBlocks&) = delete;
-    CBlocks& operator=(const CBlocks&) = delete;
-    explicit operator bool() const { return m_pData != nullptr; }
-    uint8_t* Block(size_t i) const { return m_pData.get() + i * m_nSize; }
+    CBlocks(size_t count, size_t size) : m_data(count * size), m_nSize(size) {}
+    explicit operator bool() const { return static_cast<bool>(m_data); }
+    uint8_t* Block(size_t i) const { return m_data.data() + i * m_nSize; }
 
 private:
-    std::unique_ptr<uint8_t[]> m_pData;
-    size_t m_nBytes;
+    CLockedBuffer m_data;
     size_t m_nSize;
 };
 

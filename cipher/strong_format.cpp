@@ -250,12 +250,31 @@ EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
 
 // --- keys ----------------------------------------------------------------------------------
 
+CKeyBytes& CKeyBytes::operator=(const CKeyBytes& other)
+{
+    if (this != &other)
+        std::memcpy(data(), other.data(), kKeySize);
+    return *this;
+}
+
 CKeys::CKeys(std::string_view password, CKdfParams params, RandomFill random)
-    : m_password(std::string(password)), m_params(params), m_random(std::move(random))
+    : m_password(password.size() + 1), m_params(params), m_random(std::move(random))
 {
     Initialise();
     if (!m_random)
         m_random = SystemRandom;
+    // Without locked memory the keys cannot be made: every derivation then fails as a shortage.
+    if (m_password)
+    {
+        std::memcpy(m_password.data(), password.data(), password.size());
+        m_nPasswordSize = password.size();
+    }
+}
+
+bool CKeys::IsFor(std::string_view password) const
+{
+    return m_password && password.size() == m_nPasswordSize &&
+           std::memcmp(m_password.data(), password.data(), m_nPasswordSize) == 0;
 }
 
 CKeys::~CKeys()
@@ -283,12 +302,14 @@ EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfPar
             return EStatus::Costly;
         m_agreed.push_back(kdf);
     }
+    if (!m_password)
+        return EStatus::NoMemory;
     CEntry entry;
     entry.salt = salt;
     entry.kdf = kdf;
-    const std::string& pw = m_password.str();
+    const auto* pw = reinterpret_cast<const char*>(m_password.data());
     ++m_nDerivations;
-    if (crypto_pwhash(entry.key.bytes.data(), entry.key.bytes.size(), pw.data(), pw.size(),
+    if (crypto_pwhash(entry.key.bytes.data(), entry.key.bytes.size(), pw, m_nPasswordSize,
                       salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
                       crypto_pwhash_ALG_ARGON2ID13) != 0)
         return EStatus::NoMemory; // the only way it fails within the caps

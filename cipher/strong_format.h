@@ -117,14 +117,28 @@ bool HasStrongLevel(const uint8_t* bytes, size_t size);
 // earlier level's file.
 bool LooksStrong(const uint8_t* bytes, size_t size);
 
-// A 32-byte key that is zeroed when it goes.
+// The 32 bytes of a key in locked memory (CLockedBuffer), or, when none can be had, in the
+// object itself; wiped when they go.
+class CKeyBytes
+{
+public:
+    CKeyBytes() : m_locked(kKeySize) {}
+    CKeyBytes(const CKeyBytes& other) : CKeyBytes() { *this = other; }
+    CKeyBytes& operator=(const CKeyBytes& other);
+    ~CKeyBytes() { SecureZero(m_fallback.data(), m_fallback.size()); }
+    uint8_t* data() { return m_locked ? m_locked.data() : m_fallback.data(); }
+    const uint8_t* data() const { return m_locked ? m_locked.data() : m_fallback.data(); }
+    static constexpr size_t size() { return kKeySize; }
+
+private:
+    CLockedBuffer m_locked;
+    std::array<uint8_t, kKeySize> m_fallback{};
+};
+
+// A 32-byte key that is wiped when it goes.
 struct CKey
 {
-    std::array<uint8_t, kKeySize> bytes{};
-    CKey() = default;
-    CKey(const CKey& other) = default;
-    CKey& operator=(const CKey& other) = default;
-    ~CKey() { SecureZero(bytes.data(), bytes.size()); }
+    CKeyBytes bytes;
 };
 
 using RandomFill = std::function<void(uint8_t* data, size_t size)>;
@@ -157,7 +171,7 @@ public:
     void AllowCostly(bool allow) { m_bAllowCostly = allow; }
     void SetCostlyConsent(std::function<bool(CKdfParams)> ask) { m_askCostly = std::move(ask); }
     // True when these keys were made from `password`.
-    bool IsFor(std::string_view password) const { return m_password.str() == password; }
+    bool IsFor(std::string_view password) const;
     // How many times Argon2id ran so far.
     int Derivations() const { return m_nDerivations; }
 
@@ -174,7 +188,8 @@ private:
     EStatus FileKeys(const CHeader& header, CKey& key,
                      std::array<uint8_t, kCommitmentSize>& commitment);
 
-    CSecretString m_password;
+    CLockedBuffer m_password; // its bytes, then a zero byte
+    size_t m_nPasswordSize = 0;
     CKdfParams m_params;
     RandomFill m_random;
     bool m_bHaveBatchSalt = false;

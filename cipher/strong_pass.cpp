@@ -48,13 +48,26 @@ public:
 // would cost each file of a folder the page faults of the whole.
 struct CStrongPass::CBuffers
 {
-    CBuffers(size_t inSize, size_t outSize)
-        : m_pIn(new (std::nothrow) uint8_t[inSize]), m_pOut(new (std::nothrow) uint8_t[outSize]),
-          m_nIn(inSize), m_nOut(outSize)
+    // The block that holds plain data (the source when sealing, the output when opening) is in
+    // locked memory, wiped when freed.
+    CBuffers(size_t inSize, size_t outSize, bool bSeal) : m_nIn(inSize), m_nOut(outSize)
     {
+        if (bSeal)
+        {
+            m_locked = CLockedBuffer(inSize);
+            m_pOut.reset(new (std::nothrow) uint8_t[outSize]);
+        }
+        else
+        {
+            m_pIn.reset(new (std::nothrow) uint8_t[inSize]);
+            m_locked = CLockedBuffer(outSize);
+        }
+        m_pInData = bSeal ? m_locked.data() : m_pIn.get();
+        m_pOutData = bSeal ? m_pOut.get() : m_locked.data();
     }
     ~CBuffers()
     {
+        // The locked block is wiped whole when it goes; the other one only as far as written.
         if (m_pIn)
             SecureZero(m_pIn.get(), m_nInUsed);
         if (m_pOut)
@@ -62,7 +75,7 @@ struct CStrongPass::CBuffers
     }
     CBuffers(const CBuffers&) = delete;
     CBuffers& operator=(const CBuffers&) = delete;
-    explicit operator bool() const { return m_pIn && m_pOut; }
+    explicit operator bool() const { return m_pInData != nullptr && m_pOutData != nullptr; }
     // Before `in` bytes are read into the input block, and what they can become in the output.
     void WillUse(size_t in, size_t out)
     {
@@ -72,6 +85,9 @@ struct CStrongPass::CBuffers
 
     std::unique_ptr<uint8_t[]> m_pIn;
     std::unique_ptr<uint8_t[]> m_pOut;
+    CLockedBuffer m_locked;
+    uint8_t* m_pInData = nullptr;
+    uint8_t* m_pOutData = nullptr;
     size_t m_nIn;
     size_t m_nOut;
     size_t m_nInUsed = 0;
@@ -158,8 +174,8 @@ void CStrongPass::Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint6
             }
         }
         // One byte more than the block tells whether the data goes on after it.
-        const ssize_t n = m_source.ReadFully(
-            buffers.m_pIn.get(), inSize + 1, static_cast<int64_t>(m_nSourceOffset + i * inSize));
+        const ssize_t n = m_source.ReadFully(buffers.m_pInData, inSize + 1,
+                                             static_cast<int64_t>(m_nSourceOffset + i * inSize));
         if (n < 0)
         {
             // Some of it may have been read before the failure.
@@ -173,8 +189,8 @@ void CStrongPass::Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint6
         const bool more = static_cast<size_t>(n) > inSize;
         const size_t got = more ? inSize : static_cast<size_t>(n);
         size_t outSize = 0;
-        const EStatus status = Transform(i, buffers.m_pIn.get(), got, more, buffers.m_pOut.get(),
-                                         outSize);
+        const EStatus status =
+            Transform(i, buffers.m_pInData, got, more, buffers.m_pOutData, outSize);
 
         std::unique_lock lock(turns.m_mutex);
         turns.m_changed.wait(lock, [&] { return turns.m_bStop || turns.m_nNextToWrite == i; });
@@ -187,7 +203,7 @@ void CStrongPass::Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint6
             return;
         }
         // Blocks are written in order, one thread at a time, so the output stays sequential.
-        if (!m_output.Write(buffers.m_pOut.get(), outSize))
+        if (!m_output.Write(buffers.m_pOutData, outSize))
         {
             turns.Stop(EStatus::WriteFailed);
             return;
@@ -209,7 +225,7 @@ EStatus CStrongPass::Run(uint64_t total)
 {
     Report(0, total);
     CTurns turns;
-    CBuffers mine(InBlockSize() + 1, OutBlockSize());
+    CBuffers mine(InBlockSize() + 1, OutBlockSize(), m_bSeal);
     if (!mine)
         return EStatus::NoMemory;
     if (total < kThreadedFrom)
@@ -218,7 +234,7 @@ EStatus CStrongPass::Run(uint64_t total)
     }
     else
     {
-        CBuffers other(InBlockSize() + 1, OutBlockSize());
+        CBuffers other(InBlockSize() + 1, OutBlockSize(), m_bSeal);
         if (!other)
             return EStatus::NoMemory;
         std::thread helper;

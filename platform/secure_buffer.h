@@ -1,11 +1,38 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // Overwrites memory in a way the optimiser keeps.
 void SecureZero(void* data, size_t size);
+
+// Memory for keys and decrypted data from libsodium's guarded allocator (sodium_malloc): locked
+// into RAM so that it is never written to swap (as far as the system's limit of locked memory,
+// RLIMIT_MEMLOCK, allows; beyond it the memory is still guarded and wiped), with inaccessible
+// pages on both sides, left out of core files, and wiped when freed. Each buffer takes whole
+// pages: for a few large buffers and long-lived keys, not for many small strings.
+class CLockedBuffer
+{
+public:
+    CLockedBuffer() = default;
+    // `size` bytes, zeroed; empty (false) when the memory cannot be had.
+    explicit CLockedBuffer(size_t size);
+    ~CLockedBuffer();
+    CLockedBuffer(CLockedBuffer&& other) noexcept;
+    CLockedBuffer& operator=(CLockedBuffer&& other) noexcept;
+    CLockedBuffer(const CLockedBuffer&) = delete;
+    CLockedBuffer& operator=(const CLockedBuffer&) = delete;
+
+    explicit operator bool() const { return m_pData != nullptr; }
+    uint8_t* data() const { return m_pData; }
+    size_t size() const { return m_nSize; }
+
+private:
+    uint8_t* m_pData = nullptr;
+    size_t m_nSize = 0;
+};
 
 // A byte string for secrets (passwords, decrypted text): zeroed when it is freed.
 class CSecretString

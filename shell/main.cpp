@@ -1,9 +1,12 @@
+#include "process_hardening.h"
 #include "scrivel_app.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Before any password is typed: no core file, no dumping of this process.
+    (void)HardenProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivel"));
     CScrivelApp app(QApplication::arguments());

@@ -1,0 +1,12 @@
+#include "process_hardening.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+bool HardenProcess()
+{
+    const rlimit noCore{0, 0};
+    const bool bNoCore = ::setrlimit(RLIMIT_CORE, &noCore) == 0;
+    const bool bNotDumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    return bNoCore && bNotDumpable;
+}
