@@ -2,9 +2,11 @@
 # The Strong level of scrivel-cli: one large file against cp and age, and a folder of many small
 # files against the High level.
 #
-#   bash bench/strong_bench.sh [ROUNDS]
+#   bash bench/strong_bench.sh [ROUNDS] [file]
 #
-# Builds scrivel-cli in Release (build-bench/). Then:
+# Builds scrivel-cli and bench_strong_kdf in Release (build-rel/, benchmarks on). Then:
+#  (k) the key derivation at the default cost (Argon2id, 3 passes over 64 MiB), by itself:
+#      bench_strong_kdf, median of 5 repetitions;
 #  (a) a 256 MiB file of random bytes: cp, scrivel-cli encrypt --level strong, scrivel-cli
 #      decrypt, and age encrypting to an X25519 recipient made by age-keygen and decrypting with
 #      its identity. Each figure is the median of ROUNDS runs (default 5); MB/s is 10^6 bytes per
@@ -14,7 +16,10 @@
 #      MB/s" leaves it out. age runs twice: to an X25519 recipient (no password, so no key
 #      derivation) and with a passphrase (-p, its scrypt key derivation), the like of Strong.
 #  (b) a folder of 2,000 files of 1 to 8 KiB: encrypt-folder --wipe then decrypt-folder, at
-#      strong and at high, each on a fresh copy of the same folder; median of ROUNDS.
+#      strong and at high, each on a fresh copy of the same folder; median of ROUNDS. Left out
+#      when the second argument is "file".
+# The load average is printed before and after: the figures are only comparable on an idle
+# machine, and on a shared one they say how busy it was.
 # Every run is checked: what comes back is byte for byte what went in.
 #
 # age is installed with apt when it is missing. Passwords go through --password-file. The work
@@ -25,6 +30,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds="${1:-5}"
+parts="${2:-all}"
 
 if ! command -v age >/dev/null || ! command -v age-keygen >/dev/null; then
     sudo=""
@@ -33,9 +39,10 @@ if ! command -v age >/dev/null || ! command -v age-keygen >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends age >/dev/null
 fi
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCRIVEL_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target scrivel-cli >/dev/null
-cli="$PWD/build-bench/bin/scrivel-cli"
+cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DSCRIVEL_BUILD_TESTS=OFF \
+    -DSCRIVEL_BUILD_BENCH=ON >/dev/null
+cmake --build build-rel -j2 --target scrivel-cli bench_strong_kdf >/dev/null
+cli="$PWD/build-rel/bin/scrivel-cli"
 
 base="${SCRIVEL_BENCH_DIR:-}"
 if [ -z "$base" ]; then
@@ -65,7 +72,15 @@ run() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 med() { median <"$work/$1.times"; }
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "scrivel-cli $("$cli" version | awk '{ print $2 }'), $(age --version 2>/dev/null | head -1 | sed 's/^/age /'), work folder on $(df -PT "$work" | awk 'NR == 2 { print $2 }'), $(nproc) cores, $rounds rounds"
+
+# --- (k) the key derivation at the default cost -------------------------------------------------
+
+echo
+echo "(k) key derivation at the default cost (Argon2id, 3 passes, 64 MiB), median of 5"
+"$PWD/build-rel/bin/bench_strong_kdf" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark" || true
 
 # --- (a) one 256 MiB file ----------------------------------------------------------------------
 
@@ -163,6 +178,8 @@ for name in encrypt-1-byte decrypt-1-byte; do
     awk -v n="$name" -v us="$(med "$name")" 'BEGIN { printf "%-16s %9.3f\n", n, us / 1e6 }'
 done
 rm -f "$src"
+echo "load average after (a): $(cut -d' ' -f1-3 /proc/loadavg)"
+[ "$parts" = "file" ] && exit 0
 
 # --- (b) a folder of 2,000 small files ---------------------------------------------------------
 
@@ -198,3 +215,4 @@ for op in encrypt decrypt; do
     awk -v s="$(med "folder-$op-strong")" -v h="$(med "folder-$op-high")" -v name="$op-folder" 'BEGIN {
         printf "%-16s %11.3fs %11.3fs %12.2f\n", name, s / 1e6, h / 1e6, s / h }'
 done
+echo "load average after (b): $(cut -d' ' -f1-3 /proc/loadavg)"
