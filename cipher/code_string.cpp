@@ -394,8 +394,8 @@ std::string CodeStringMessage(ECodeStringStatus status)
                "does (at most 10 passes and 1 GiB of memory); it was not opened.";
     case ECodeStringStatus::CostlyRefused:
         return "The encrypted text document asks for more than 4 times the usual key derivation "
-               "work (more than 256 MiB of memory, or more than 12 passes over 64 MiB); it is "
-               "opened only when you agree (scrivel-cli: --allow-costly-kdf).";
+               "work (more than 256 MiB of memory, or passes x memory above 4 x 3 passes over "
+               "64 MiB); it is opened only when you agree (scrivel-cli: --allow-costly-kdf).";
     case ECodeStringStatus::BadCost:
         return "The encrypted text document is damaged: it asks for less key derivation work "
                "than Argon2id takes.";

@@ -136,8 +136,8 @@ const char* StatusText(EStatus status)
                "1 pass and 8 KiB of memory)";
     case EStatus::Costly:
         return "asks for more than 4 times the usual key derivation work (more than 256 MiB of "
-               "memory, or more than 12 passes over 64 MiB) and was not opened; it is opened "
-               "only when you agree (scrivel-cli: --allow-costly-kdf)";
+               "memory, or passes x memory above 4 x 3 passes over 64 MiB) and was not opened; "
+               "it is opened only when you agree (scrivel-cli: --allow-costly-kdf)";
     case EStatus::Malformed:
         return "is damaged: its length is not one Scrivel writes";
     case EStatus::WrongPassword:

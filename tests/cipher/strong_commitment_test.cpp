@@ -494,8 +494,8 @@ TEST_F(CStrongCommitmentTest, FilesTheReaderDoesNotOpenAreNamedForWhatTheyAre)
 
 TEST_F(CStrongCommitmentTest, ACostlyFileIsOpenedOnlyWithConsentAskedOncePerCost)
 {
-    // 16 MiB x 13 passes: more than 4 times the default work (3 x 64 MiB) at a quarter of its
-    // memory; 257 MiB x 1 pass: more than 4 times its memory.
+    // 13 passes over 64 MiB: more than 4 times the default work (3 passes over 64 MiB); 1 pass
+    // over 256 MiB and 1 KiB: more than 4 times its memory.
     EXPECT_TRUE(strong::NeedsConsent({13, 64 * 1024}));
     EXPECT_FALSE(strong::NeedsConsent({12, 64 * 1024}));
     EXPECT_TRUE(strong::NeedsConsent({1, 256 * 1024 + 1}));
