@@ -19,10 +19,17 @@ public:
     void SetStatusText(const std::string& text) override { m_statusTexts.push_back(text); }
     void BeginWaitCursor() override { ++m_nWaitDepth; }
     void EndWaitCursor() override { --m_nWaitDepth; }
+    bool AskYesNo(const std::string& text) override
+    {
+        m_questions.push_back(text);
+        return m_bAnswerYes;
+    }
 
     std::vector<std::string> m_notices;
     std::vector<std::string> m_messages;
     std::vector<std::string> m_statusTexts;
+    std::vector<std::string> m_questions;
+    bool m_bAnswerYes = false;
     int m_nWaitDepth = 0;
 };
 

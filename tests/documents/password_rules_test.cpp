@@ -518,7 +518,7 @@ void PrintTo(const CStrongRememberCase& c, std::ostream* os)
 }
 
 const CStrongRememberCase kStrongRememberCases[] = {
-    {"Windows1252TextRemembered", "Gr\xC3\xBC\xC3\x9F" + kEuro, "Gr\xFC\xDF\x80"},
+    {"Windows1252TextRemembered", "Gr\xC3\xBC\xC3\x9F" + kEuro + " 2026", "Gr\xFC\xDF\x80 2026"},
     {"NonLatinNotRemembered", kNonLatin, ""},
     {"ThirteenCharsNotRemembered", kTwelve + "m", ""},
 };
@@ -541,6 +541,8 @@ TEST_P(StrongRememberTest, OnlyWhatEveryLevelCanUse)
     (void)strong.Open();
     strong.SetLevel(kLevelStrong);
     strong.m_bRemember = 1;
+    // Remembering alone: a weak password is taken as if the user insisted.
+    m_ui.m_bAnswerYes = true;
     ASSERT_TRUE(strong.OnOk(c.typed, c.typed, m_ui).bAccepted);
     // The password used is the UTF-8 text whether or not it is remembered.
     EXPECT_EQ(strong.m_strPassword.str(), c.typed);

@@ -8,6 +8,7 @@
 #include "password_dialog_driver.h"
 #include "scrivel_doc.h"
 #include "scrivel_view.h"
+#include "strong_format.h"
 #include "test_env.h"
 #include "vlt_file.h"
 
@@ -109,6 +110,7 @@ private slots:
     void roadOfStrongText();
     void strongRecordThatDoesNotOpenStaysEncoded_data();
     void strongRecordThatDoesNotOpenStaysEncoded();
+    void costlyStrongDocumentAsksFirstAndDecryptedTextIsSavedPrivate();
 
 private:
     struct CEditor
@@ -857,6 +859,41 @@ void CTextCryptTest::strongRecordThatDoesNotOpenStaysEncoded()
         QVERIFY(!editor.pDoc->IsEncoded());
         QCOMPARE(ViewText(editor), text);
     }
+}
+
+// A document asking for more than 4 times the usual key derivation: the user is asked before
+// the password; No leaves it encrypted without a dialog, Yes decrypts it. The decrypted text is
+// then saved for its owner alone, even over a file others could read.
+void CTextCryptTest::costlyStrongDocumentAsksFirstAndDecryptedTextIsSavedPrivate()
+{
+    const std::string password = "Vf3#tramo9";
+    strong::CKeys keys(password, {4, 200 * 1024});
+    std::string image;
+    QCOMPARE(strong::SealText(keys, "costly text", image), strong::EStatus::Ok);
+    WriteFileBytes(m_pHome->Work() / "costly.vlt", image);
+
+    CEditor editor = OpenEditor("costly.vlt");
+    QVERIFY(editor.pDoc->GetCodeString().IsStrong());
+    m_ui.m_bAnswerYes = false;
+    editor.pView->OnDecryptText();
+    QCOMPARE(m_ui.m_questions.size(), size_t(1));
+    QVERIFY(m_ui.m_questions[0].find("4 passes over 200 MiB") != std::string::npos);
+    QCOMPARE(m_pDriver->Seen().size(), 0);
+    QVERIFY(editor.pDoc->IsEncoded());
+
+    m_ui.m_bAnswerYes = true;
+    m_pDriver->Answer({Typed(QString::fromStdString(password))});
+    editor.pView->OnDecryptText();
+    QCOMPARE(m_ui.m_questions.size(), size_t(2));
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QCOMPARE(ViewText(editor), QStringLiteral("costly text"));
+
+    WriteFileBytes(m_pHome->Work() / "plain.txt", "readable by all");
+    ::chmod((m_pHome->Work() / "plain.txt").c_str(), 0644);
+    QVERIFY(editor.pDoc->DoSave(Path("plain.txt")));
+    QCOMPARE(Bytes("plain.txt"), std::string("costly text"));
+    QCOMPARE(ModeOf(m_pHome->Work() / "plain.txt"), 0600u);
+    QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
 }
 
 QTEST_MAIN(CTextCryptTest)
