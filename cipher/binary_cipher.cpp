@@ -227,6 +227,26 @@ void Decipher(std::string& text, CKeyCursor& cursor)
         c = static_cast<char>(static_cast<uint8_t>(c) ^ (cursor.Next() & 0xFF));
 }
 
+// True when `path` is an encrypted file whose stored name, deciphered with this password at its
+// own level, is `name` + `extension`.
+bool HoldsStoredName(const std::string& path, const std::string& name, const std::string& extension,
+                     std::string_view password)
+{
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return false;
+    uint8_t header[kVbnHeaderSize];
+    if (fd.ReadFully(header, sizeof header) != static_cast<ssize_t>(sizeof header))
+        return false;
+    std::string storedName, storedExt;
+    if (!SplitNameFields(header, storedName, storedExt))
+        return false;
+    CKeyCursor cursor(password, LevelOf(header));
+    Decipher(storedName, cursor);
+    Decipher(storedExt, cursor);
+    return storedName == name && storedExt == extension;
+}
+
 // Compares what a data pass writes with an existing file, from the end of its header on.
 class CComparingOutput : public IOutputFile
 {
@@ -760,8 +780,15 @@ EFileResult EncryptAndWipeBinaryFile(const std::string& path, int32_t level, boo
     if (camouflage)
     {
         const size_t nameKeys = cutName.size() + cutExt.size();
+        // A whole stored name names this source: its earlier encryption is replaced, whatever
+        // it held. A name cut to the fields' length may be another source's: only the same
+        // bytes make it this one's.
+        const bool nameWhole = cutName.size() == parts.m_strBase.size() &&
+                               cutExt.size() == parts.m_strExtension.size();
         auto isOwn = [&](const std::string& candidate)
         {
+            if (nameWhole)
+                return HoldsStoredName(candidate, cutName, cutExt, password);
             return HoldsEncryptionOf(candidate, header, nameKeys, source, opened.m_nSize, password,
                                      level, ctx);
         };

@@ -1,9 +1,12 @@
 #include "cli_command.h"
 #include "file_cipher_fixture.h"
+#include "system_calls.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -311,4 +314,33 @@ TEST_F(CliFiles, ProgressBarOnlyOnATerminal)
 
     run = Run({"encrypt", "--password-file", pw, a}, false);
     EXPECT_EQ(run.err, "");
+}
+
+// scrivel-cli reports a wipe that did not happen: a changed-meanwhile or unmovable source is kept,
+// the summary says so and the exit status is not 0; the .vbn written is complete.
+TEST_F(CliFiles, AWipeThatDidNotHappenIsNeverReportedAsDone)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("shared.txt", "in a sticky folder");
+    CSystemCalls sticky = RealSystemCalls();
+    sticky.Rename = [](const char* from, const char* to)
+    {
+        if (fs::path(from).filename() == "shared.txt")
+        {
+            errno = EPERM;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    CRun run;
+    {
+        const CSystemCallsOverride override(sticky);
+        run = Run({"encrypt", "--level", "high", "--wipe", "--password-file", pw, a});
+    }
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, "1 file encrypted.\n1 source file was not destroyed: see the notices.\n");
+    EXPECT_NE(run.err.find("not wiped"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(a), "in a sticky folder");
+    EXPECT_EQ(ReadFileBytes(Path("shared_.txt.vbn")),
+              ReferenceVbn("shared", ".txt", 1, "Secret12", "in a sticky folder"));
 }
