@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -247,20 +249,25 @@ RegStatus CheckIsRegistry(const std::filesystem::path& file)
     if (status == kErrorSuccess)
     {
         sqlite3_busy_handler(pDb, RetryWhileBusy, &busyStart);
-        sqlite3_stmt* pStmt = nullptr;
-        // Sound, then ours: both tables, and the four root keys.
-        const char* const kChecks[] = {
-            "PRAGMA quick_check(1)",
-            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-            "('reg_key', 'reg_value')",
-            "SELECT count(*) FROM reg_key WHERE parent = 0 AND name IN ('HKEY_CLASSES_ROOT', "
-            "'HKEY_CURRENT_USER', 'HKEY_LOCAL_MACHINE', 'HKEY_USERS')",
+        // Sound (indexes included: a lookup goes through them), then ours: both tables, and
+        // the four root keys found the way Prepare looks them up.
+        std::vector<std::pair<std::string, std::string>> checks = {
+            {"PRAGMA integrity_check(1)", "ok"},
+            {"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+             "('reg_key', 'reg_value')",
+             "2"},
         };
-        const char* const kExpected[] = {"ok", "2", "4"};
-        for (int i = 0; i < 3 && status == kErrorSuccess; ++i)
+        for (const char* pszRoot : kRootNames)
+            checks.push_back(
+                {std::string("SELECT count(*) FROM reg_key WHERE parent = 0 AND name = '") +
+                     pszRoot + "'",
+                 "1"});
+        for (const auto& [sql, expected] : checks)
         {
-            if (sqlite3_prepare_v2(pDb, kChecks[i], -1, &pStmt, nullptr) != SQLITE_OK)
+            sqlite3_stmt* pStmt = nullptr;
+            if (sqlite3_prepare_v2(pDb, sql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK)
             {
+                sqlite3_finalize(pStmt);
                 status = kErrorBadDb;
                 break;
             }
@@ -269,11 +276,11 @@ RegStatus CheckIsRegistry(const std::filesystem::path& file)
                 step == SQLITE_ROW ? sqlite3_column_text(pStmt, 0) : nullptr;
             if (step != SQLITE_ROW)
                 status = StatusOf(step) == kErrorSuccess ? kErrorBadDb : StatusOf(step);
-            else if (text == nullptr ||
-                     std::strcmp(reinterpret_cast<const char*>(text), kExpected[i]) != 0)
+            else if (text == nullptr || expected != reinterpret_cast<const char*>(text))
                 status = kErrorBadDb;
             sqlite3_finalize(pStmt);
-            pStmt = nullptr;
+            if (status != kErrorSuccess)
+                break;
         }
     }
     sqlite3_close_v2(pDb);

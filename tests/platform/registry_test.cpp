@@ -580,6 +580,9 @@ TEST_F(RegistryTest, UnsoundDatabaseFilesAreLeftUntouchedAndRefused)
         {"another program's database", foreign("other.sqlite3", false)},
         {"another program's database in WAL mode", foreign("other-wal.sqlite3", true)},
         {"tables without root keys", noRoots},
+        // Found by the fuzz target: quick_check passes, but the index cannot find a root key.
+        {"a root key its index cannot find",
+         ReadFileBytes(TestDataDir() / "fuzz" / "settings" / "broken_index.sqlite3")},
     };
     int nCase = 0;
     for (const CCase& c : cases)
