@@ -23,8 +23,9 @@ EWipe WipeFile(const std::string& path, int fd)
         return EWipe::Failed;
     if (opened.st_nlink != 1)
         return EWipe::Linked;
-    // Held until the file is gone, so that no other run takes it for a leftover.
-    if (::flock(fd, LOCK_EX) != 0)
+    // Held until the file is gone, so that no other run takes it for a leftover. A file that
+    // someone else holds locked is in use: it is left as it is.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return EWipe::Failed;
 
     const std::string folder = FolderOf(path);

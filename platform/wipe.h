@@ -10,7 +10,8 @@ enum class EWipe
     NotMovable, // it may not be renamed in its folder (a sticky folder, say); untouched
     Moved,      // it was moved out of the way, but zeroing or removing it failed: it waits,
                 // hidden, for the next run in its folder (leftovers.h)
-    Failed,     // the file at `path` is no longer the one open; untouched
+    Failed,     // the file at `path` is no longer the one open, or another process holds it
+                // locked; untouched
 };
 
 // Wipes the file open as `fd` under `path` so that no interruption leaves a damaged file under
