@@ -249,18 +249,18 @@ RegStatus CheckIsRegistry(const std::filesystem::path& file)
     if (status == kErrorSuccess)
     {
         sqlite3_busy_handler(pDb, RetryWhileBusy, &busyStart);
-        // Sound (indexes included: a lookup goes through them), then ours: both tables, and
-        // the four root keys found the way Prepare looks them up.
+        // Sound (indexes included: a lookup goes through them), then ours: every column the
+        // store uses, and the four root keys found by the very query that Prepare runs.
         std::vector<std::pair<std::string, std::string>> checks = {
             {"PRAGMA integrity_check(1)", "ok"},
-            {"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-             "('reg_key', 'reg_value')",
-             "2"},
+            {"SELECT count(*) FROM (SELECT id, parent, name FROM reg_key LIMIT 0)", "0"},
+            {"SELECT count(*) FROM (SELECT key, name, type, data FROM reg_value LIMIT 0)", "0"},
         };
         for (const char* pszRoot : kRootNames)
             checks.push_back(
-                {std::string("SELECT count(*) FROM reg_key WHERE parent = 0 AND name = '") +
-                     pszRoot + "'",
+                {std::string("SELECT count(*) FROM (SELECT id FROM reg_key WHERE parent = 0 AND "
+                             "name = '") +
+                     pszRoot + "')",
                  "1"});
         for (const auto& [sql, expected] : checks)
         {

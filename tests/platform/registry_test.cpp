@@ -583,6 +583,9 @@ TEST_F(RegistryTest, UnsoundDatabaseFilesAreLeftUntouchedAndRefused)
         // Found by the fuzz target: quick_check passes, but the index cannot find a root key.
         {"a root key its index cannot find",
          ReadFileBytes(TestDataDir() / "fuzz" / "settings" / "broken_index.sqlite3")},
+        // Found by the fuzz target too: the key table's "id" column has another name.
+        {"a column renamed",
+         ReadFileBytes(TestDataDir() / "fuzz" / "settings" / "renamed_column.sqlite3")},
     };
     int nCase = 0;
     for (const CCase& c : cases)
