@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -22,6 +23,7 @@ CScrivelView::CScrivelView(CDocument* pDocument, QWidget* parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    m_pBlank->setDocumentLayout(new QPlainTextDocumentLayout(m_pBlank));
     if (auto* pDoc = qobject_cast<CScrivelDoc*>(pDocument))
     {
         connect(pDoc, &CScrivelDoc::TextReplacing, this, &CScrivelView::DetachText);
