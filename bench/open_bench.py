@@ -99,7 +99,10 @@ def run_once(cmd, path, menu, env):
             menu_s = time.monotonic() - t0
         return shown, idle, rss, menu_s, cpu
     finally:
-        os.killpg(proc.pid, signal.SIGKILL)
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         proc.wait()
 
 
@@ -123,8 +126,11 @@ def main():
             for name, cmd in programs:
                 if path.endswith(".vlt") and not name.startswith("scrivel"):
                     continue
-                r = run_once(shlex.split(cmd), path, name in args.menu, env)
-                results.setdefault((path, name), []).append(r)
+                try:
+                    r = run_once(shlex.split(cmd), path, name in args.menu, env)
+                    results.setdefault((path, name), []).append(r)
+                except RuntimeError as e:
+                    print(f"{os.path.basename(path)}: {e}", file=sys.stderr)
     print(f"load average (1 min) at each round: {' '.join(f'{x:.2f}' for x in loads)}")
     print(f"{'file':<28} {'program':<16} {'shown s':>8} {'idle s':>8} {'idle/first':>10} "
           f"{'cpu s':>6} {'VmHWM MB':>9} {'RSS/file':>8} {'menu s':>7}")
