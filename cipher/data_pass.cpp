@@ -1,7 +1,8 @@
 #include "data_pass.h"
 
-#include "secure_buffer.h"
+#include <sodium.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -10,33 +11,40 @@
 #include <new>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 static_assert(CDataPass::kBlockSize % 2 == 0, "a pair must never straddle two blocks");
 
 namespace
 {
-// Blocks that hold plain data: zeroed when freed.
+// Blocks that hold plain data, zeroed when freed as far as they were filled: a small file fills a
+// few KiB of a block, and zeroing all of it would cost each file of a folder far more than its
+// own data does.
 class CBlocks
 {
 public:
     CBlocks(size_t count, size_t size)
-        : m_pData(new (std::nothrow) uint8_t[count * size]), m_nBytes(count * size), m_nSize(size)
+        : m_pData(new (std::nothrow) uint8_t[count * size]), m_nSize(size), m_filled(count, 0)
     {
     }
     ~CBlocks()
     {
-        if (m_pData)
-            SecureZero(m_pData.get(), m_nBytes);
+        if (!m_pData)
+            return;
+        for (size_t i = 0; i < m_filled.size(); ++i)
+            sodium_memzero(Block(i), m_filled[i]);
     }
     CBlocks(const CBlocks&) = delete;
     CBlocks& operator=(const CBlocks&) = delete;
     explicit operator bool() const { return m_pData != nullptr; }
     uint8_t* Block(size_t i) const { return m_pData.get() + i * m_nSize; }
+    // After up to `bytes` were read into block `i`.
+    void Filled(size_t i, size_t bytes) { m_filled[i] = std::max(m_filled[i], bytes); }
 
 private:
     std::unique_ptr<uint8_t[]> m_pData;
-    size_t m_nBytes;
     size_t m_nSize;
+    std::vector<size_t> m_filled;
 };
 
 } // namespace
@@ -110,7 +118,10 @@ EDataPass CDataPass::RunSerial(uint64_t total)
     uint64_t done = 0;
     for (;;)
     {
-        const ssize_t n = m_source.ReadFully(block, NextBlockSize());
+        const size_t size = NextBlockSize();
+        const ssize_t n = m_source.ReadFully(block, size);
+        // A read that failed may have filled part of the block.
+        blocks.Filled(0, n < 0 ? size : static_cast<size_t>(n));
         if (n < 0)
             return EDataPass::ReadFailed;
         if (n == 0)
@@ -189,6 +200,9 @@ EDataPass CDataPass::RunThreaded(uint64_t total)
     CBlocks blocks(2, kBlockSize);
     if (!blocks)
         return EDataPass::NoMemory;
+    // A file worth two threads fills both blocks.
+    blocks.Filled(0, kBlockSize);
+    blocks.Filled(1, kBlockSize);
     const off_t start = ::lseek(m_source.Get(), 0, SEEK_CUR);
     if (start < 0)
         return EDataPass::ReadFailed;

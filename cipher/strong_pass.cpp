@@ -1,6 +1,6 @@
 #include "strong_pass.h"
 
-#include "secure_buffer.h"
+#include <sodium.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,19 +46,51 @@ public:
 // One thread's input and output block, zeroed when freed (either may hold plain data) as far as
 // they were written: a small file touches a few KiB of the blocks' MiB, and zeroing the rest
 // would cost each file of a folder the page faults of the whole.
+namespace
+{
+// The blocks a thread used last, kept for its next file: a folder of small files would otherwise
+// take and give back a MiB of memory per file (heap growth and trimming, page faults). They are
+// kept zeroed as far as they were used.
+struct CBlockCache
+{
+    std::unique_ptr<uint8_t[]> m_pBlock;
+    size_t m_nSize = 0;
+};
+thread_local CBlockCache t_cache[2];
+
+std::unique_ptr<uint8_t[]> TakeBlock(CBlockCache& cache, size_t size)
+{
+    if (cache.m_pBlock && cache.m_nSize == size)
+        return std::move(cache.m_pBlock);
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
+
+void KeepBlock(CBlockCache& cache, std::unique_ptr<uint8_t[]> pBlock, size_t size)
+{
+    cache.m_pBlock = std::move(pBlock);
+    cache.m_nSize = size;
+}
+} // namespace
+
 struct CStrongPass::CBuffers
 {
     CBuffers(size_t inSize, size_t outSize)
-        : m_pIn(new (std::nothrow) uint8_t[inSize]), m_pOut(new (std::nothrow) uint8_t[outSize]),
+        : m_pIn(TakeBlock(t_cache[0], inSize)), m_pOut(TakeBlock(t_cache[1], outSize)),
           m_nIn(inSize), m_nOut(outSize)
     {
     }
     ~CBuffers()
     {
         if (m_pIn)
-            SecureZero(m_pIn.get(), m_nInUsed);
+        {
+            sodium_memzero(m_pIn.get(), m_nInUsed);
+            KeepBlock(t_cache[0], std::move(m_pIn), m_nIn);
+        }
         if (m_pOut)
-            SecureZero(m_pOut.get(), m_nOutUsed);
+        {
+            sodium_memzero(m_pOut.get(), m_nOutUsed);
+            KeepBlock(t_cache[1], std::move(m_pOut), m_nOut);
+        }
     }
     CBuffers(const CBuffers&) = delete;
     CBuffers& operator=(const CBuffers&) = delete;
@@ -158,8 +190,8 @@ void CStrongPass::Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint6
             }
         }
         // One byte more than the block tells whether the data goes on after it.
-        const ssize_t n = m_source.ReadFully(
-            buffers.m_pIn.get(), inSize + 1, static_cast<int64_t>(m_nSourceOffset + i * inSize));
+        const ssize_t n = m_source.ReadFully(buffers.m_pIn.get(), inSize + 1,
+                                             static_cast<int64_t>(m_nSourceOffset + i * inSize));
         if (n < 0)
         {
             // Some of it may have been read before the failure.
@@ -173,8 +205,8 @@ void CStrongPass::Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint6
         const bool more = static_cast<size_t>(n) > inSize;
         const size_t got = more ? inSize : static_cast<size_t>(n);
         size_t outSize = 0;
-        const EStatus status = Transform(i, buffers.m_pIn.get(), got, more, buffers.m_pOut.get(),
-                                         outSize);
+        const EStatus status =
+            Transform(i, buffers.m_pIn.get(), got, more, buffers.m_pOut.get(), outSize);
 
         std::unique_lock lock(turns.m_mutex);
         turns.m_changed.wait(lock, [&] { return turns.m_bStop || turns.m_nNextToWrite == i; });
