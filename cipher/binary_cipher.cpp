@@ -201,6 +201,19 @@ bool HoldsEncryptionOf(const std::string& path, const std::string& name,
     return storedName == name && storedExt == extension;
 }
 
+// The source's name parts with the folder the output goes into: the context's output folder,
+// else the source's own.
+CNameParts InOutputFolder(CNameParts parts, const CFileCipherContext& ctx)
+{
+    if (!ctx.m_strOutputFolder.empty())
+    {
+        parts.m_strFolder = ctx.m_strOutputFolder;
+        if (parts.m_strFolder.back() != '/')
+            parts.m_strFolder += '/';
+    }
+    return parts;
+}
+
 // The camouflaged path for this source. When the scrambled name is taken by a file that is not
 // an encryption of this same source (camouflaged names are not unique: acg.txt and acs.txt
 // both scramble to 46F2^GKG), the next of scrambled + "~2", "~3", ... that is free or holds
@@ -373,8 +386,9 @@ bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
         ui.ShowNotice(UnstorableNameText(path));
         return false;
     }
-    std::string outputPath = PlainEncryptedPath(parts);
-    if (camouflage && !ChooseRandomPath(parts.m_strFolder, outputPath))
+    const CNameParts outputParts = InOutputFolder(parts, ctx);
+    std::string outputPath = PlainEncryptedPath(outputParts);
+    if (camouflage && !ChooseRandomPath(outputParts.m_strFolder, outputPath))
     {
         ui.ShowNotice(NoCamouflageNameText(path));
         return false;
@@ -499,7 +513,7 @@ bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
         ui.ShowNotice(DamagedNameText(path));
         return false;
     }
-    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
+    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
     if (!MayReplace(outputPath, status, ui))
         return false;
 
@@ -634,10 +648,11 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         return false;
     }
 
-    std::string outputPath = PlainEncryptedPath(parts);
+    const CNameParts outputParts = InOutputFolder(parts, ctx);
+    std::string outputPath = PlainEncryptedPath(outputParts);
     if (camouflage)
     {
-        switch (ChooseCamouflagedPath(parts, cutName, cutExt, password, outputPath))
+        switch (ChooseCamouflagedPath(outputParts, cutName, cutExt, password, outputPath))
         {
         case ECamouflage::Chosen:
             break;
@@ -739,7 +754,7 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         return false;
     }
 
-    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
+    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
     if (!MayReplace(outputPath, status, ui))
         return false;
 

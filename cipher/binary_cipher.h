@@ -14,14 +14,15 @@ inline constexpr size_t kVbnExtensionField = 6;
 inline constexpr size_t kVbnMaxName = kVbnNameField - 1;
 inline constexpr size_t kVbnMaxExtension = kVbnExtensionField - 1;
 
-// Encrypts one file into a .vbn beside it; with `wipe`, the source is zeroed and deleted once
-// the .vbn is complete on disk. Every failure is shown through ctx.m_ui. True when the .vbn was
-// written completely with the source's status (even if the wipe failed).
+// Encrypts one file into a .vbn beside it (or in ctx.m_strOutputFolder); with `wipe`, the source is
+// zeroed and deleted once the .vbn is complete on disk. Every failure is shown through ctx.m_ui.
+// True when the .vbn was written completely with the source's status (even if the wipe failed).
 [[nodiscard]] bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage,
                                      bool wipe, std::string_view password,
                                      const CFileCipherContext& ctx);
 
-// Decrypts one .vbn into the stored name in the .vbn's folder; the .vbn stays.
+// Decrypts one .vbn into the stored name in the .vbn's folder (or ctx.m_strOutputFolder); the
+// .vbn stays.
 [[nodiscard]] bool DecryptBinaryFile(const std::string& path, std::string_view password,
                                      const CFileCipherContext& ctx);
 

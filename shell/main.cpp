@@ -1,3 +1,5 @@
+#include "install_layout.h"
+#include "install_paths.h"
 #include "scrivel_app.h"
 
 #include <QApplication>
@@ -6,6 +8,10 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivel"));
+    // The desktop matches windows to their desktop entry (and its icon) by this name.
+    const CInstallLayout layout(QApplication::applicationFilePath().toStdString());
+    QApplication::setDesktopFileName(QString::fromUtf8(
+        layout.Kind() == EInstallKind::Installed ? CInstallPaths::kAppId : "Scrivel"));
     CScrivelApp app(QApplication::arguments());
     switch (app.InitInstance())
     {

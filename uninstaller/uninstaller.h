@@ -5,8 +5,10 @@
 class IUserInteraction;
 
 // What "UnInstal.exe" does once the user has answered Yes: removes the editor's files from its
-// folder and the desktop entry, then the editor's registry keys, then the document type's
-// entries in the user's MIME database. It leaves itself in place.
+// folder, the desktop entry and the icon in the user's theme, then the editor's registry keys,
+// then the document type's entries in the user's MIME database. It leaves itself in place.
+// An installed editor (a package, `cmake --install`) is not removed: only the user's own parts
+// go, and the user is told that the program itself goes with the package manager.
 //
 // Only the names of its own table are removed, only in the folder of the registered program
 // path, and a name that is a symbolic link is refused rather than removed or followed.
@@ -16,6 +18,10 @@ public:
     static constexpr const char* kFileErrorText =
         "Some errors running Uninstall.  May not have completely extracted.  No need to worry "
         "though.";
+    static constexpr const char* kInstalledProgramText =
+        "Your Scrivel settings, desktop entry and document type have been removed.\r\n\r\n"
+        "Scrivel itself was installed for every user of this computer; remove it with the "
+        "package manager (for example: sudo apt remove scrivel).";
 
     explicit CUninstaller(IUserInteraction& ui);
 
@@ -41,6 +47,8 @@ private:
     static ERemoval RemoveName(int dirFd, const std::string& name);
     static void RemoveRegistryKeys();
     static void RemoveMimeEntries();
+    // The icon files the editor put into the user's icon theme; silent.
+    static void RemoveUserIcons();
 
     IUserInteraction& m_ui;
 };

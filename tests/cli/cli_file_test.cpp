@@ -312,3 +312,104 @@ TEST_F(CliFiles, ProgressBarOnlyOnATerminal)
     run = Run({"encrypt", "--password-file", pw, a}, false);
     EXPECT_EQ(run.err, "");
 }
+
+// --output-dir puts the results elsewhere than beside the sources, at every level and with
+// camouflaged names too; the sources' folder gets nothing.
+TEST_F(CliFiles, OutputDirTakesTheResultsElsewhere)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("src/a.txt", "alpha");
+    const std::string b = Write("src/b.bin", "beta");
+    fs::create_directories(Path("vault"));
+    fs::create_directories(Path("plain"));
+    for (const char* level : {"strong", "high"})
+    {
+        CRun run = Run(
+            {"encrypt", "--level", level, "--output-dir", Path("vault"), "--password-file", pw, a});
+        ASSERT_EQ(run.rc, 0) << level << run.err;
+        ASSERT_TRUE(fs::is_regular_file(Path("vault/a_.txt.vbn"))) << level;
+        run = Run({"decrypt", "--output-dir=" + Path("plain"), "--password-file", pw,
+                   Path("vault/a_.txt.vbn")});
+        EXPECT_EQ(run.rc, 0) << level << run.err;
+        EXPECT_EQ(ReadFileBytes(Path("plain/a.txt")), "alpha") << level;
+        fs::remove(Path("vault/a_.txt.vbn"));
+        fs::remove(Path("plain/a.txt"));
+    }
+    CRun run =
+        Run({"encrypt", "--camouflage", "--output-dir", Path("vault"), "--password-file", pw, b});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(Path("vault")))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.front().extension(), ".vbn");
+    run = Run({"decrypt", "--output-dir", Path("plain"), "--password-file", pw,
+               written.front().string()});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(Path("plain/b.bin")), "beta");
+    // The sources' folder holds only the sources.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("src")), fs::directory_iterator()), 2);
+
+    // A folder that is not there (or a file) is a usage error, and nothing is written.
+    for (const std::string& bad : {Path("missing"), a, std::string()})
+    {
+        run = Run({"encrypt", "--output-dir", bad, "--password-file", pw, a});
+        EXPECT_EQ(run.rc, 2) << bad;
+        EXPECT_NE(run.err.find("--output-dir"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("src/a_.txt.vbn")));
+}
+
+// --quiet (before or after the command) drops the summary and the progress bar, never the
+// notices; "--" makes "--help" and "-q" file names; --version and -V print the version.
+TEST_F(CliFiles, QuietHelpVersionAndTheEndOfOptions)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("a.txt", "alpha");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--quiet", "encrypt", "--password-file", pw, a},
+          std::vector<std::string>{"encrypt", "-q", "--password-file", pw, a}})
+    {
+        fs::remove(Path("a_.txt.vbn"));
+        const CRun run = Run(args, true);
+        EXPECT_EQ(run.rc, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "") << "no progress bar on a terminal either";
+        EXPECT_TRUE(fs::exists(Path("a_.txt.vbn")));
+    }
+    CRun run = Run({"decrypt", "--quiet", "--password-file", pw, Path("missing_.txt.vbn")});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "") << "the failure is still told";
+
+    // Files named like options, after "--".
+    const std::string dashHelp = Write("--help", "h");
+    const std::string dashQ = Write("-q", "q");
+    fs::current_path(m_home.Work());
+    run = Run({"encrypt", "--password-file", pw, "--", "--help", "-q"});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("2 files encrypted.", 0), 0u) << run.out;
+    EXPECT_TRUE(fs::exists(Path("--help.vbn")));
+    EXPECT_TRUE(fs::exists(Path("-q.vbn")));
+
+    // Every command has its --help, with the options all of them share and the exit statuses.
+    for (const char* command : {"version", "encrypt-text", "decrypt-text", "encrypt", "decrypt",
+                                "encrypt-folder", "decrypt-folder", "registry"})
+    {
+        run = Run({command, "--help"});
+        EXPECT_EQ(run.rc, 0) << command;
+        EXPECT_EQ(run.out.rfind(std::string("Usage: scrivel-cli ") + command, 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("--quiet"), std::string::npos) << command;
+        EXPECT_NE(run.out.find("Exit status"), std::string::npos) << command;
+    }
+    run = Run({"--help"});
+    for (const char* documented : {"--version", "--quiet", "--output-dir", "--  "})
+        EXPECT_NE(run.out.find(documented), std::string::npos) << documented;
+
+    for (const char* option : {"--version", "-V"})
+    {
+        run = Run({option});
+        EXPECT_EQ(run.rc, 0);
+        EXPECT_EQ(run.out, std::string("scrivel-cli ") + SCRIVEL_VERSION + "\n");
+    }
+}
