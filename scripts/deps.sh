@@ -16,9 +16,9 @@ if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.
     packages+=(dbus dbus-daemon gnome-keyring libsecret-1-0 xauth)
     # The install test: the desktop's own checkers of what is installed (desktop entry, AppStream
-    # data, MIME type through gio) and strace, which shows that nothing writes into the program
-    # folder.
-    packages+=(appstream libglib2.0-bin strace)
+    # data, MIME type through gio), bash's completion framework, and strace, which shows that
+    # nothing writes into the program folder.
+    packages+=(appstream libglib2.0-bin bash-completion strace)
 fi
 if [ "${1:-}" = "package" ]; then
     # scripts/package.sh: CPack's dependency computation (dpkg-shlibdeps, file) and lintian.

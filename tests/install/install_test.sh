@@ -64,7 +64,27 @@ for page in scrivel scrivel-cli; do
     gzip -t "$prefix/share/man/man1/$page.1.gz" && zcat "$prefix/share/man/man1/$page.1.gz" |
         grep -q "^\.TH $(echo "$page" | tr a-z A-Z) 1" || fail "manual page $page(1)"
 done
-bash -n "$prefix/share/bash-completion/completions/scrivel-cli" || fail "bash completion syntax"
+# The bash completion offers the commands, the levels and each command's options.
+completes() {
+    bash -c 'source /usr/share/bash-completion/bash_completion
+        source "$1"; shift
+        COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
+        _scrivel_cli scrivel-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+        printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ \
+        "$prefix/share/bash-completion/completions/scrivel-cli" "$@"
+}
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+    got=$(completes scrivel-cli enc)
+    [ "$got" = "encrypt encrypt-folder encrypt-text " ] || fail "completion of commands: '$got'"
+    got=$(completes scrivel-cli encrypt --level "")
+    [ "$got" = "high moderate strong " ] || fail "completion of levels: '$got'"
+    got=$(completes scrivel-cli -q decrypt --)
+    [ "$got" = "-- --help --output-dir --password-file --quiet " ] || fail "completion of options: '$got'"
+    pass "bash completion"
+else
+    bash -n "$prefix/share/bash-completion/completions/scrivel-cli" || fail "bash completion syntax"
+fi
 
 # --- The installed editor, started by a user who may not write into its folder ---
 chmod -R a-w "$prefix/bin"
