@@ -20,8 +20,9 @@ public:
         "though.";
     static constexpr const char* kInstalledProgramText =
         "Your Scrivel settings, desktop entry and document type have been removed.\r\n\r\n"
-        "Scrivel itself was installed for every user of this computer; remove it with the "
-        "package manager (for example: sudo apt remove scrivel).";
+        "Scrivel itself is removed the way it was installed: with the package manager (sudo apt "
+        "remove scrivel), or, after cmake --install, by deleting the files listed in "
+        "install_manifest.txt.";
 
     explicit CUninstaller(IUserInteraction& ui);
 
