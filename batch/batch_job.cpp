@@ -50,7 +50,7 @@ CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContex
         (void)DecryptFolderTree(job.m_strFolder, job.m_strPassword.str(), job.m_bSubfolders, ctx,
                                 &counts);
     ctx.m_ui.SetStatusText(kBatchReadyStatus);
-    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}};
+    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
 
 CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
@@ -61,7 +61,7 @@ CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileCipherCon
             ? EncryptFileSelection(job.m_paths, job.m_nLevel, job.m_bCamouflage, job.m_bWipe,
                                    CipherPassword(job), ctx)
             : DecryptFileSelection(job.m_paths, job.m_strPassword.str(), ctx);
-    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}};
+    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
 } // namespace
 
@@ -123,9 +123,10 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
         IsFolderBatch(job.m_eKind) ? RunFolder(job, batchCtx) : RunSelection(job, batchCtx);
     const EBatchScope scope =
         IsFolderBatch(job.m_eKind) ? EBatchScope::Folder : EBatchScope::SelectedFiles;
-    result.m_strSummary = IsEncryption(job.m_eKind)
-                              ? EncryptionSummaryText(scope, result.m_nDone, job.m_bWipe)
-                              : DecryptionSummaryText(scope, result.m_nDone);
+    result.m_strSummary =
+        IsEncryption(job.m_eKind)
+            ? EncryptionSummaryText(scope, result.m_nDone, job.m_bWipe, result.m_nSourcesKept)
+            : DecryptionSummaryText(scope, result.m_nDone);
     return result;
 }
 

@@ -42,6 +42,7 @@ struct CBinaryBatchResult
     int32_t m_nAttempted = 0; // files handed to the file cipher
     bool m_bStopped = false;  // the user stopped the batch; later files were left alone
     std::string m_strSummary;
+    int32_t m_nSourcesKept = 0; // encrypted, but the source asked to be wiped was not
 };
 
 [[nodiscard]] bool IsEncryption(EBinaryBatch eKind);

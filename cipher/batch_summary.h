@@ -10,7 +10,10 @@ enum class EBatchScope
     Folder,
 };
 
-std::string EncryptionSummaryText(EBatchScope scope, int32_t count, bool wipe);
+// `sourcesKept`: files encrypted whose source was to be wiped but was not; the wipe's line is
+// then never said.
+std::string EncryptionSummaryText(EBatchScope scope, int32_t count, bool wipe,
+                                  int32_t sourcesKept = 0);
 std::string DecryptionSummaryText(EBatchScope scope, int32_t count);
 
 // "Processing..." and "Ready": the status texts around a batch.

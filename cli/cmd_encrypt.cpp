@@ -39,7 +39,9 @@ int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io)
     const CSelectionCounts counts =
         EncryptFileSelection(parsed.Positional(), *level, parsed.Has("--camouflage"), wipe,
                              password.str(), batch.Context());
-    return batch.Finish(
-        EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded, wipe),
-        counts.m_nAttempted, counts.m_nSucceeded, counts.m_bStopped);
+    // A source that was to be wiped and was not counts as a failure in the exit status.
+    return batch.Finish(EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded, wipe,
+                                              counts.m_nSourcesKept),
+                        counts.m_nAttempted, counts.m_nSucceeded - counts.m_nSourcesKept,
+                        counts.m_bStopped);
 }

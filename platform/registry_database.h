@@ -30,7 +30,8 @@ public:
 
     // Opens the database at `file`, creating the file (mode 0600) and its folders (0700) when it
     // is missing. A file whose owner write bit is clear is opened read-only. A file that is not
-    // a sound database gives kErrorBadDb and is left untouched.
+    // a sound database of this program (its tables and root keys, checked read-only first)
+    // gives kErrorBadDb and is left untouched, byte for byte, with nothing created beside it.
     [[nodiscard]] static RegStatus Open(const std::filesystem::path& file,
                                         std::shared_ptr<CRegistryDatabase>* result);
 

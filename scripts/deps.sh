@@ -15,6 +15,8 @@ packages=(
 if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.
     packages+=(dbus dbus-daemon gnome-keyring libsecret-1-0 xauth)
+    # The fuzz targets: clang with libFuzzer and its sanitizers.
+    packages+=(clang libfuzzer-14-dev)
     # The install test: the desktop's own checkers of what is installed (desktop entry, AppStream
     # data, MIME type through gio), bash's completion framework, and strace, which shows that
     # nothing writes into the program folder.

@@ -10,9 +10,12 @@
 #include "group_encode_names.h"
 #include "registry_store.h"
 #include "strong_format.h"
+#include "system_calls.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -39,7 +42,10 @@ struct CCountCase
     int32_t nExpected;
 };
 
-void PrintTo(const CCountCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const CCountCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 class BatchJobCount : public CFileCipherTest, public ::testing::WithParamInterface<CCountCase>
 {
@@ -123,7 +129,10 @@ struct CStrongCase
     EBinaryBatch eDecrypt;
 };
 
-void PrintTo(const CStrongCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const CStrongCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 class BatchStrong : public CFileCipherTest, public ::testing::WithParamInterface<CStrongCase>
 {
@@ -211,12 +220,13 @@ TEST_P(BatchStrong, OneKeyDerivationForTheFilesEncryptedAndOneForThoseDecrypted)
         EXPECT_TRUE(ReadFileBytes(Dir() / name) == bytes) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, BatchStrong,
-    ::testing::Values(
-        CStrongCase{"Folder", EBinaryBatch::EncryptFolder, EBinaryBatch::DecryptFolder},
-        CStrongCase{"Files", EBinaryBatch::EncryptFiles, EBinaryBatch::DecryptFiles}),
-    [](const ::testing::TestParamInfo<CStrongCase>& info) { return info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(Commands, BatchStrong,
+                         ::testing::Values(CStrongCase{"Folder", EBinaryBatch::EncryptFolder,
+                                                       EBinaryBatch::DecryptFolder},
+                                           CStrongCase{"Files", EBinaryBatch::EncryptFiles,
+                                                       EBinaryBatch::DecryptFiles}),
+                         [](const ::testing::TestParamInfo<CStrongCase>& info)
+                         { return info.param.pszName; });
 
 class BatchPasswordForms : public CFileCipherTest
 {
@@ -307,8 +317,8 @@ TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
             strong::CKeys keys(c.utf8, strong::kMinKdf);
             CFileCipherContext strongCtx{m_ui, nullptr, {}};
             strongCtx.m_pStrongKeys = &keys;
-            ASSERT_TRUE(EncryptBinaryFile(PathOf("new.txt"), kStrongLevel, false, true, c.utf8,
-                                          strongCtx));
+            ASSERT_TRUE(
+                EncryptBinaryFile(PathOf("new.txt"), kStrongLevel, false, true, c.utf8, strongCtx));
 
             CBinaryBatchJob decrypt;
             decrypt.m_eKind = eKind;
@@ -327,8 +337,8 @@ TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
                 continue;
             }
             EXPECT_EQ(result.m_nDone, 1);
-            EXPECT_EQ(m_ui.m_notices,
-                      std::vector<std::string>{PathOf("old_.txt.vbn") + "\r\n\r\nfailed to decrypt."});
+            EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{PathOf("old_.txt.vbn") +
+                                                               "\r\n\r\nfailed to decrypt."});
             EXPECT_EQ(Listing(),
                       (std::vector<std::string>{"new.txt", "new_.txt.vbn", "old_.txt.vbn"}));
         }
@@ -465,4 +475,46 @@ TEST(BinPathSetting, RememberedInTheSettingsKeyAcrossStores)
     EXPECT_EQ(value, "/home/u/Private Files");
     CBinPathSetting::Store("/elsewhere");
     EXPECT_EQ(CBinPathSetting::Load(), "/elsewhere");
+}
+
+// The editor's batch job goes through the same wipe as scrivel-cli: a source that may not be
+// moved out of the way (a sticky folder, seen through the system-call table) is kept whole, its
+// .vbn is complete, and the summary does not claim the wipe; what an interrupted wipe of an
+// earlier run left in the folder is finished by the job.
+TEST_F(CFileCipherTest, BatchJobWipesThroughTheSharedCoreAndNeverClaimsAWipeThatDidNotHappen)
+{
+    Make("kept.txt", "may not be moved");
+    Make("gone.txt", "may be moved");
+    const std::string left = Make(".scrivel-wipe-0123456789abcdef", "an interrupted wipe's source");
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::EncryptFolder;
+    job.m_strFolder = Dir().string();
+    job.m_nLevel = 1;
+    job.m_bWipe = true;
+    SetJobPassword(job, CSecretString("Secret12"), 1);
+
+    CSystemCalls sticky = RealSystemCalls();
+    sticky.Rename = [](const char* from, const char* to)
+    {
+        if (fs::path(from).filename() == "kept.txt")
+        {
+            errno = EPERM;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    CBinaryBatchResult result;
+    {
+        const CSystemCallsOverride override(sticky);
+        result = RunBinaryBatch(job, m_ctx);
+    }
+    EXPECT_EQ(result.m_nDone, 2);
+    EXPECT_EQ(result.m_nSourcesKept, 1);
+    EXPECT_EQ(result.m_strSummary,
+              "2 files encrypted.\r\n\r\n1 source file was not destroyed: see the notices.");
+    EXPECT_EQ(ReadFileBytes(Dir() / "kept.txt"), "may not be moved");
+    EXPECT_EQ(ReadFileBytes(Dir() / "kept_.txt.vbn"),
+              ReferenceVbn("kept", ".txt", 1, "Secret12", "may not be moved"));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"gone_.txt.vbn", "kept.txt", "kept_.txt.vbn"}));
+    EXPECT_FALSE(fs::exists(left));
 }

@@ -1,9 +1,14 @@
+#include "atomic_file.h"
 #include "cli_command.h"
 #include "file_cipher_fixture.h"
+#include "system_calls.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -412,4 +417,123 @@ TEST_F(CliFiles, QuietHelpVersionAndTheEndOfOptions)
         EXPECT_EQ(run.rc, 0);
         EXPECT_EQ(run.out, std::string("scrivel-cli ") + SCRIVEL_VERSION + "\n");
     }
+}
+
+// scrivel-cli reports a wipe that did not happen: a changed-meanwhile or unmovable source is
+// kept, the summary says so and the exit status is not 0; the .vbn written is complete.
+TEST_F(CliFiles, AWipeThatDidNotHappenIsNeverReportedAsDone)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("shared.txt", "in a sticky folder");
+    CSystemCalls sticky = RealSystemCalls();
+    sticky.Rename = [](const char* from, const char* to)
+    {
+        if (fs::path(from).filename() == "shared.txt")
+        {
+            errno = EPERM;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    CRun run;
+    {
+        const CSystemCallsOverride override(sticky);
+        run = Run({"encrypt", "--level", "high", "--wipe", "--password-file", pw, a});
+    }
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, "1 file encrypted.\n1 source file was not destroyed: see the notices.\n");
+    EXPECT_NE(run.err.find("not wiped"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(a), "in a sticky folder");
+    EXPECT_EQ(ReadFileBytes(Path("shared_.txt.vbn")),
+              ReferenceVbn("shared", ".txt", 1, "Secret12", "in a sticky folder"));
+}
+
+// --output-dir keeps every rule that loses nothing: decrypting onto a file of other contents in
+// the output folder moves it to the Trash (or, with no Trash, writes "name (2).ext"); sources
+// of different folders with the same name never replace each other's .vbn there, even with
+// --wipe; what a killed run left in the output folder is finished.
+TEST_F(CliFiles, OutputDirLosesNothing)
+{
+    const std::string pw = PasswordFile();
+    fs::create_directories(Path("out"));
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+
+    // Two sources named a.txt, one .vbn each, at every level; each decrypts to its own source.
+    for (const char* level : {"strong", "high"})
+    {
+        fs::remove_all(Path("out"));
+        fs::create_directories(Path("out"));
+        const std::string one = Write("one/a.txt", "first source");
+        const std::string two = Write("two/a.txt", "second source");
+        CRun run = Run({"encrypt", "--level", level, "--wipe", "--output-dir", Path("out"),
+                        "--password-file", pw, one, two});
+        ASSERT_EQ(run.rc, 0) << level << run.err;
+        EXPECT_FALSE(fs::exists(one));
+        EXPECT_FALSE(fs::exists(two));
+        std::vector<std::string> vbns;
+        for (const auto& entry : fs::directory_iterator(Path("out")))
+            vbns.push_back(entry.path().string());
+        ASSERT_EQ(vbns.size(), 2u) << level;
+        std::map<std::string, int> seen;
+        for (const std::string& vbn : vbns)
+        {
+            const std::string plain = Path(std::string("plain_") + level);
+            fs::remove_all(plain);
+            fs::create_directories(plain);
+            run = Run({"decrypt", "--output-dir", plain, "--password-file", pw, vbn});
+            ASSERT_EQ(run.rc, 0) << level << run.err;
+            ++seen[ReadFileBytes(plain + "/a.txt")];
+        }
+        EXPECT_EQ(seen, (std::map<std::string, int>{{"first source", 1}, {"second source", 1}}))
+            << level;
+    }
+    // A legacy re-run of an unchanged source replaces its own .vbn, nothing more.
+    const std::string again = Write("one/b.txt", "same bytes");
+    for (int round = 0; round < 2; ++round)
+        ASSERT_EQ(Run({"encrypt", "--level", "high", "--output-dir", Path("out"), "--password-file",
+                       pw, again})
+                      .rc,
+                  0);
+    EXPECT_TRUE(fs::exists(Path("out/b_.txt.vbn")));
+    EXPECT_FALSE(fs::exists(Path("out/b_.txt~2.vbn")));
+
+    // Decrypting onto an older file of other contents in the output folder: it goes to the
+    // Trash.
+    const std::string vbn = Path("out/b_.txt.vbn");
+    const std::string older = Write("plain/b.txt", "an older, unrelated text");
+    SetLastWrite(older, 1000000000);
+    CRun run = Run({"decrypt", "--output-dir", Path("plain"), "--password-file", pw, vbn});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(older), "same bytes");
+    EXPECT_EQ(ReadFileBytes(trash / "files" / "b.txt"), "an older, unrelated text");
+    EXPECT_NE(run.err.find("moved to the Trash"), std::string::npos) << run.err;
+
+    // No Trash: the other file stays and the result is written beside it in the output folder.
+    WriteFileBytes(older, "another unrelated text");
+    SetLastWrite(older, 1000000000);
+    CSystemCalls noTrash = RealSystemCalls();
+    noTrash.Rename = [](const char* from, const char* to)
+    {
+        if (std::string(to).find("/Trash/") != std::string::npos)
+        {
+            errno = EXDEV;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    {
+        const CSystemCallsOverride override(noTrash);
+        run = Run({"decrypt", "--output-dir", Path("plain"), "--password-file", pw, vbn});
+    }
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(older), "another unrelated text");
+    EXPECT_EQ(ReadFileBytes(Path("plain/b (2).txt")), "same bytes");
+
+    // A partial temporary file a killed run left in the output folder is removed.
+    const std::string stale =
+        Write(std::string("left/") + CAtomicFile::kTempPrefix + "killed0000000000", "partial");
+    run = Run({"decrypt", "--output-dir", Path("left"), "--password-file", pw, vbn});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(ReadFileBytes(Path("left/b.txt")), "same bytes");
 }
