@@ -57,13 +57,23 @@ std::string CUninstaller::FolderShownFor(const std::string& programPath)
     return CInstallPaths::ProgramFolderOf(programPath) + "/";
 }
 
+bool CUninstaller::IsInstalledProgram(const std::string& programPath)
+{
+    // Only an absolute path names an installation; anything else is left to the file sequence,
+    // which refuses it.
+    return !programPath.empty() && programPath.front() == '/' &&
+           CInstallLayout(programPath).Kind() == EInstallKind::Installed;
+}
+
+const char* CUninstaller::ConfirmationText(const std::string& programPath)
+{
+    return IsInstalledProgram(programPath) ? kConfirmInstalledText : kConfirmCopyText;
+}
+
 void CUninstaller::Run()
 {
     const std::string programPath = ReadProgramPath();
-    // Only an absolute path names an installation; anything else is left to the file sequence,
-    // which refuses it.
-    const bool bInstalled = !programPath.empty() && programPath.front() == '/' &&
-                            CInstallLayout(programPath).Kind() == EInstallKind::Installed;
+    const bool bInstalled = IsInstalledProgram(programPath);
     if (bInstalled)
     {
         // The program and its files belong to the installation; only what the user's own runs

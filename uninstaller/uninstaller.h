@@ -18,6 +18,10 @@ public:
     static constexpr const char* kFileErrorText =
         "Some errors running Uninstall.  May not have completely extracted.  No need to worry "
         "though.";
+    static constexpr const char* kConfirmCopyText =
+        "All system entries and files will be removed except UnInstal.exe found in ";
+    static constexpr const char* kConfirmInstalledText =
+        "Only your own Scrivel settings and entries will be removed; the program stays in ";
     static constexpr const char* kInstalledProgramText =
         "Your Scrivel settings, desktop entry and document type have been removed.\r\n\r\n"
         "Scrivel itself is removed the way it was installed: with the package manager (sudo apt "
@@ -34,6 +38,12 @@ public:
     static std::string ReadProgramPath();
     // The folder of a program path with its final '/', as the confirmation shows it.
     static std::string FolderShownFor(const std::string& programPath);
+    // True for a program installed by a package or `cmake --install` (an absolute path laid out
+    // as an installation): its files stay, only the user's own parts are removed.
+    static bool IsInstalledProgram(const std::string& programPath);
+    // The confirmation's text before the folder it shows: all of a copy's files go, but of an
+    // installed program only the user's own settings and entries.
+    static const char* ConfirmationText(const std::string& programPath);
 
 private:
     enum class ERemoval
