@@ -123,6 +123,13 @@ std::string ZeroKeyNameText(const std::string& path)
                   "Rename the file or use another password.";
 }
 
+std::string NoFreeOutputNameText(const std::string& path)
+{
+    return path +
+           "\r\n\r\nfailed to encrypt.\r\nNo free name for its encrypted file could be found "
+           "in the output folder.";
+}
+
 std::string NoCamouflageNameText(const std::string& path)
 {
     return path + "\r\n\r\nfailed to encrypt.\r\nNo free camouflaged name could be found in its "
@@ -247,6 +254,19 @@ bool HoldsStoredName(const std::string& path, const std::string& name, const std
     return storedName == name && storedExt == extension;
 }
 
+// The source's name parts with the folder the output goes into: the context's output folder,
+// else the source's own.
+CNameParts InOutputFolder(CNameParts parts, const CFileCipherContext& ctx)
+{
+    if (!ctx.m_strOutputFolder.empty())
+    {
+        parts.m_strFolder = ctx.m_strOutputFolder;
+        if (parts.m_strFolder.back() != '/')
+            parts.m_strFolder += '/';
+    }
+    return parts;
+}
+
 // Compares what a data pass writes with an existing file, from the end of its header on.
 class CComparingOutput : public IOutputFile
 {
@@ -335,6 +355,29 @@ ECamouflage ChooseCamouflagedPath(const CNameParts& parts,
         }
     }
     return ECamouflage::NoFreeName;
+}
+
+// The plain output name in an output folder, where files of different folders may have the
+// same name: a .vbn already under it is replaced only when `isOwn` says it is this source's own
+// earlier encryption; otherwise the next of "NAME~2.vbn", "NAME~3.vbn", ... that is free or this
+// source's own is taken. False when none is.
+bool ChooseOutputFolderPath(const std::string& plainPath,
+                            const std::function<bool(const std::string&)>& isOwn,
+                            std::string& result)
+{
+    constexpr std::string_view kVbn = ".vbn";
+    const std::string stem = plainPath.substr(0, plainPath.size() - kVbn.size());
+    for (int n = 1; n <= kMaxCamouflageTries; ++n)
+    {
+        const std::string candidate =
+            n == 1 ? plainPath : stem + "~" + std::to_string(n) + std::string(kVbn);
+        if (!FileExists(candidate) || isOwn(candidate))
+        {
+            result = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Wipes the source of a complete encrypted file if it is still what was read, and tells what
@@ -444,10 +487,20 @@ EFileResult EncryptStrongFile(const std::string& path, const CFileDescriptor& so
         ui.ShowNotice(UnstorableNameText(path));
         return EFileResult::Failed;
     }
-    std::string outputPath = PlainEncryptedPath(parts);
-    if (camouflage && !ChooseRandomPath(parts.m_strFolder, outputPath))
+    const CNameParts outputParts = InOutputFolder(parts, ctx);
+    std::string outputPath = PlainEncryptedPath(outputParts);
+    if (camouflage && !ChooseRandomPath(outputParts.m_strFolder, outputPath))
     {
         ui.ShowNotice(NoCamouflageNameText(path));
+        return EFileResult::Failed;
+    }
+    // A Strong file is never the same bytes twice: in an output folder an existing .vbn may be
+    // another source's, and is never replaced.
+    if (!camouflage && !ctx.m_strOutputFolder.empty() &&
+        !ChooseOutputFolderPath(
+            outputPath, [](const std::string&) { return false; }, outputPath))
+    {
+        ui.ShowNotice(NoFreeOutputNameText(path));
         return EFileResult::Failed;
     }
 
@@ -624,7 +677,7 @@ bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
         ui.ShowNotice(DamagedNameText(path));
         return false;
     }
-    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
+    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
     if (!IsSameFile(outputPath, status) && !MayReplace(outputPath, status, ui))
         return false;
 
@@ -713,8 +766,11 @@ EFileResult EncryptAndWipeBinaryFile(const std::string& path, int32_t level, boo
 {
     CWaitCursor waitCursor(ctx.m_ui);
     IUserInteraction& ui = ctx.m_ui;
-    // What a killed run left in this folder is finished before anything new is written there.
+    // What a killed run left in this folder (and in the output folder) is finished before
+    // anything new is written there.
     FinishLeftoversOnce(FolderOf(path));
+    if (!ctx.m_strOutputFolder.empty())
+        FinishLeftoversOnce(ctx.m_strOutputFolder);
 
     CFileStatus status;
     if (!GetFileStatus(path, status) || status.m_bHidden || status.m_bSystem)
@@ -776,23 +832,32 @@ EFileResult EncryptAndWipeBinaryFile(const std::string& path, int32_t level, boo
         return EFileResult::Failed;
     }
 
-    std::string outputPath = PlainEncryptedPath(parts);
+    const CNameParts outputParts = InOutputFolder(parts, ctx);
+    std::string outputPath = PlainEncryptedPath(outputParts);
+    const size_t nameKeys = cutName.size() + cutExt.size();
+    // A whole stored name names this source in its own folder: its earlier encryption is
+    // replaced, whatever it held. A name cut to the fields' length may be another source's, and
+    // so may any name in an output folder, which takes files of many folders: only the same bytes
+    // make it this one's.
+    const bool nameWhole =
+        cutName.size() == parts.m_strBase.size() && cutExt.size() == parts.m_strExtension.size();
+    const bool nameIsSource = nameWhole && ctx.m_strOutputFolder.empty();
+    auto isOwn = [&](const std::string& candidate)
+    {
+        if (nameIsSource)
+            return HoldsStoredName(candidate, cutName, cutExt, password);
+        return HoldsEncryptionOf(candidate, header, nameKeys, source, opened.m_nSize, password,
+                                 level, ctx);
+    };
+    if (!camouflage && !ctx.m_strOutputFolder.empty() &&
+        !ChooseOutputFolderPath(outputPath, isOwn, outputPath))
+    {
+        ui.ShowNotice(NoFreeOutputNameText(path));
+        return EFileResult::Failed;
+    }
     if (camouflage)
     {
-        const size_t nameKeys = cutName.size() + cutExt.size();
-        // A whole stored name names this source: its earlier encryption is replaced, whatever
-        // it held. A name cut to the fields' length may be another source's: only the same
-        // bytes make it this one's.
-        const bool nameWhole = cutName.size() == parts.m_strBase.size() &&
-                               cutExt.size() == parts.m_strExtension.size();
-        auto isOwn = [&](const std::string& candidate)
-        {
-            if (nameWhole)
-                return HoldsStoredName(candidate, cutName, cutExt, password);
-            return HoldsEncryptionOf(candidate, header, nameKeys, source, opened.m_nSize, password,
-                                     level, ctx);
-        };
-        switch (ChooseCamouflagedPath(parts, isOwn, outputPath))
+        switch (ChooseCamouflagedPath(outputParts, isOwn, outputPath))
         {
         case ECamouflage::Chosen:
             break;
@@ -846,6 +911,8 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
     CWaitCursor waitCursor(ctx.m_ui);
     IUserInteraction& ui = ctx.m_ui;
     FinishLeftoversOnce(FolderOf(path));
+    if (!ctx.m_strOutputFolder.empty())
+        FinishLeftoversOnce(ctx.m_strOutputFolder);
 
     CFileDescriptor source(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     CFileStatus status;
@@ -897,7 +964,7 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         return false;
     }
 
-    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
+    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
     if (!IsSameFile(outputPath, status) && !MayReplace(outputPath, status, ui))
         return false;
 

@@ -23,12 +23,12 @@ enum class EFileResult
                 // changed meanwhile, may not be removed, or its wipe waits for the next run)
 };
 
-// Encrypts one file into a .vbn beside it; with `wipe`, once the .vbn is complete on disk the
-// source is moved to a hidden name, zeroed and deleted (wipe.h), so that no interruption leaves
-// a damaged file under its name. A file with other hard links is refused when it is to be
-// wiped. The .vbn never replaces another source's .vbn (a camouflaged name is taken only when it
-// is free or holds this source's own encryption, byte for byte). Every failure is shown through
-// ctx.m_ui.
+// Encrypts one file into a .vbn beside it (or in ctx.m_strOutputFolder); with `wipe`, once the
+// .vbn is complete on disk the source is moved to a hidden name in its own folder, zeroed and
+// deleted (wipe.h), so that no interruption leaves a damaged file under its name. A file with
+// other hard links is refused when it is to be wiped. The .vbn never replaces another source's
+// .vbn (a camouflaged name is taken only when it is free or holds this source's own encryption,
+// byte for byte). Every failure is shown through ctx.m_ui.
 [[nodiscard]] EFileResult EncryptAndWipeBinaryFile(const std::string& path, int32_t level,
                                                    bool camouflage, bool wipe,
                                                    std::string_view password,
@@ -39,10 +39,10 @@ enum class EFileResult
                                      bool wipe, std::string_view password,
                                      const CFileCipherContext& ctx);
 
-// Decrypts one .vbn into the stored name in the .vbn's folder; the .vbn stays. A file of that
-// name with other contents is moved to the user's Trash first (trash.h), or, when there is no
-// Trash for it, kept while the result gets a free name beside it ("name (2).ext"); the .vbn
-// itself is never replaced by its output.
+// Decrypts one .vbn into the stored name in the .vbn's folder (or ctx.m_strOutputFolder); the
+// .vbn stays. A file of that name with other contents is moved to the user's Trash first
+// (trash.h), or, when there is no Trash for it, kept while the result gets a free name beside it
+// ("name (2).ext"); the .vbn itself is never replaced by its output.
 [[nodiscard]] bool DecryptBinaryFile(const std::string& path, std::string_view password,
                                      const CFileCipherContext& ctx);
 

@@ -9,6 +9,7 @@ constexpr const char* kCommand = "decrypt";
 
 const CCliOption kOptions[] = {
     {"--password-file", true},
+    {"--output-dir", true},
 };
 } // namespace
 
@@ -20,12 +21,16 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
         return ReportUsageError(io, kCommand, error);
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to decrypt");
+    const std::optional<std::string> outputDir = OutputDirArgument(parsed, error);
+    if (!outputDir)
+        return ReportUsageError(io, kCommand, error);
 
     // Any file may be Strong: the password is read in that form, the widest.
     CSecretString password;
     if (!ReadCommandPassword(io, parsed, false, EPasswordForm::Strong, password))
         return kExitUsage;
     CCliFileBatch batch(io);
+    batch.SetOutputFolder(*outputDir);
     const CSecretString legacy = batch.PrepareDecryption(password);
     const CSelectionCounts counts =
         DecryptFileSelection(parsed.Positional(), legacy.str(), batch.Context());

@@ -17,6 +17,14 @@ if [ "${1:-}" = "test" ]; then
     packages+=(dbus dbus-daemon gnome-keyring libsecret-1-0 xauth)
     # The fuzz targets: clang with libFuzzer and its sanitizers.
     packages+=(clang libfuzzer-14-dev)
+    # The install test: the desktop's own checkers of what is installed (desktop entry, AppStream
+    # data, MIME type through gio), bash's completion framework, and strace, which shows that
+    # nothing writes into the program folder.
+    packages+=(appstream libglib2.0-bin bash-completion strace)
+fi
+if [ "${1:-}" = "package" ]; then
+    # scripts/package.sh: CPack's dependency computation (dpkg-shlibdeps, file) and lintian.
+    packages+=(dpkg-dev file lintian)
 fi
 
 missing=()

@@ -11,6 +11,7 @@
 #include "gui_document_prompts.h"
 #include "gui_user_interaction.h"
 #include "help_viewer.h"
+#include "install_layout.h"
 #include "install_payload.h"
 #include "installation.h"
 #include "instance_channel.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <string_view>
 
 CScrivelApp* CScrivelApp::s_pApp = nullptr;
 
@@ -163,7 +165,11 @@ void CScrivelApp::WireAppCommands()
     connect(pFrame->Action(ID_FILE_PRINT_SETUP), &QAction::triggered, this,
             &CScrivelApp::OnFilePrintSetup);
     connect(pFrame->Action(ID_HELP), &QAction::triggered, this,
-            [this] { (void)CHelpViewer::ShowHelp(m_strAppDir); });
+            []
+            {
+                const CInstallLayout layout(QCoreApplication::applicationFilePath().toStdString());
+                (void)CHelpViewer::ShowHelp(QString::fromStdString(layout.HelpFolder()));
+            });
     connect(pFrame->Action(ID_APP_ABOUT), &QAction::triggered, this,
             [this]
             {
@@ -220,9 +226,14 @@ void CScrivelApp::RegisterShellFileTypes()
 {
     CDocumentTypeRegistration(QCoreApplication::applicationFilePath().toStdString()).Register();
     // For tests only: SCRIVEL_EXIT_AFTER_START=1 ends the run as soon as the event loop starts,
-    // after every start-up step has been carried out.
-    if (std::getenv("SCRIVEL_EXIT_AFTER_START") != nullptr)
+    // after every start-up step has been carried out; SCRIVEL_EXIT_AFTER_START=help gives the
+    // Help command first.
+    if (const char* pszExit = std::getenv("SCRIVEL_EXIT_AFTER_START"); pszExit != nullptr)
+    {
+        if (std::string_view(pszExit) == "help")
+            QTimer::singleShot(0, m_pMainFrame->Action(ID_HELP), &QAction::trigger);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
 }
 
 void CScrivelApp::EnableShellOpen()
