@@ -272,11 +272,16 @@ int RunRegistry(const std::vector<std::string>& args, CCliStreams& io)
         starts.emplace_back(root, path);
     }
 
-    // Looking must not create the settings file.
+    // Looking never writes the settings file nor creates anything, the file itself included.
+    const CRegReadOnlyScope readOnly;
     const std::filesystem::path file = RegistryDatabasePath();
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    const bool bMissing = !std::filesystem::exists(file, ec);
+    if (bMissing || (std::filesystem::is_regular_file(file, ec) &&
+                     std::filesystem::file_size(file, ec) == 0 && !ec))
     {
+        PrintNotice(io, "No settings stored yet: " + file.string() +
+                            (bMissing ? " does not exist." : " is empty."));
         if (!starts.front().second.empty())
         {
             PrintError(io, "no such key: " + parsed.Positional().front());
