@@ -1,7 +1,12 @@
 #include "file_dialog_encrypt.h"
 
+#include "file_dialog_columns.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QShowEvent>
 
 namespace
@@ -39,6 +44,8 @@ CFileDialogEncrypt::CFileDialogEncrypt(int nMode, bool bOpenFileDialog,
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setObjectName(QStringLiteral("fileDialogEncrypt"));
+    FitFileDialogColumns(*this);
+    TrackTypedNames();
     // An open dialog takes existing files as they are named: the default extension, added to
     // every name without one, would make a file such as README impossible to choose.
     if (!bOpenFileDialog && !defaultExtension.isEmpty())
@@ -111,6 +118,49 @@ QStringList CFileDialogEncrypt::FilterLabels() const
             labels.append(pCombo->itemText(i));
     }
     return labels;
+}
+
+void CFileDialogEncrypt::accept()
+{
+    // The names typed into the name box are the user's choice. The list highlights only the typed
+    // names it shows (the filter hides the others, a subfolder's file is not in it), and the dialog
+    // would hand back the highlighted ones alone, or even write them over the typed names: with
+    // the typed names put back and the highlight cleared, it takes every typed name, and stays
+    // open with a warning for a name that does not exist.
+    auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* pList = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (pEdit != nullptr && pList != nullptr && pList->selectionModel() != nullptr &&
+        !m_strTyped.trimmed().isEmpty())
+    {
+        const QString typed = m_strTyped;
+        pList->selectionModel()->clearSelection();
+        if (pEdit->text() != typed)
+            pEdit->setText(typed);
+    }
+    QFileDialog::accept();
+}
+
+void CFileDialogEncrypt::TrackTypedNames()
+{
+    auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* pList = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (pEdit == nullptr || pList == nullptr || pList->selectionModel() == nullptr)
+        return;
+    // What the user types (the name box has the focus then); the dialog's own copies of the
+    // highlighted names come while it has not.
+    connect(pEdit, &QLineEdit::textChanged, this,
+            [this, pEdit](const QString& text)
+            {
+                if (pEdit->hasFocus())
+                    m_strTyped = text;
+            });
+    // Files picked in the list are the choice instead.
+    connect(pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, pList]
+            {
+                if (pList->hasFocus())
+                    m_strTyped.clear();
+            });
 }
 
 int CFileDialogEncrypt::DoModal()

@@ -53,15 +53,21 @@ public:
 
     int m_nMode;
 
+    // Takes every name in the name box (see the definition).
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* pEvent) override;
 
 private:
     void OnInitDialog();
+    // Keeps m_strTyped: the names the user typed, until files are picked in the list instead.
+    void TrackTypedNames();
     void ApplyFilter(int index);
     QFileSystemModel* FileModel() const;
     QComboBox* FileTypeCombo() const;
 
     bool m_bOpenFileDialog;
     std::vector<CFileFilter> m_filters;
+    QString m_strTyped;
 };
