@@ -149,7 +149,9 @@ void CMainFrame::SavePlacement() const
     // A maximized window keeps the place it goes back to.
     CWindowPlacement place = PlacementOf(isMaximized() ? normalGeometry() : geometry());
     place.m_bMaximized = isMaximized();
-    CWindowPlacementSetting::Store(place);
+    // A write is made durable at once; an unchanged place costs the exit nothing.
+    if (CWindowPlacementSetting::Load() != place)
+        CWindowPlacementSetting::Store(place);
 }
 
 void CMainFrame::CreateActions()

@@ -24,6 +24,7 @@ public:
     bool WriteProfileString(const std::string& section, const std::string& entry,
                             const std::string& value) override
     {
+        ++m_nWrites;
         if (value.empty())
             m_values.erase(section + "\\" + entry);
         else
@@ -31,6 +32,7 @@ public:
         return true;
     }
     std::map<std::string, std::string> m_values;
+    int m_nWrites = 0;
 };
 
 using Entries = std::vector<std::string>;
@@ -62,6 +64,23 @@ TEST(RecentFileList, WritesFileOneToFourAndReadsThemBack)
     CRecentFileList again(4);
     again.ReadList(profile);
     EXPECT_EQ(again.Entries(), (Entries{"/second", "/first"}));
+}
+
+TEST(RecentFileList, AnUnchangedListIsNotWrittenAgain)
+{
+    // Every write is made durable on its own, and the list is written at exit.
+    CMapProfile profile;
+    CRecentFileList list(4);
+    list.Add("/a");
+    list.Add("/b");
+    list.WriteList(profile);
+    EXPECT_EQ(profile.m_nWrites, 2);
+    list.WriteList(profile);
+    EXPECT_EQ(profile.m_nWrites, 2);
+    list.Add("/a");
+    list.WriteList(profile);
+    EXPECT_EQ(profile.m_nWrites, 4) << "both entries moved";
+    EXPECT_EQ(profile.m_values["Recent File List\\File1"], "/a");
 }
 
 TEST(RecentFileList, KeptInTheSettingsStoreProfile)
