@@ -4,9 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QShowEvent>
 
 namespace
@@ -120,24 +123,63 @@ QStringList CFileDialogEncrypt::FilterLabels() const
     return labels;
 }
 
+QStringList CFileDialogEncrypt::TypedPaths(const QString& typed, const QDir& folder)
+{
+    // One name as it is, or several, each in double quotes.
+    QStringList names;
+    if (!typed.contains(QLatin1Char('"')))
+        names.append(typed.trimmed());
+    else
+    {
+        const QStringList tokens = typed.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2)
+            names.append(tokens[i]);
+    }
+    QStringList paths;
+    for (const QString& name : names)
+    {
+        if (!name.isEmpty())
+            paths.append(QDir::cleanPath(folder.absoluteFilePath(name)));
+    }
+    return paths;
+}
+
 void CFileDialogEncrypt::accept()
 {
-    // The names typed into the name box are the user's choice. The list highlights only the typed
-    // names it shows (the filter hides the others, a subfolder's file is not in it), and the dialog
-    // would hand back the highlighted ones alone, or even write them over the typed names: with
-    // the typed names put back and the highlight cleared, it takes every typed name, and stays
-    // open with a warning for a name that does not exist.
-    auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    auto* pList = findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    if (pEdit != nullptr && pList != nullptr && pList->selectionModel() != nullptr &&
-        !m_strTyped.trimmed().isEmpty())
+    // The names typed into the name box are the user's choice. The dialog's own answer is the
+    // files its list highlights, which are only the typed names that the list shows (the filter
+    // hides the others, a subfolder's file is not in it), and its copy of them may even replace
+    // the typed names: the typed names are taken here, every one of them.
+    m_acceptedPaths.clear();
+    const QStringList typed =
+        m_strTyped.trimmed().isEmpty() ? QStringList() : TypedPaths(m_strTyped, directory());
+    if (typed.isEmpty() || fileMode() != QFileDialog::ExistingFiles)
     {
-        const QString typed = m_strTyped;
-        pList->selectionModel()->clearSelection();
-        if (pEdit->text() != typed)
-            pEdit->setText(typed);
+        QFileDialog::accept();
+        return;
     }
-    QFileDialog::accept();
+    if (typed.size() == 1 && QFileInfo(typed.front()).isDir())
+    {
+        setDirectory(typed.front());
+        if (auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            pEdit->clear();
+        m_strTyped.clear();
+        return;
+    }
+    for (const QString& path : typed)
+    {
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir())
+        {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1\nFile not found.\nPlease verify the correct file name "
+                                    "was given.")
+                                     .arg(info.fileName()));
+            return;
+        }
+    }
+    m_acceptedPaths = typed;
+    QDialog::accept();
 }
 
 void CFileDialogEncrypt::TrackTypedNames()
@@ -146,21 +188,32 @@ void CFileDialogEncrypt::TrackTypedNames()
     auto* pList = findChild<QAbstractItemView*>(QStringLiteral("listView"));
     if (pEdit == nullptr || pList == nullptr || pList->selectionModel() == nullptr)
         return;
-    // What the user types (the name box has the focus then); the dialog's own copies of the
-    // highlighted names come while it has not.
+    // The dialog copies the highlighted names into the name box whenever the highlight changes;
+    // those copies are not typed names. Its handler is put between two of ours, which tell when
+    // it runs.
+    QItemSelectionModel* pSelection = pList->selectionModel();
+    const char* const signal = SIGNAL(selectionChanged(QItemSelection, QItemSelection));
+    const char* const slot = SLOT(_q_selectionChanged());
+    const bool bMoved = disconnect(pSelection, signal, this, slot);
+    connect(pSelection, &QItemSelectionModel::selectionChanged, this,
+            [this] { m_bCopyingSelection = true; });
+    if (bMoved)
+        connect(pSelection, signal, this, slot);
+    connect(pSelection, &QItemSelectionModel::selectionChanged, this,
+            [this] { m_bCopyingSelection = false; });
     connect(pEdit, &QLineEdit::textChanged, this,
-            [this, pEdit](const QString& text)
+            [this](const QString& text)
             {
-                if (pEdit->hasFocus())
+                if (!m_bCopyingSelection)
                     m_strTyped = text;
             });
-    // Files picked in the list are the choice instead.
-    connect(pList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this, pList]
-            {
-                if (pList->hasFocus())
-                    m_strTyped.clear();
-            });
+    // Files the user picks in the list (either view) are the choice instead.
+    for (auto* pView : findChildren<QAbstractItemView*>())
+    {
+        if (pView->objectName() == QLatin1String("listView") ||
+            pView->objectName() == QLatin1String("treeView"))
+            connect(pView, &QAbstractItemView::pressed, this, [this] { m_strTyped.clear(); });
+    }
 }
 
 int CFileDialogEncrypt::DoModal()
