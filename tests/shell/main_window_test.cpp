@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -683,7 +684,13 @@ void CMainWindowTest::fileDialogsStartBesideTheDocumentNeverInTheProgramsFolder(
                     pDialog->reject();
                     return true;
                 }
-                pDialog->selectFile(answer);
+                // The dialog reads its folder in the background, and puts its own name in the
+                // name box when it has; the answer is typed after that.
+                QTest::qWait(500);
+                auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (pEdit == nullptr)
+                    return false;
+                pEdit->setText(answer);
                 static_cast<QDialog*>(pDialog)->accept();
                 return true;
             });
