@@ -70,6 +70,12 @@ void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t
 // 256 UTF-8 bytes), unless the job encrypts at another level. Decrypting, any file may be Strong.
 [[nodiscard]] const CSecretString& PasswordToCheck(const CBinaryBatchJob& job);
 
+// The notice that ends an encryption with wipe that would wipe files of the program itself: a file
+// chosen in `programFolder` (the folder the program runs from), or a folder batch over that
+// folder or, with subfolders, over a folder that holds it. nullopt when the job may run.
+[[nodiscard]] std::optional<std::string> ProgramFilesNotice(const CBinaryBatchJob& job,
+                                                            const std::string& programFolder);
+
 // A password shorter than 2 characters (bytes) ends the command: the notice to show then (empty
 // for the commands that end silently), or nullopt for a password the command can use.
 [[nodiscard]] std::optional<std::string> UnusablePasswordNotice(EBinaryBatch eKind,

@@ -13,8 +13,9 @@ namespace
 {
 constexpr const char* kCommand = "registry";
 
-// The remembered password is enciphered with a key every copy of the program has: it is shown
-// as hidden, never as its bytes.
+// Earlier versions kept the remembered password in this value, enciphered with a key every copy
+// of the program has, so a settings file they wrote may still hold it: it is shown as hidden,
+// never as its bytes. The editor itself keeps the password in the desktop's secret store.
 constexpr const char* kSettingsKey = "Software\\Orvanne\\Scrivel\\Settings";
 constexpr const char* kPasswordValue = "usr";
 

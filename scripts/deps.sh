@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    # XKB from Xlib: the lock-key state for the status bar's CAP, NUM and SCRL panes.
+    libx11-dev
     libsqlite3-dev qtkeychain-qt6-dev libsodium-dev
     googletest libgtest-dev libbenchmark-dev
     # QtKeychain loads it at run time to reach the desktop's secret store (remembered password).

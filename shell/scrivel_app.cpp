@@ -6,8 +6,10 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "command_strings.h"
+#include "dialog_start.h"
 #include "doc_manager.h"
 #include "document_type_registration.h"
+#include "file_dialog_columns.h"
 #include "gui_document_prompts.h"
 #include "gui_user_interaction.h"
 #include "help_viewer.h"
@@ -150,7 +152,10 @@ bool CScrivelApp::CreateMainFrame()
     m_pDocManager->SetWindows(m_pMainFrame.get());
     m_pMainFrame->SetPrinter(&Printer());
     if (m_pGuiUi)
+    {
         m_pGuiUi->SetStatusBar(m_pMainFrame->StatusBar());
+        m_pGuiUi->SetParent(m_pMainFrame.get());
+    }
     if (m_pGuiPrompts)
         m_pGuiPrompts->SetParent(m_pMainFrame.get());
     WireAppCommands();
@@ -311,11 +316,20 @@ void CScrivelApp::OnFileNew() { m_pDocManager->OpenNewDocument(); }
 
 void CScrivelApp::OnFileOpen()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        m_pMainFrame.get(), tr("Open"), QString(),
+    const CScrivelDoc* pActive = m_pMainFrame->ActiveDocument();
+    QFileDialog dialog(
+        m_pMainFrame.get(), tr("Open"),
+        FileDialogStartFolder(EDialogKind::Document, pActive ? pActive->PathName() : QString()),
         QStringLiteral("Scrivel Files (*.vlt);;Text Files (*.txt);;All Files (*)"));
-    if (!path.isEmpty())
-        m_pDocManager->OpenDocumentFile(path);
+    dialog.setObjectName(QStringLiteral("openDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    FitFileDialogColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    CDialogFolderSetting::StoreFolderOf(EDialogKind::Document, path.toStdString());
+    m_pDocManager->OpenDocumentFile(path);
 }
 
 void CScrivelApp::OnFilePrintSetup()

@@ -112,6 +112,156 @@ INSTANTIATE_TEST_SUITE_P(
                       CCountCase{"DecryptFiles", EBinaryBatch::DecryptFiles, false, 2}),
     [](const ::testing::TestParamInfo<CCountCase>& info) { return info.param.pszName; });
 
+// --- A stopped batch --------------------------------------------------------------------------
+
+namespace
+{
+// Asks the batch to stop once the first file's bytes are all done, as a user pressing Stop
+// while the first file is finished.
+class CStoppingProgress : public IProgress
+{
+public:
+    void ReportBytes(uint64_t done, uint64_t total) override { m_bStop = m_bStop || done >= total; }
+    bool IsCancelled() const override { return m_bStop; }
+    void BeginFile(const std::string&) override {}
+
+private:
+    bool m_bStop = false;
+};
+} // namespace
+
+class BatchStopped : public CFileCipherTest, public ::testing::WithParamInterface<EBinaryBatch>
+{
+};
+
+TEST_P(BatchStopped, SummarySaysTheBatchWasStopped)
+{
+    const EBinaryBatch eKind = GetParam();
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::EncryptFiles;
+    job.m_bWipe = true;
+    SetJobPassword(job, CSecretString("secret"), 1);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        job.m_paths.push_back(Make(name, std::string("bytes of ") + name));
+    if (!IsEncryption(eKind))
+    {
+        // The three files encrypted first, to be decrypted now.
+        ASSERT_EQ(RunBinaryBatch(job, m_ctx).m_nDone, 3);
+        for (std::string& path : job.m_paths)
+            path = PathOf(fs::path(path).stem().string() + "_.txt.vbn");
+    }
+    job.m_eKind = eKind;
+    job.m_strFolder = Dir().string();
+
+    CStoppingProgress progress;
+    const CBinaryBatchResult result = RunBinaryBatch(job, CFileCipherContext{m_ui, &progress, {}});
+    EXPECT_TRUE(result.m_bStopped);
+    EXPECT_EQ(result.m_nDone, 1);
+    const std::string counted =
+        IsEncryption(eKind) ? "1 file encrypted.\r\n" : "1 file decrypted.\r\n";
+    EXPECT_EQ(result.m_strSummary.rfind(counted, 0), 0u) << result.m_strSummary;
+    const std::string stopped = "\r\n\r\nThe batch was stopped before its end: the files after "
+                                "that point were left as they were.";
+    ASSERT_GE(result.m_strSummary.size(), stopped.size());
+    EXPECT_EQ(result.m_strSummary.substr(result.m_strSummary.size() - stopped.size()), stopped);
+
+    // A batch that ran to its end says nothing of the kind.
+    CRecordingProgress whole;
+    job.m_eKind = EBinaryBatch::EncryptFiles;
+    job.m_bWipe = false;
+    job.m_paths = {Make("d.txt", "d")};
+    const CBinaryBatchResult complete = RunBinaryBatch(job, CFileCipherContext{m_ui, &whole, {}});
+    EXPECT_FALSE(complete.m_bStopped);
+    EXPECT_EQ(complete.m_strSummary.find("stopped"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BatchStopped,
+                         ::testing::Values(EBinaryBatch::EncryptFiles, EBinaryBatch::DecryptFiles,
+                                           EBinaryBatch::EncryptFolder,
+                                           EBinaryBatch::DecryptFolder));
+
+// --- The program's own files --------------------------------------------------------------------
+
+TEST(ProgramFiles, EncryptionWithWipeLeavesTheProgramsFolderAlone)
+{
+    CTestHome home;
+    const fs::path root = home.Work();
+    const fs::path program = root / "opt" / "scrivel";
+    fs::create_directories(program);
+    fs::create_directories(root / "docs");
+    WriteFileBytes(program / "scrivel", "the program");
+    WriteFileBytes(root / "docs" / "a.txt", "a");
+    // The program's folder reached through a link names the same files.
+    fs::create_directory_symlink(program, root / "link");
+    const struct
+    {
+        const char* pszName;
+        EBinaryBatch eKind;
+        bool bWipe;
+        std::vector<fs::path> paths;
+        fs::path folder;
+        bool bSubfolders;
+        bool bRefused;
+    } cases[] = {
+        {"a file of the program, wipe",
+         EBinaryBatch::EncryptFiles,
+         true,
+         {root / "docs" / "a.txt", program / "scrivel"},
+         {},
+         false,
+         true},
+        {"through a link",
+         EBinaryBatch::EncryptFiles,
+         true,
+         {root / "link" / "scrivel"},
+         {},
+         false,
+         true},
+        {"without wipe",
+         EBinaryBatch::EncryptFiles,
+         false,
+         {program / "scrivel"},
+         {},
+         false,
+         false},
+        {"other files",
+         EBinaryBatch::EncryptFiles,
+         true,
+         {root / "docs" / "a.txt"},
+         {},
+         false,
+         false},
+        {"decrypting", EBinaryBatch::DecryptFiles, true, {program / "scrivel"}, {}, false, false},
+        {"the program's folder", EBinaryBatch::EncryptFolder, true, {}, program, false, true},
+        {"a folder above it, subfolders", EBinaryBatch::EncryptFolder, true, {}, root, true, true},
+        {"a folder above it, top only", EBinaryBatch::EncryptFolder, true, {}, root, false, false},
+        {"a folder beside it", EBinaryBatch::EncryptFolder, true, {}, root / "docs", true, false},
+        {"a folder with a longer name",
+         EBinaryBatch::EncryptFolder,
+         true,
+         {},
+         root / "op",
+         true,
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        CBinaryBatchJob job;
+        job.m_eKind = c.eKind;
+        job.m_bWipe = c.bWipe;
+        for (const fs::path& path : c.paths)
+            job.m_paths.push_back(path.string());
+        job.m_strFolder = c.folder.string();
+        job.m_bSubfolders = c.bSubfolders;
+        const std::optional<std::string> notice = ProgramFilesNotice(job, program.string());
+        EXPECT_EQ(notice.has_value(), c.bRefused) << c.pszName;
+        if (notice)
+        {
+            EXPECT_NE(notice->find(program.string()), std::string::npos) << *notice;
+        }
+    }
+}
+
 // --- Strong batches --------------------------------------------------------------------------
 
 namespace
