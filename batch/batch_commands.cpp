@@ -6,6 +6,7 @@
 #include "batch_run.h"
 #include "batch_summary.h"
 #include "batch_texts.h"
+#include "dialog_start.h"
 #include "file_dialog_encrypt.h"
 #include "folder_chooser.h"
 #include "folder_decrypt_confirm.h"
@@ -13,6 +14,8 @@
 #include "group_text_encoder.h"
 #include "marshalled_user_interaction.h"
 #include "password_dialog.h"
+
+#include <QCoreApplication>
 
 #include <optional>
 
@@ -77,15 +80,29 @@ template <class TConfirm> bool TakeSubfolders(TConfirm& confirm, CBinaryBatchJob
     return true;
 }
 
-bool ConfirmFolder(const QString& folder, CBinaryBatchJob& job)
+// The confirmations are centred over the main window, as every dialog of the program is.
+bool ConfirmFolder(QWidget* pParent, const QString& folder, CBinaryBatchJob& job)
 {
     if (IsEncryption(job.m_eKind))
     {
-        CFolderEncryptConfirm confirm(nullptr, folder, job.m_bWipe);
+        CFolderEncryptConfirm confirm(pParent, folder, job.m_bWipe);
         return TakeSubfolders(confirm, job);
     }
-    CFolderDecryptConfirm confirm(nullptr, folder);
+    CFolderDecryptConfirm confirm(pParent, folder);
     return TakeSubfolders(confirm, job);
+}
+
+// A batch file dialog opens in the folder of the active document, else where this kind of dialog
+// was used last (see FileDialogStartFolder).
+void StartIn(CFileDialogEncrypt& dialog, EDialogKind eKind, IBatchHost& host)
+{
+    dialog.setDirectory(FileDialogStartFolder(eKind, host.ActiveDocumentPath()));
+}
+
+void RememberFolderOf(EDialogKind eKind, const QStringList& paths)
+{
+    if (!paths.isEmpty())
+        CDialogFolderSetting::StoreFolderOf(eKind, paths.front().toStdString());
 }
 } // namespace
 
@@ -97,7 +114,9 @@ bool CBatchCommands::ChooseFiles(bool bEncrypt, CBinaryBatchJob& job)
 {
     CFileDialogEncrypt dialog(bEncrypt ? 1 : 0, true, QStringLiteral("txt"), QString(),
                               CFileDialogEncrypt::kHideReadOnly |
-                                  CFileDialogEncrypt::kOverwritePrompt);
+                                  CFileDialogEncrypt::kOverwritePrompt,
+                              QString(), m_host.MainWindow());
+    StartIn(dialog, EDialogKind::BinaryFiles, m_host);
     if (bEncrypt)
         dialog.SetFilterList({{QStringLiteral("All Files   (*.*)"), QStringLiteral("*.*")}});
     else
@@ -108,7 +127,9 @@ bool CBatchCommands::ChooseFiles(bool bEncrypt, CBinaryBatchJob& job)
     // "more files than can be managed" notice has nothing left to report.
     if (dialog.DoModal() != CFileDialogEncrypt::kIdOk)
         return false;
-    job.m_paths = ToPaths(dialog.SelectedPaths());
+    const QStringList paths = dialog.SelectedPaths();
+    RememberFolderOf(EDialogKind::BinaryFiles, paths);
+    job.m_paths = ToPaths(paths);
     return true;
 }
 
@@ -171,7 +192,7 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     QString folder;
     if (bFolder ? !ChooseFolderOf(job, folder) : !ChooseFiles(bEncrypt, job))
         return;
-    CPasswordDialog password(nullptr, kLevelHigh, ui);
+    CPasswordDialog password(m_host.MainWindow(), kLevelHigh, ui);
     password.SetUpFor(PasswordCallerOf(eKind));
     if (password.DoModal() != kIdOk)
         return;
@@ -188,8 +209,15 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     // Decrypting a folder shows the wait cursor from its confirmation on.
     if (eKind == EBinaryBatch::DecryptFolder)
         wait.emplace(ui);
-    if (bFolder && !ConfirmFolder(folder, job))
+    if (bFolder && !ConfirmFolder(m_host.MainWindow(), folder, job))
         return;
+    // Encrypting with wipe never destroys the program itself.
+    if (const std::optional<std::string> notice =
+            ProgramFilesNotice(job, QCoreApplication::applicationDirPath().toStdString()))
+    {
+        ui.ShowNotice(*notice);
+        return;
+    }
     if (!wait)
         wait.emplace(ui);
     const CBinaryBatchResult result = RunJob(job);
@@ -207,7 +235,9 @@ void CBatchCommands::OnGroupTextEncode()
     IUserInteraction& ui = m_host.UserInteraction();
     CFileDialogEncrypt dialog(1, true, QStringLiteral("txt"), QString(),
                               CFileDialogEncrypt::kHideReadOnly |
-                                  CFileDialogEncrypt::kOverwritePrompt);
+                                  CFileDialogEncrypt::kOverwritePrompt,
+                              QString(), m_host.MainWindow());
+    StartIn(dialog, EDialogKind::GroupText, m_host);
     dialog.SetFilterList({
         {QStringLiteral("Text Files   (*.txt)"), QStringLiteral("*.txt")},
         {QStringLiteral("Internet Files   (*.html,*.htm)"), QStringLiteral("*.htm;*.html")},
@@ -219,8 +249,9 @@ void CBatchCommands::OnGroupTextEncode()
     if (dialog.DoModal() != CFileDialogEncrypt::kIdOk)
         return;
     const QStringList paths = dialog.SelectedPaths();
+    RememberFolderOf(EDialogKind::GroupText, paths);
 
-    CPasswordDialog password(nullptr, kLevelHigh, ui);
+    CPasswordDialog password(m_host.MainWindow(), kLevelHigh, ui);
     password.SetUpFor(EPasswordCaller::GroupTextEncode);
     if (password.DoModal() != kIdOk)
         return;
@@ -240,5 +271,6 @@ void CBatchCommands::OnGroupTextEncode()
     ui.SetStatusText(kBatchReadyStatus);
     // A text that could not be encrypted ends the command without the completion notice.
     if (result.m_bProcessed && !result.m_bAbandoned)
-        ui.ShowNotice(kGroupEncodeCompleteNotice);
+        ui.ShowNotice(std::string(kGroupEncodeCompleteNotice) +
+                      (result.m_bStopped ? kBatchStoppedLine : ""));
 }

@@ -19,6 +19,8 @@ public:
     // Where the progress of a batch shows.
     virtual QStatusBar* StatusBar() = 0;
 
+    // The file of the active document window; empty when there is none or it has no file.
+    virtual QString ActiveDocumentPath() = 0;
     // The document that has `path` open already, or null.
     virtual CScrivelDoc* FindOpenDocument(const QString& path) = 0;
     // Opens `path` as a document in its own window, or gives the document that has it open

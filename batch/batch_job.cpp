@@ -7,6 +7,7 @@
 #include "strong_format.h"
 #include "text_bytes.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -50,7 +51,7 @@ CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContex
         (void)DecryptFolderTree(job.m_strFolder, job.m_strPassword.str(), job.m_bSubfolders, ctx,
                                 &counts);
     ctx.m_ui.SetStatusText(kBatchReadyStatus);
-    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}};
+    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
 
 CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
@@ -61,7 +62,7 @@ CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileCipherCon
             ? EncryptFileSelection(job.m_paths, job.m_nLevel, job.m_bCamouflage, job.m_bWipe,
                                    CipherPassword(job), ctx)
             : DecryptFileSelection(job.m_paths, job.m_strPassword.str(), ctx);
-    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}};
+    return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
 } // namespace
 
@@ -127,10 +128,44 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
         IsFolderBatch(job.m_eKind) ? RunFolder(job, batchCtx) : RunSelection(job, batchCtx);
     const EBatchScope scope =
         IsFolderBatch(job.m_eKind) ? EBatchScope::Folder : EBatchScope::SelectedFiles;
-    result.m_strSummary = IsEncryption(job.m_eKind)
-                              ? EncryptionSummaryText(scope, result.m_nDone, job.m_bWipe)
-                              : DecryptionSummaryText(scope, result.m_nDone);
+    result.m_strSummary =
+        IsEncryption(job.m_eKind)
+            ? EncryptionSummaryText(scope, result.m_nDone, job.m_bWipe, result.m_nSourcesKept)
+            : DecryptionSummaryText(scope, result.m_nDone);
+    if (result.m_bStopped)
+        result.m_strSummary += kBatchStoppedLine;
     return result;
+}
+
+std::optional<std::string> ProgramFilesNotice(const CBinaryBatchJob& job,
+                                              const std::string& programFolder)
+{
+    if (!IsEncryption(job.m_eKind) || !job.m_bWipe || programFolder.empty())
+        return std::nullopt;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::weakly_canonical(programFolder, ec);
+    if (ec)
+        return std::nullopt;
+    bool bTouches = false;
+    if (IsFolderBatch(job.m_eKind))
+    {
+        const fs::path folder = fs::weakly_canonical(job.m_strFolder, ec);
+        const fs::path below = ec ? fs::path() : program.lexically_relative(folder);
+        bTouches =
+            !below.empty() && (below == "." || (job.m_bSubfolders && *below.begin() != ".."));
+    }
+    else
+    {
+        for (const std::string& path : job.m_paths)
+        {
+            const fs::path file = fs::weakly_canonical(path, ec);
+            bTouches = bTouches || (!ec && file.parent_path() == program);
+        }
+    }
+    if (!bTouches)
+        return std::nullopt;
+    return std::string(kProgramFilesNotice1) + program.string() + kProgramFilesNotice2;
 }
 
 const CSecretString& PasswordToCheck(const CBinaryBatchJob& job)

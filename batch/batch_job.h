@@ -42,6 +42,7 @@ struct CBinaryBatchResult
     int32_t m_nAttempted = 0; // files handed to the file cipher
     bool m_bStopped = false;  // the user stopped the batch; later files were left alone
     std::string m_strSummary;
+    int32_t m_nSourcesKept = 0; // encrypted, but the source asked to be wiped was not
 };
 
 [[nodiscard]] bool IsEncryption(EBinaryBatch eKind);
@@ -68,6 +69,12 @@ void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t
 // The form of the job's password that the length rule below applies to: the Strong form (2 to
 // 256 UTF-8 bytes), unless the job encrypts at another level. Decrypting, any file may be Strong.
 [[nodiscard]] const CSecretString& PasswordToCheck(const CBinaryBatchJob& job);
+
+// The notice that ends an encryption with wipe that would wipe files of the program itself: a file
+// chosen in `programFolder` (the folder the program runs from), or a folder batch over that
+// folder or, with subfolders, over a folder that holds it. nullopt when the job may run.
+[[nodiscard]] std::optional<std::string> ProgramFilesNotice(const CBinaryBatchJob& job,
+                                                            const std::string& programFolder);
 
 // A password shorter than 2 characters (bytes) ends the command: the notice to show then (empty
 // for the commands that end silently), or nullopt for a password the command can use.

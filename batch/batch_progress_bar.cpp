@@ -31,6 +31,9 @@ CBatchProgressBar::CBatchProgressBar(CBatchProgress& progress, QWidget* pParent)
     m_pBytes->setMaximumWidth(120);
     m_pStop->setObjectName(QStringLiteral("batchStop"));
     m_pStop->setToolTip(tr("Ends the batch after the file in hand (Esc)"));
+    // A click leaves the focus where it was: when the button is disabled or goes, the focus would
+    // move on to the next widget, which may be another document's window, and bring it to front.
+    m_pStop->setFocusPolicy(Qt::NoFocus);
     auto* pLayout = new QHBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->addWidget(m_pFiles);

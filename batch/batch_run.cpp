@@ -15,7 +15,9 @@
 
 CBatchRun* CBatchRun::s_pRunning = nullptr;
 
-CBatchRun::CBatchRun(IBatchHost& host, CBatchProgress& progress) : m_progress(progress)
+CBatchRun::CBatchRun(IBatchHost& host, CBatchProgress& progress)
+    : m_progress(progress),
+      m_pFocus(host.MainWindow() != nullptr ? host.MainWindow()->focusWidget() : nullptr)
 {
     s_pRunning = this;
     QStatusBar* pStatusBar = host.StatusBar();
@@ -34,6 +36,8 @@ CBatchRun::~CBatchRun()
     m_pGuard.reset();
     delete m_pBar.data();
     s_pRunning = nullptr;
+    if (m_pFocus && m_pFocus->isVisible())
+        m_pFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void CBatchRun::RunOnWorker(const std::function<void()>& work)

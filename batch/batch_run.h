@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,9 @@ public:
 private:
     CBatchProgress& m_progress;
     QPointer<CBatchProgressBar> m_pBar;
+    // Where the focus was when the batch began; it goes back there at the end, so the document
+    // window in front stays in front.
+    QPointer<QWidget> m_pFocus;
     std::unique_ptr<CBatchInputGuard> m_pGuard;
 
     static CBatchRun* s_pRunning;

@@ -13,6 +13,13 @@ inline constexpr const char* kGroupEncodeCompleteNotice =
     "Encryption complete.    Process does not remove original source files.    Using Explorer, "
     "you should manually delete or store files now.";
 
+// Encrypting with wipe over the program's own folder, which would destroy the program: the
+// folder goes between the two parts.
+inline constexpr const char* kProgramFilesNotice1 =
+    "\r\nThe selection holds the files of Scrivel itself, in\r\n";
+inline constexpr const char* kProgramFilesNotice2 =
+    "\r\nScrivel does not encrypt and wipe its own files.    Nothing was encrypted.";
+
 // Titles of the folder browser.
 inline constexpr const char* kChooseEncryptFolderTitle =
     "Select a folder in which Scrivel can begin its encryption. ";

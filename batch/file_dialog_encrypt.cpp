@@ -1,7 +1,15 @@
 #include "file_dialog_encrypt.h"
 
+#include "file_dialog_columns.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QShowEvent>
 
 namespace
@@ -39,6 +47,8 @@ CFileDialogEncrypt::CFileDialogEncrypt(int nMode, bool bOpenFileDialog,
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setObjectName(QStringLiteral("fileDialogEncrypt"));
+    FitFileDialogColumns(*this);
+    TrackTypedNames();
     // An open dialog takes existing files as they are named: the default extension, added to
     // every name without one, would make a file such as README impossible to choose.
     if (!bOpenFileDialog && !defaultExtension.isEmpty())
@@ -111,6 +121,99 @@ QStringList CFileDialogEncrypt::FilterLabels() const
             labels.append(pCombo->itemText(i));
     }
     return labels;
+}
+
+QStringList CFileDialogEncrypt::TypedPaths(const QString& typed, const QDir& folder)
+{
+    // One name as it is, or several, each in double quotes.
+    QStringList names;
+    if (!typed.contains(QLatin1Char('"')))
+        names.append(typed.trimmed());
+    else
+    {
+        const QStringList tokens = typed.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2)
+            names.append(tokens[i]);
+    }
+    QStringList paths;
+    for (const QString& name : names)
+    {
+        if (!name.isEmpty())
+            paths.append(QDir::cleanPath(folder.absoluteFilePath(name)));
+    }
+    return paths;
+}
+
+void CFileDialogEncrypt::accept()
+{
+    // The names typed into the name box are the user's choice. The dialog's own answer is the
+    // files its list highlights, which are only the typed names that the list shows (the filter
+    // hides the others, a subfolder's file is not in it), and its copy of them may even replace
+    // the typed names: the typed names are taken here, every one of them.
+    m_acceptedPaths.clear();
+    const QStringList typed =
+        m_strTyped.trimmed().isEmpty() ? QStringList() : TypedPaths(m_strTyped, directory());
+    if (typed.isEmpty() || fileMode() != QFileDialog::ExistingFiles)
+    {
+        QFileDialog::accept();
+        return;
+    }
+    if (typed.size() == 1 && QFileInfo(typed.front()).isDir())
+    {
+        setDirectory(typed.front());
+        if (auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            pEdit->clear();
+        m_strTyped.clear();
+        return;
+    }
+    for (const QString& path : typed)
+    {
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir())
+        {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1\nFile not found.\nPlease verify the correct file name "
+                                    "was given.")
+                                     .arg(info.fileName()));
+            return;
+        }
+    }
+    m_acceptedPaths = typed;
+    QDialog::accept();
+}
+
+void CFileDialogEncrypt::TrackTypedNames()
+{
+    auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* pList = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (pEdit == nullptr || pList == nullptr || pList->selectionModel() == nullptr)
+        return;
+    // The dialog copies the highlighted names into the name box whenever the highlight changes;
+    // those copies are not typed names. Its handler is put between two of ours, which tell when
+    // it runs.
+    QItemSelectionModel* pSelection = pList->selectionModel();
+    const char* const signal = SIGNAL(selectionChanged(QItemSelection, QItemSelection));
+    const char* const slot = SLOT(_q_selectionChanged());
+    const bool bMoved = disconnect(pSelection, signal, this, slot);
+    connect(pSelection, &QItemSelectionModel::selectionChanged, this,
+            [this] { m_bCopyingSelection = true; });
+    if (bMoved)
+        connect(pSelection, signal, this, slot);
+    connect(pSelection, &QItemSelectionModel::selectionChanged, this,
+            [this] { m_bCopyingSelection = false; });
+    connect(pEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text)
+            {
+                if (!m_bCopyingSelection)
+                    m_strTyped = text;
+            });
+    // Files the user picks in the list (either view) are the choice instead.
+    for (auto* pView : findChildren<QAbstractItemView*>())
+    {
+        if (pView->objectName() == QLatin1String("listView") ||
+            pView->objectName() == QLatin1String("treeView"))
+            connect(pView, &QAbstractItemView::pressed, this, [this] { m_strTyped.clear(); });
+    }
 }
 
 int CFileDialogEncrypt::DoModal()

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QComboBox;
+class QDir;
 class QFileSystemModel;
 
 // One entry of a file dialog's filter list: the label shown and the patterns it stands for,
@@ -46,22 +47,36 @@ public:
     // The filter labels as the list shows them.
     [[nodiscard]] QStringList FilterLabels() const;
     // The chosen files, full paths, in the order the dialog gives them.
-    [[nodiscard]] QStringList SelectedPaths() const { return selectedFiles(); }
+    [[nodiscard]] QStringList SelectedPaths() const
+    {
+        return m_acceptedPaths.isEmpty() ? selectedFiles() : m_acceptedPaths;
+    }
+    // The full paths of the names typed into the name box ("a.txt", or "\"a.txt\" \"b.txt\""),
+    // in `folder` unless absolute.
+    [[nodiscard]] static QStringList TypedPaths(const QString& typed, const QDir& folder);
 
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 
     int m_nMode;
 
+    // Takes every name in the name box (see the definition).
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* pEvent) override;
 
 private:
     void OnInitDialog();
+    // Keeps m_strTyped: the names the user typed, until files are picked in the list instead.
+    void TrackTypedNames();
     void ApplyFilter(int index);
     QFileSystemModel* FileModel() const;
     QComboBox* FileTypeCombo() const;
 
     bool m_bOpenFileDialog;
     std::vector<CFileFilter> m_filters;
+    QString m_strTyped;
+    QStringList m_acceptedPaths;
+    bool m_bCopyingSelection = false;
 };

@@ -1,13 +1,20 @@
 #include "folder_chooser.h"
 
 #include "bin_path_setting.h"
+#include "dialog_folders.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 QString ChooseFolder(QWidget* pOwner, const QString& title)
 {
-    const QString start = QString::fromStdString(CBinPathSetting::Load());
+    // The folder chosen last time, else the user's Documents or home folder: never the program's
+    // own folder, which is the working folder.
+    const QString start = QString::fromStdString(DialogStartFolder(
+        std::string(), CBinPathSetting::Load(),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
+        QDir::homePath().toStdString()));
     // (The browser was once withheld from systems older than version 4; every system here is
     // newer.)
     QFileDialog browser(pOwner, title);

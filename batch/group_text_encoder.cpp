@@ -29,7 +29,10 @@ CGroupTextEncoder::CResult CGroupTextEncoder::Run(const QStringList& paths,
     {
         run.ProcessEvents();
         if (progress.IsCancelled())
+        {
+            result.m_bStopped = true;
             break;
+        }
         progress.BeginFile(path.toStdString());
         const bool bWasOpen = m_host.FindOpenDocument(path) != nullptr;
         CScrivelDoc* pDoc = m_host.OpenDocument(path);

@@ -27,6 +27,7 @@ public:
     {
         bool m_bProcessed = false; // at least one document was encrypted and saved
         bool m_bAbandoned = false; // a text could not be encrypted (no memory): the command ends
+        bool m_bStopped = false;   // the user stopped the batch; later files were left alone
     };
 
     explicit CGroupTextEncoder(IBatchHost& host) : m_host(host) {}

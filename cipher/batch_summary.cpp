@@ -10,7 +10,7 @@ std::string CountLine(int32_t count, const char* verb)
 }
 } // namespace
 
-std::string EncryptionSummaryText(EBatchScope scope, int32_t count, bool wipe)
+std::string EncryptionSummaryText(EBatchScope scope, int32_t count, bool wipe, int32_t sourcesKept)
 {
     const bool folder = scope == EBatchScope::Folder;
     if (count == 0)
@@ -22,6 +22,12 @@ std::string EncryptionSummaryText(EBatchScope scope, int32_t count, bool wipe)
     }
     // The folder command's tails start with a line break of their own.
     std::string tail = folder ? "\r\n" : "";
+    if (wipe && sourcesKept > 0)
+    {
+        tail += sourcesKept == 1 ? std::string("1 source file was not destroyed")
+                                 : std::to_string(sourcesKept) + " source files were not destroyed";
+        return CountLine(count, "encrypted") + tail + ": see the notices.";
+    }
     tail += wipe ? "Encryption and source file destruction complete."
                  : "Process does not remove original source files.    Using Explorer, you "
                    "should manually delete or store files now.";

@@ -5,17 +5,23 @@
 #include "file_descriptor.h"
 #include "file_system.h"
 #include "key_cursor.h"
+#include "leftovers.h"
 #include "name_scrambler.h"
 #include "secure_buffer.h"
 #include "strong_pass.h"
+#include "trash.h"
+#include "wipe.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -48,6 +54,46 @@ std::string WipeFailedText(const std::string& path)
     return "\r\nCould not remove and wipe \r\n\r\n" + path;
 }
 
+std::string HardLinkedText(const std::string& path)
+{
+    return path + "\r\n\r\nfailed to encrypt.\r\nThe file has other names (hard links) that wiping "
+                  "would destroy too.    Nothing was done; encrypt it without wiping.";
+}
+
+std::string NotMovableText(const std::string& path)
+{
+    return path + "\r\n\r\nwas encrypted but not wiped: it may not be removed from its folder.    "
+                  "The source file is kept as it was.";
+}
+
+std::string WipeUnfinishedText(const std::string& path)
+{
+    return path + "\r\n\r\nwas encrypted and removed from its folder, but could not be wiped "
+                  "completely.    The next run in this folder finishes the wipe.";
+}
+
+std::string TrashedText(const std::string& output)
+{
+    return "The older file\r\n\r\n" + output +
+           "\r\n\r\nhad other contents and was moved to the Trash.";
+}
+
+std::string WrittenBesideText(const std::string& output, const std::string& beside)
+{
+    return output +
+           "\r\n\r\nwas kept: it has other contents and there is no Trash to move it "
+           "to.    The decrypted file was written as\r\n\r\n" +
+           beside;
+}
+
+std::string OwnNameText(const std::string& path, const std::string& beside)
+{
+    return path +
+           "\r\n\r\nstores its own name; it is kept, and the decrypted file was written "
+           "as\r\n\r\n" +
+           beside;
+}
+
 std::string WrongPasswordText(const std::string& path)
 {
     return path + "\r\n\r\nfailed to decrypt.";
@@ -75,6 +121,13 @@ std::string ZeroKeyNameText(const std::string& path)
 {
     return path + "\r\n\r\nfailed to encrypt.\r\nThis password cannot store the file's name.    "
                   "Rename the file or use another password.";
+}
+
+std::string NoFreeOutputNameText(const std::string& path)
+{
+    return path +
+           "\r\n\r\nfailed to encrypt.\r\nNo free name for its encrypted file could be found "
+           "in the output folder.";
 }
 
 std::string NoCamouflageNameText(const std::string& path)
@@ -181,10 +234,10 @@ void Decipher(std::string& text, CKeyCursor& cursor)
         c = static_cast<char>(static_cast<uint8_t>(c) ^ (cursor.Next() & 0xFF));
 }
 
-// True when `path` is an encrypted file whose stored name, deciphered with this password at
-// its own level, is `name` + `extension`: an earlier encryption of the same source.
-bool HoldsEncryptionOf(const std::string& path, const std::string& name,
-                       const std::string& extension, std::string_view password)
+// True when `path` is an encrypted file whose stored name, deciphered with this password at its
+// own level, is `name` + `extension`.
+bool HoldsStoredName(const std::string& path, const std::string& name, const std::string& extension,
+                     std::string_view password)
 {
     CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.IsOpen())
@@ -201,10 +254,75 @@ bool HoldsEncryptionOf(const std::string& path, const std::string& name,
     return storedName == name && storedExt == extension;
 }
 
+// The source's name parts with the folder the output goes into: the context's output folder,
+// else the source's own.
+CNameParts InOutputFolder(CNameParts parts, const CFileCipherContext& ctx)
+{
+    if (!ctx.m_strOutputFolder.empty())
+    {
+        parts.m_strFolder = ctx.m_strOutputFolder;
+        if (parts.m_strFolder.back() != '/')
+            parts.m_strFolder += '/';
+    }
+    return parts;
+}
+
+// Compares what a data pass writes with an existing file, from the end of its header on.
+class CComparingOutput : public IOutputFile
+{
+public:
+    explicit CComparingOutput(const CFileDescriptor& file) : m_file(file) {}
+    bool Open(const std::string&) override { return true; }
+    bool Write(const void* data, size_t size) override
+    {
+        m_buffer.resize(size);
+        if (m_file.ReadFully(m_buffer.data(), size, m_nOffset) != static_cast<ssize_t>(size) ||
+            std::memcmp(m_buffer.data(), data, size) != 0)
+            return false;
+        m_nOffset += static_cast<int64_t>(size);
+        return true;
+    }
+    bool ApplyStatus(const CFileStatus&) override { return true; }
+    bool Commit() override { return true; }
+    void Discard() override {}
+
+private:
+    const CFileDescriptor& m_file;
+    int64_t m_nOffset = static_cast<int64_t>(kVbnHeaderSize);
+    std::vector<uint8_t> m_buffer;
+};
+
+// True when `path` is already the encrypted file this source gives with this password and
+// level, byte for byte: an earlier run's encryption of this very source. Compared by content,
+// not by the stored name, which is cut short and may be another source's.
+bool HoldsEncryptionOf(const std::string& path, const uint8_t* header, size_t nameKeys,
+                       const CFileDescriptor& source, uint64_t sourceSize,
+                       std::string_view password, int32_t level, const CFileCipherContext& ctx)
+{
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    CFileStatus status;
+    if (!fd.IsOpen() || !GetFileStatusOfDescriptor(fd.Get(), path, status) ||
+        !S_ISREG(status.m_nMode) || status.m_nSize != kVbnHeaderSize + sourceSize)
+        return false;
+    uint8_t existing[kVbnHeaderSize];
+    if (fd.ReadFully(existing, sizeof existing, 0) != static_cast<ssize_t>(sizeof existing) ||
+        std::memcmp(existing, header, sizeof existing) != 0)
+        return false;
+    CComparingOutput compare(fd);
+    CKeyCursor cursor(password, level, nameKeys);
+    const CFileCipherContext quiet{ctx.m_ui, nullptr, {}};
+    CDataPass pass(source, compare, cursor, quiet);
+    const bool same =
+        pass.Run(sourceSize, kVbnHeaderSize) == EDataPass::Done && pass.BytesDone() == sourceSize;
+    // The real pass reads the source from its start.
+    return ::lseek(source.Get(), 0, SEEK_SET) == 0 && same;
+}
+
 // The camouflaged path for this source. When the scrambled name is taken by a file that is not
-// an encryption of this same source (camouflaged names are not unique: acg.txt and acs.txt
-// both scramble to 46F2^GKG), the next of scrambled + "~2", "~3", ... that is free or holds
-// this source's own earlier encryption is taken instead; every one still ends in ".vbn".
+// this source's own earlier encryption (camouflaged names are not unique: acg.txt and acs.txt
+// both scramble to 46F2^GKG, and names cut to the stored length may be equal too), the next of
+// scrambled + "~2", "~3", ... that is free or holds this source's own earlier encryption is
+// taken instead; every one still ends in ".vbn".
 enum class ECamouflage
 {
     Chosen,
@@ -212,8 +330,8 @@ enum class ECamouflage
     NoFreeName,
 };
 
-ECamouflage ChooseCamouflagedPath(const CNameParts& parts, const std::string& cutName,
-                                  const std::string& cutExt, std::string_view password,
+ECamouflage ChooseCamouflagedPath(const CNameParts& parts,
+                                  const std::function<bool(const std::string&)>& isOwn,
                                   std::string& result)
 {
     const std::string scrambled =
@@ -230,7 +348,7 @@ ECamouflage ChooseCamouflagedPath(const CNameParts& parts, const std::string& cu
             candidate += std::to_string(n);
         }
         candidate += ".vbn";
-        if (!FileExists(candidate) || HoldsEncryptionOf(candidate, cutName, cutExt, password))
+        if (!FileExists(candidate) || isOwn(candidate))
         {
             result = candidate;
             return ECamouflage::Chosen;
@@ -239,48 +357,62 @@ ECamouflage ChooseCamouflagedPath(const CNameParts& parts, const std::string& cu
     return ECamouflage::NoFreeName;
 }
 
-// Zeroes the whole source, syncs it, and removes it if it is still the file that was read.
-enum class EWipe
+// The plain output name in an output folder, where files of different folders may have the
+// same name: a .vbn already under it is replaced only when `isOwn` says it is this source's own
+// earlier encryption; otherwise the next of "NAME~2.vbn", "NAME~3.vbn", ... that is free or this
+// source's own is taken. False when none is.
+bool ChooseOutputFolderPath(const std::string& plainPath,
+                            const std::function<bool(const std::string&)>& isOwn,
+                            std::string& result)
 {
-    Done,
-    ZeroingFailed,
-    DeleteFailed,
-};
+    constexpr std::string_view kVbn = ".vbn";
+    const std::string stem = plainPath.substr(0, plainPath.size() - kVbn.size());
+    for (int n = 1; n <= kMaxCamouflageTries; ++n)
+    {
+        const std::string candidate =
+            n == 1 ? plainPath : stem + "~" + std::to_string(n) + std::string(kVbn);
+        if (!FileExists(candidate) || isOwn(candidate))
+        {
+            result = candidate;
+            return true;
+        }
+    }
+    return false;
+}
 
-EWipe WipeSource(const std::string& path, const CFileDescriptor& source, const CFileStatus& before,
-                 uint64_t enciphered)
+// Wipes the source of a complete encrypted file if it is still what was read, and tells what
+// was not done.
+EFileResult WipeAfterEncryption(const std::string& path, const CFileDescriptor& source,
+                                const CFileStatus& before, uint64_t enciphered,
+                                IUserInteraction& ui)
 {
     struct stat st = {};
-    if (::fstat(source.Get(), &st) != 0)
-        return EWipe::ZeroingFailed;
     // A source that changed while it was read is not what the .vbn holds: it is kept.
-    if (static_cast<uint64_t>(st.st_size) != enciphered ||
+    if (::fstat(source.Get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != enciphered ||
         st.st_mtim.tv_sec != before.m_lastWrite.tv_sec ||
         st.st_mtim.tv_nsec != before.m_lastWrite.tv_nsec)
-        return EWipe::ZeroingFailed;
-    static const uint8_t zeros[64 * 1024] = {};
-    const auto length = static_cast<uint64_t>(st.st_size);
-    for (uint64_t offset = 0; offset < length;)
     {
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof zeros, length - offset));
-        const ssize_t n = ::pwrite(source.Get(), zeros, chunk, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return EWipe::ZeroingFailed;
-        offset += static_cast<uint64_t>(n);
+        ui.ShowNotice(WipeFailedText(path));
+        return EFileResult::SourceKept;
     }
-    if (::fsync(source.Get()) != 0)
-        return EWipe::ZeroingFailed;
-    struct stat now
+    switch (WipeFile(path, source.Get()))
     {
-    };
-    if (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-        return EWipe::DeleteFailed;
-    if (!DeleteFile(path))
-        return EWipe::DeleteFailed;
-    SyncFolder(FolderOf(path));
-    return EWipe::Done;
+    case EWipe::Done:
+        return EFileResult::Done;
+    case EWipe::Linked:
+        ui.ShowNotice(HardLinkedText(path));
+        return EFileResult::SourceKept;
+    case EWipe::NotMovable:
+        ui.ShowNotice(NotMovableText(path));
+        return EFileResult::SourceKept;
+    case EWipe::Moved:
+        ui.ShowNotice(WipeUnfinishedText(path));
+        return EFileResult::SourceKept;
+    case EWipe::Failed:
+        break;
+    }
+    ui.ShowNotice(WipeFailedText(path));
+    return EFileResult::SourceKept;
 }
 
 void WriteLevel(uint8_t* out, int32_t level)
@@ -288,24 +420,6 @@ void WriteLevel(uint8_t* out, int32_t level)
     const auto v = static_cast<uint32_t>(level);
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-// Wipes the source of a complete encrypted file and tells what failed; false when the source
-// is still there.
-bool WipeAfterEncryption(const std::string& path, const CFileDescriptor& source,
-                         const CFileStatus& opened, uint64_t bytes, IUserInteraction& ui)
-{
-    switch (WipeSource(path, source, opened, bytes))
-    {
-    case EWipe::Done:
-        return true;
-    case EWipe::ZeroingFailed:
-        ui.ShowNotice(WipeFailedText(path));
-        return true;
-    case EWipe::DeleteFailed:
-        ui.ShowNotice(WriteFailedText(path));
-        return false;
-    }
-    return false;
 }
 
 // --- the Strong level ----------------------------------------------------------------------
@@ -362,9 +476,9 @@ strong::CKeys& KeysFor(const CFileCipherContext& ctx, std::string_view password,
     return *local;
 }
 
-bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
-                       const CFileStatus& opened, bool camouflage, bool wipe,
-                       std::string_view password, const CFileCipherContext& ctx)
+EFileResult EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
+                              const CFileStatus& opened, bool camouflage, bool wipe,
+                              std::string_view password, const CFileCipherContext& ctx)
 {
     IUserInteraction& ui = ctx.m_ui;
     const CNameParts parts = SplitPath(path);
@@ -379,13 +493,23 @@ bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
     {
         SecureZero(record.data(), record.size());
         ui.ShowNotice(UnstorableNameText(path));
-        return false;
+        return EFileResult::Failed;
     }
-    std::string outputPath = PlainEncryptedPath(parts);
-    if (camouflage && !ChooseRandomPath(parts.m_strFolder, outputPath))
+    const CNameParts outputParts = InOutputFolder(parts, ctx);
+    std::string outputPath = PlainEncryptedPath(outputParts);
+    if (camouflage && !ChooseRandomPath(outputParts.m_strFolder, outputPath))
     {
         ui.ShowNotice(NoCamouflageNameText(path));
-        return false;
+        return EFileResult::Failed;
+    }
+    // A Strong file is never the same bytes twice: in an output folder an existing .vbn may be
+    // another source's, and is never replaced.
+    if (!camouflage && !ctx.m_strOutputFolder.empty() &&
+        !ChooseOutputFolderPath(
+            outputPath, [](const std::string&) { return false; }, outputPath))
+    {
+        ui.ShowNotice(NoFreeOutputNameText(path));
+        return EFileResult::Failed;
     }
 
     std::unique_ptr<strong::CKeys> localKeys;
@@ -396,7 +520,7 @@ bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
     {
         SecureZero(record.data(), record.size());
         ui.ShowMessage(kMemoryShortageText);
-        return false;
+        return EFileResult::Failed;
     }
     uint8_t front[kStrongFront];
     const auto head = header.Serialize();
@@ -410,7 +534,7 @@ bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(path));
-        return false;
+        return EFileResult::Failed;
     }
     CStrongPass pass(source, 0, *output, header, key, ctx);
     const strong::EStatus status = pass.Seal(opened.m_nSize);
@@ -419,16 +543,18 @@ bool EncryptStrongFile(const std::string& path, const CFileDescriptor& source,
         output->Discard();
         if (status == strong::EStatus::NoMemory)
             ui.ShowMessage(kMemoryShortageText);
-        return false;
+        return EFileResult::Failed;
     }
     if (status != strong::EStatus::Ok || !output->ApplyStatus(PrivateStatus(opened)) ||
         !output->Commit())
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(path));
-        return false;
+        return EFileResult::Failed;
     }
-    return !wipe || WipeAfterEncryption(path, source, opened, pass.PlainBytes(), ui);
+    if (!wipe)
+        return EFileResult::Done;
+    return WipeAfterEncryption(path, source, opened, pass.PlainBytes(), ui);
 }
 
 // Refuses to replace a file that is newer than the encrypted one or read-only.
@@ -448,6 +574,58 @@ bool MayReplace(const std::string& outputPath, const CFileStatus& encrypted, IUs
         ui.ShowNotice(ReadOnlyOutputText(outputPath));
         return false;
     }
+    return true;
+}
+
+// A free name beside `path`: "name (2).ext", "name (3).ext", ...
+std::string FreeNameBeside(const std::string& path)
+{
+    const CNameParts parts = SplitPath(path);
+    for (int n = 2;; ++n)
+    {
+        std::string candidate = parts.m_strFolder + parts.m_strBase + " (" + std::to_string(n) +
+                                ")" + parts.m_strExtension;
+        if (!FileExists(candidate))
+            return candidate;
+    }
+}
+
+// True when the file at `path` is the encrypted file being read (its own stored name, or
+// another name of it).
+bool IsSameFile(const std::string& path, const CFileStatus& encrypted)
+{
+    CFileStatus existing;
+    return GetFileStatus(path, existing) && existing.m_nDevice == encrypted.m_nDevice &&
+           existing.m_nInode == encrypted.m_nInode;
+}
+
+// Puts a complete decrypted output in place. A file already there with other contents goes to
+// the Trash first (or, with no Trash, stays and the output gets a free name beside it); one with
+// the same contents is replaced silently; the encrypted file itself is never replaced.
+bool CommitDecrypted(IOutputFile& output, const std::string& path, const std::string& outputPath,
+                     const CFileStatus& encrypted, IUserInteraction& ui)
+{
+    if (IsSameFile(outputPath, encrypted))
+    {
+        const std::string beside = FreeNameBeside(outputPath);
+        if (!output.CommitAsNew(beside))
+            return false;
+        ui.ShowNotice(OwnNameText(path, beside));
+        return true;
+    }
+    if (!FileExists(outputPath) || output.HoldsSameBytesAs(outputPath))
+        return output.Commit();
+    if (MoveToTrash(outputPath))
+    {
+        if (!output.Commit())
+            return false;
+        ui.ShowNotice(TrashedText(outputPath));
+        return true;
+    }
+    const std::string beside = FreeNameBeside(outputPath);
+    if (!output.CommitAsNew(beside))
+        return false;
+    ui.ShowNotice(WrittenBesideText(outputPath, beside));
     return true;
 }
 
@@ -512,8 +690,8 @@ bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
         ui.ShowNotice(DamagedNameText(path));
         return false;
     }
-    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
-    if (!MayReplace(outputPath, status, ui))
+    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
+    if (!IsSameFile(outputPath, status) && !MayReplace(outputPath, status, ui))
         return false;
 
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
@@ -548,7 +726,8 @@ bool DecryptStrongFile(const std::string& path, const CFileDescriptor& source,
         ui.ShowNotice(StrongTamperedText(path));
         return false;
     }
-    if (!output->ApplyStatus(PrivateStatus(status)) || !output->Commit())
+    if (!output->ApplyStatus(PrivateStatus(status)) ||
+        !CommitDecrypted(*output, path, outputPath, status, ui))
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(outputPath));
@@ -590,20 +769,33 @@ std::string PlainEncryptedPath(const CNameParts& parts)
 bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, bool wipe,
                        std::string_view password, const CFileCipherContext& ctx)
 {
+    return EncryptAndWipeBinaryFile(path, level, camouflage, wipe, password, ctx) !=
+           EFileResult::Failed;
+}
+
+EFileResult EncryptAndWipeBinaryFile(const std::string& path, int32_t level, bool camouflage,
+                                     bool wipe, std::string_view password,
+                                     const CFileCipherContext& ctx)
+{
     CWaitCursor waitCursor(ctx.m_ui);
     IUserInteraction& ui = ctx.m_ui;
+    // What a killed run left in this folder (and in the output folder) is finished before
+    // anything new is written there.
+    FinishLeftoversOnce(FolderOf(path));
+    if (!ctx.m_strOutputFolder.empty())
+        FinishLeftoversOnce(ctx.m_strOutputFolder);
 
     CFileStatus status;
     if (!GetFileStatus(path, status) || status.m_bHidden || status.m_bSystem)
     {
         ui.ShowNotice(MissingOrHiddenText(path));
-        return false;
+        return EFileResult::Failed;
     }
     // The attribute is tested, not only the open: root may open a read-only file for writing.
     if (status.m_bDirectory || (wipe && status.m_bReadOnly))
     {
         ui.ShowNotice(CannotOpenText(path));
-        return false;
+        return EFileResult::Failed;
     }
     CFileDescriptor source(
         ::open(path.c_str(), (wipe ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC));
@@ -613,7 +805,13 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         opened.m_nDevice != status.m_nDevice)
     {
         ui.ShowNotice(CannotOpenText(path));
-        return false;
+        return EFileResult::Failed;
+    }
+    // Zeroing the file would zero its other names too.
+    if (wipe && opened.m_nLinks > 1)
+    {
+        ui.ShowNotice(HardLinkedText(path));
+        return EFileResult::Failed;
     }
 
     if (level == kStrongLevel)
@@ -625,7 +823,7 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
     if (!IsStorableName(cutName, cutExt))
     {
         ui.ShowNotice(UnstorableNameText(path));
-        return false;
+        return EFileResult::Failed;
     }
 
     uint8_t header[kVbnHeaderSize] = {};
@@ -644,22 +842,44 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
     if (!encipherInto(cutName, header + 4) || !encipherInto(cutExt, header + 4 + kVbnNameField))
     {
         ui.ShowNotice(ZeroKeyNameText(path));
-        return false;
+        return EFileResult::Failed;
     }
 
-    std::string outputPath = PlainEncryptedPath(parts);
+    const CNameParts outputParts = InOutputFolder(parts, ctx);
+    std::string outputPath = PlainEncryptedPath(outputParts);
+    const size_t nameKeys = cutName.size() + cutExt.size();
+    // A whole stored name names this source in its own folder: its earlier encryption is
+    // replaced, whatever it held. A name cut to the fields' length may be another source's, and
+    // so may any name in an output folder, which takes files of many folders: only the same bytes
+    // make it this one's.
+    const bool nameWhole =
+        cutName.size() == parts.m_strBase.size() && cutExt.size() == parts.m_strExtension.size();
+    const bool nameIsSource = nameWhole && ctx.m_strOutputFolder.empty();
+    auto isOwn = [&](const std::string& candidate)
+    {
+        if (nameIsSource)
+            return HoldsStoredName(candidate, cutName, cutExt, password);
+        return HoldsEncryptionOf(candidate, header, nameKeys, source, opened.m_nSize, password,
+                                 level, ctx);
+    };
+    if (!camouflage && !ctx.m_strOutputFolder.empty() &&
+        !ChooseOutputFolderPath(outputPath, isOwn, outputPath))
+    {
+        ui.ShowNotice(NoFreeOutputNameText(path));
+        return EFileResult::Failed;
+    }
     if (camouflage)
     {
-        switch (ChooseCamouflagedPath(parts, cutName, cutExt, password, outputPath))
+        switch (ChooseCamouflagedPath(outputParts, isOwn, outputPath))
         {
         case ECamouflage::Chosen:
             break;
         case ECamouflage::NotAName:
             ui.ShowNotice(UnstorableNameText(path));
-            return false;
+            return EFileResult::Failed;
         case ECamouflage::NoFreeName:
             ui.ShowNotice(NoCamouflageNameText(path));
-            return false;
+            return EFileResult::Failed;
         }
     }
 
@@ -668,14 +888,14 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
     {
         // Said, not silent: from the command line a silent failure would leave no trace.
         ui.ShowNotice(WriteFailedText(path));
-        return false;
+        return EFileResult::Failed;
     }
 
     if (!output->Write(header, sizeof header))
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(path));
-        return false;
+        return EFileResult::Failed;
     }
     CDataPass dataPass(source, *output, cursor, ctx);
     const EDataPass pass = dataPass.Run(opened.m_nSize, kVbnHeaderSize);
@@ -684,16 +904,18 @@ bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage, 
         output->Discard();
         if (pass == EDataPass::NoMemory)
             ui.ShowMessage(kMemoryShortageText);
-        return false;
+        return EFileResult::Failed;
     }
     // The output carries the source's status from before anything was read or wiped.
     if (pass != EDataPass::Done || !output->ApplyStatus(opened) || !output->Commit())
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(path));
-        return false;
+        return EFileResult::Failed;
     }
-    return !wipe || WipeAfterEncryption(path, source, opened, dataPass.BytesDone(), ui);
+    if (!wipe)
+        return EFileResult::Done;
+    return WipeAfterEncryption(path, source, opened, dataPass.BytesDone(), ui);
 }
 
 bool DecryptBinaryFile(const std::string& path, std::string_view password,
@@ -701,6 +923,9 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
 {
     CWaitCursor waitCursor(ctx.m_ui);
     IUserInteraction& ui = ctx.m_ui;
+    FinishLeftoversOnce(FolderOf(path));
+    if (!ctx.m_strOutputFolder.empty())
+        FinishLeftoversOnce(ctx.m_strOutputFolder);
 
     CFileDescriptor source(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     CFileStatus status;
@@ -752,8 +977,8 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         return false;
     }
 
-    const std::string outputPath = SplitPath(path).m_strFolder + fileName;
-    if (!MayReplace(outputPath, status, ui))
+    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
+    if (!IsSameFile(outputPath, status) && !MayReplace(outputPath, status, ui))
         return false;
 
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
@@ -785,7 +1010,8 @@ bool DecryptBinaryFile(const std::string& path, std::string_view password,
         break;
     }
     // Decrypted data is its owner's alone, at every level; a read-only file stays read-only.
-    if (!output->ApplyStatus(OwnerOnlyStatus(status)) || !output->Commit())
+    if (!output->ApplyStatus(OwnerOnlyStatus(status)) ||
+        !CommitDecrypted(*output, path, outputPath, status, ui))
     {
         output->Discard();
         ui.ShowNotice(WriteFailedText(outputPath));

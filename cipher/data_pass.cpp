@@ -2,6 +2,9 @@
 
 #include "secure_buffer.h"
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -10,22 +13,51 @@
 #include <new>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 static_assert(CDataPass::kBlockSize % 2 == 0, "a pair must never straddle two blocks");
 
 namespace
 {
-// Blocks that hold plain data: in locked memory, wiped when freed.
+// The locked memory a thread's blocks used last, kept for its next file: taking and giving back
+// locked memory (an mmap, mprotect and mlock each time) would otherwise cost each file of a
+// folder of small files more than its own data does. It is kept zeroed as far as it was used,
+// and wiped whole when the thread ends.
+thread_local CLockedBuffer t_spare;
+
+// Blocks that hold plain data: in locked memory, zeroed when the pass ends as far as they were
+// filled (a small file fills a few KiB of a block, and zeroing all of it would cost each file of
+// a folder far more than its own data does), and then kept for the thread's next file.
 class CBlocks
 {
 public:
-    CBlocks(size_t count, size_t size) : m_data(count * size), m_nSize(size) {}
+    CBlocks(size_t count, size_t size) : m_nSize(size), m_filled(count, 0)
+    {
+        if (t_spare && t_spare.size() >= count * size)
+            m_data = std::move(t_spare);
+        else
+            m_data = CLockedBuffer(count * size);
+    }
+    ~CBlocks()
+    {
+        if (!m_data)
+            return;
+        for (size_t i = 0; i < m_filled.size(); ++i)
+            sodium_memzero(Block(i), m_filled[i]);
+        if (!t_spare || t_spare.size() <= m_data.size())
+            t_spare = std::move(m_data);
+    }
+    CBlocks(const CBlocks&) = delete;
+    CBlocks& operator=(const CBlocks&) = delete;
     explicit operator bool() const { return static_cast<bool>(m_data); }
     uint8_t* Block(size_t i) const { return m_data.data() + i * m_nSize; }
+    // After up to `bytes` were read into block `i`.
+    void Filled(size_t i, size_t bytes) { m_filled[i] = std::max(m_filled[i], bytes); }
 
 private:
     CLockedBuffer m_data;
     size_t m_nSize;
+    std::vector<size_t> m_filled;
 };
 
 } // namespace
@@ -99,7 +131,10 @@ EDataPass CDataPass::RunSerial(uint64_t total)
     uint64_t done = 0;
     for (;;)
     {
-        const ssize_t n = m_source.ReadFully(block, NextBlockSize());
+        const size_t size = NextBlockSize();
+        const ssize_t n = m_source.ReadFully(block, size);
+        // A read that failed may have filled part of the block.
+        blocks.Filled(0, n < 0 ? size : static_cast<size_t>(n));
         if (n < 0)
             return EDataPass::ReadFailed;
         if (n == 0)
@@ -178,6 +213,9 @@ EDataPass CDataPass::RunThreaded(uint64_t total)
     CBlocks blocks(2, kBlockSize);
     if (!blocks)
         return EDataPass::NoMemory;
+    // A file worth two threads fills both blocks.
+    blocks.Filled(0, kBlockSize);
+    blocks.Filled(1, kBlockSize);
     const off_t start = ::lseek(m_source.Get(), 0, SEEK_CUR);
     if (start < 0)
         return EDataPass::ReadFailed;

@@ -13,6 +13,8 @@ public:
     [[nodiscard]] bool ApplyStatus(const CFileStatus& status) override;
     [[nodiscard]] bool Commit() override;
     void Discard() override;
+    [[nodiscard]] bool HoldsSameBytesAs(const std::string& path) override;
+    [[nodiscard]] bool CommitAsNew(const std::string& target) override;
 
 private:
     CAtomicFile m_file;

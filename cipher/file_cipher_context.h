@@ -3,6 +3,8 @@
 #include "output_file.h"
 #include "user_interaction.h"
 
+#include <string>
+
 namespace strong
 {
 class CKeys;
@@ -24,4 +26,6 @@ struct CFileCipherContext
     // Windows-1252 form, or more than 12 characters). Their files are then refused as with a
     // wrong password, never deciphered into a name and bytes that were never stored.
     bool m_bLegacyPassword = true;
+    // The folder the encrypted or decrypted files are written into. Empty: beside each source.
+    std::string m_strOutputFolder{};
 };

@@ -15,6 +15,7 @@ struct CSelectionCounts
     int32_t m_nAttempted = 0;
     int32_t m_nSucceeded = 0;
     bool m_bStopped = false;
+    int32_t m_nSourcesKept = 0; // encrypted, but the source asked to be wiped was not
 };
 
 CSelectionCounts EncryptFileSelection(const std::vector<std::string>& paths, int32_t level,

@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "binary_cipher.h"
 #include "file_system.h"
+#include "leftovers.h"
 
 #include <functional>
 #include <set>
@@ -13,7 +14,7 @@ namespace
 class CFolderWalk
 {
 public:
-    using FileAction = std::function<bool(const std::string& path)>;
+    using FileAction = std::function<EFileResult(const std::string& path)>;
 
     CFolderWalk(bool wantEncrypted, bool includeSubfolders, const CFileCipherContext& ctx,
                 FileAction action)
@@ -21,6 +22,10 @@ public:
           m_action(std::move(action))
     {
     }
+
+    // What killed runs left in each folder walked is finished first (never by a walk that only
+    // counts).
+    void FinishLeftoversOnTheWay() { m_bFinishLeftovers = true; }
 
     void Walk(const std::string& folder)
     {
@@ -30,6 +35,8 @@ public:
         // A folder reached twice (a bind mount of its own parent, say) is walked once.
         if (!m_visited.insert({search.Device(), search.Inode()}).second)
             return;
+        if (m_bFinishLeftovers)
+            FinishLeftovers(folder);
         CDirectoryEntry entry;
         while (!m_counts.m_bStopped && search.Next(entry))
         {
@@ -51,8 +58,11 @@ public:
             if (m_ctx.m_pProgress != nullptr)
                 m_ctx.m_pProgress->BeginFile(entry.m_strPath);
             ++m_counts.m_nAttempted;
-            if (m_action(entry.m_strPath))
+            const EFileResult result = m_action(entry.m_strPath);
+            if (result != EFileResult::Failed)
                 ++m_counts.m_nSucceeded;
+            if (result == EFileResult::SourceKept)
+                ++m_counts.m_nSourcesKept;
             // A stop during the file ends the walk after it.
             if (m_ctx.m_pProgress != nullptr && m_ctx.m_pProgress->IsCancelled())
                 m_counts.m_bStopped = true;
@@ -64,6 +74,7 @@ public:
 private:
     bool m_bWantEncrypted;
     bool m_bSubfolders;
+    bool m_bFinishLeftovers = false;
     const CFileCipherContext& m_ctx;
     FileAction m_action;
     std::set<std::pair<dev_t, ino_t>> m_visited;
@@ -93,9 +104,11 @@ int32_t EncryptFolderTree(const std::string& folder, int32_t level, bool camoufl
                           std::string_view password, bool includeSubfolders,
                           const CFileCipherContext& ctx, CWalkCounts* pCounts)
 {
-    CFolderWalk walk(false, includeSubfolders, ctx,
-                     [&](const std::string& path)
-                     { return EncryptBinaryFile(path, level, camouflage, wipe, password, ctx); });
+    CFolderWalk walk(
+        false, includeSubfolders, ctx,
+        [&](const std::string& path)
+        { return EncryptAndWipeBinaryFile(path, level, camouflage, wipe, password, ctx); });
+    walk.FinishLeftoversOnTheWay();
     walk.Walk(folder);
     return Finish(walk, pCounts);
 }
@@ -105,8 +118,11 @@ int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           CWalkCounts* pCounts)
 {
     CFolderWalk walk(true, includeSubfolders, ctx,
-                     [&](const std::string& path)
-                     { return DecryptBinaryFile(path, password, ctx); });
+                     [&](const std::string& path) {
+                         return DecryptBinaryFile(path, password, ctx) ? EFileResult::Done
+                                                                       : EFileResult::Failed;
+                     });
+    walk.FinishLeftoversOnTheWay();
     walk.Walk(folder);
     return Finish(walk, pCounts);
 }
@@ -115,7 +131,8 @@ int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool
 {
     CSilentInteraction silent;
     const CFileCipherContext ctx{silent, nullptr, {}};
-    CFolderWalk walk(wantEncrypted, includeSubfolders, ctx, [](const std::string&) { return true; });
+    CFolderWalk walk(wantEncrypted, includeSubfolders, ctx,
+                     [](const std::string&) { return EFileResult::Done; });
     walk.Walk(folder);
     return walk.Counts().m_nSucceeded;
 }

@@ -22,6 +22,19 @@ public:
     // Makes the output durable and puts it in place of the target.
     [[nodiscard]] virtual bool Commit() = 0;
     virtual void Discard() = 0;
+    // True when what was written so far equals the file at `path` byte for byte (never for a
+    // symbolic link). An output that cannot tell says false.
+    [[nodiscard]] virtual bool HoldsSameBytesAs(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+    // As Commit, under `target` instead, which must not exist yet.
+    [[nodiscard]] virtual bool CommitAsNew(const std::string& target)
+    {
+        (void)target;
+        return false;
+    }
 };
 
 using OutputFileMaker = std::function<std::unique_ptr<IOutputFile>()>;

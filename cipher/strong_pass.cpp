@@ -2,6 +2,8 @@
 
 #include "secure_buffer.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -43,35 +45,73 @@ public:
     }
 };
 
-// One thread's input and output block, zeroed when freed (either may hold plain data) as far as
-// they were written: a small file touches a few KiB of the blocks' MiB, and zeroing the rest
-// would cost each file of a folder the page faults of the whole.
+namespace
+{
+// The blocks a thread used last, kept for its next file: a folder of small files would otherwise
+// take and give back a MiB of memory per file (for the locked block an mmap, mprotect and mlock
+// each time, and the page faults of the whole). They are kept zeroed as far as they were used.
+// The block for plain data is locked memory, wiped whole when the thread ends; the one for
+// sealed data is ordinary memory.
+struct CBlockCache
+{
+    CLockedBuffer m_plain;
+    std::unique_ptr<uint8_t[]> m_pSealed;
+    size_t m_nSealed = 0;
+};
+thread_local CBlockCache t_cache;
+
+// The larger of the sizes each block is asked for (sealing reads one byte past its plain block,
+// opening one byte past its sealed block), so that one block serves both directions.
+constexpr size_t kPlainBlockSize = CStrongPass::kChunksPerBlock * strong::kChunkSize + 1;
+constexpr size_t kSealedBlockSize = CStrongPass::kChunksPerBlock * strong::kSealedChunkSize + 1;
+
+CLockedBuffer TakePlainBlock(size_t size)
+{
+    if (t_cache.m_plain && t_cache.m_plain.size() >= size)
+        return std::move(t_cache.m_plain);
+    return CLockedBuffer(std::max(size, kPlainBlockSize));
+}
+
+// `size` becomes the size of the block returned.
+std::unique_ptr<uint8_t[]> TakeSealedBlock(size_t& size)
+{
+    if (t_cache.m_pSealed && t_cache.m_nSealed >= size)
+    {
+        size = t_cache.m_nSealed;
+        return std::move(t_cache.m_pSealed);
+    }
+    size = std::max(size, kSealedBlockSize);
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
+} // namespace
+
+// One thread's input and output block. The one that holds plain data (the source when sealing,
+// the output when opening) is in locked memory. Both are zeroed when the pass ends as far as
+// they were written, and then kept for the thread's next file: a small file touches a few KiB of
+// the blocks' MiB, and zeroing the rest would cost each file of a folder the page faults of the
+// whole.
 struct CStrongPass::CBuffers
 {
-    // The block that holds plain data (the source when sealing, the output when opening) is in
-    // locked memory, wiped when freed.
-    CBuffers(size_t inSize, size_t outSize, bool bSeal) : m_nIn(inSize), m_nOut(outSize)
+    CBuffers(size_t inSize, size_t outSize, bool bSeal)
+        : m_plain(TakePlainBlock(bSeal ? inSize : outSize)), m_nSealed(bSeal ? outSize : inSize),
+          m_pSealed(TakeSealedBlock(m_nSealed)), m_nIn(inSize), m_nOut(outSize)
     {
-        if (bSeal)
-        {
-            m_locked = CLockedBuffer(inSize);
-            m_pOut.reset(new (std::nothrow) uint8_t[outSize]);
-        }
-        else
-        {
-            m_pIn.reset(new (std::nothrow) uint8_t[inSize]);
-            m_locked = CLockedBuffer(outSize);
-        }
-        m_pInData = bSeal ? m_locked.data() : m_pIn.get();
-        m_pOutData = bSeal ? m_pOut.get() : m_locked.data();
+        m_pInData = bSeal ? m_plain.data() : m_pSealed.get();
+        m_pOutData = bSeal ? m_pSealed.get() : m_plain.data();
     }
     ~CBuffers()
     {
-        // The locked block is wiped whole when it goes; the other one only as far as written.
-        if (m_pIn)
-            SecureZero(m_pIn.get(), m_nInUsed);
-        if (m_pOut)
-            SecureZero(m_pOut.get(), m_nOutUsed);
+        if (m_pInData != nullptr)
+            sodium_memzero(m_pInData, m_nInUsed);
+        if (m_pOutData != nullptr)
+            sodium_memzero(m_pOutData, m_nOutUsed);
+        if (m_plain)
+            t_cache.m_plain = std::move(m_plain);
+        if (m_pSealed)
+        {
+            t_cache.m_pSealed = std::move(m_pSealed);
+            t_cache.m_nSealed = m_nSealed;
+        }
     }
     CBuffers(const CBuffers&) = delete;
     CBuffers& operator=(const CBuffers&) = delete;
@@ -83,9 +123,9 @@ struct CStrongPass::CBuffers
         m_nOutUsed = std::max(m_nOutUsed, std::min(out, m_nOut));
     }
 
-    std::unique_ptr<uint8_t[]> m_pIn;
-    std::unique_ptr<uint8_t[]> m_pOut;
-    CLockedBuffer m_locked;
+    CLockedBuffer m_plain;
+    size_t m_nSealed; // the sealed block's size, which may be more than asked
+    std::unique_ptr<uint8_t[]> m_pSealed;
     uint8_t* m_pInData = nullptr;
     uint8_t* m_pOutData = nullptr;
     size_t m_nIn;

@@ -1,5 +1,7 @@
 #include "cli_command.h"
 
+#include "commands.h"
+
 #include <ostream>
 
 namespace
@@ -20,39 +22,75 @@ void PrintHelp(std::ostream& os)
           "Commands:\n";
     for (const CCliCommand& c : CliCommands())
         os << "  " << c.usage << "\n      " << c.summary << "\n";
+    os << "\nOptions of every command:\n"
+          "  --help, -h      prints the command's usage.\n"
+          "  --quiet, -q     no progress bar and no summary; errors are still shown.\n"
+          "  --              ends the options: every argument after it is a file name, even one\n"
+          "                  that starts with '-'.\n"
+          "  --output-dir DIR (encrypt, decrypt, decrypt-text) writes the results into DIR\n"
+          "                  instead of beside their sources.\n"
+          "scrivel-cli --version (or -V) prints the version.\n";
     os << "\nExit status: 0 all done, 1 some file failed (a wrong password at the strong level\n"
           "included; nothing is written for it), 2 usage error.\n";
+}
+
+bool IsQuietOption(const std::string& arg)
+{
+    return arg == "--quiet" || arg == "-q";
 }
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, CCliStreams& io)
 {
-    if (args.empty())
+    // --quiet may stand before the command too.
+    auto first = args.begin();
+    while (first != args.end() && IsQuietOption(*first))
+    {
+        io.quiet = true;
+        ++first;
+    }
+    if (first == args.end())
     {
         PrintHelp(io.err);
         return kExitUsage;
     }
-    const std::string& name = args.front();
+    const std::string& name = *first;
     if (name == "--help" || name == "-h" || name == "help")
     {
         PrintHelp(io.out);
         return kExitOk;
     }
+    if (name == "--version" || name == "-V")
+        return RunVersion({}, io);
     for (const CCliCommand& c : CliCommands())
     {
-        if (name == c.name)
+        if (name != c.name)
+            continue;
+        // The options every command takes are read here, up to "--": after it, "--help" and
+        // "-q" are file names.
+        std::vector<std::string> rest;
+        bool optionsEnded = false;
+        for (auto it = first + 1; it != args.end(); ++it)
         {
-            const std::vector<std::string> rest(args.begin() + 1, args.end());
-            for (const std::string& a : rest)
+            const std::string& a = *it;
+            if (!optionsEnded && (a == "--help" || a == "-h"))
             {
-                if (a == "--help" || a == "-h")
-                {
-                    io.out << "Usage: scrivel-cli " << c.usage << "\n" << c.summary << "\n";
-                    return kExitOk;
-                }
+                io.out << "Usage: scrivel-cli " << c.usage << "\n"
+                       << c.summary << "\n"
+                       << "Every command also takes --quiet (-q), and -- before file names that "
+                          "start with '-'.\n"
+                       << "Exit status: 0 all done, 1 some file failed, 2 usage error.\n";
+                return kExitOk;
             }
-            return c.run(rest, io);
+            if (!optionsEnded && IsQuietOption(a))
+            {
+                io.quiet = true;
+                continue;
+            }
+            optionsEnded = optionsEnded || a == "--";
+            rest.push_back(a);
         }
+        return c.run(rest, io);
     }
     io.err << "scrivel-cli: unknown command '" << name << "'\n";
     PrintHelp(io.err);

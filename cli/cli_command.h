@@ -18,6 +18,8 @@ struct CCliStreams
     std::ostream& err;
     bool inIsTerminal = false;
     bool errIsTerminal = false;
+    // --quiet: no progress bar and no summary; notices and errors are still written.
+    bool quiet = false;
 };
 
 struct CCliCommand

@@ -10,6 +10,7 @@ constexpr const char* kCommand = "decrypt";
 const CCliOption kOptions[] = {
     {"--password-file", true},
     {"--allow-costly-kdf", false},
+    {"--output-dir", true},
 };
 } // namespace
 
@@ -21,6 +22,9 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
         return ReportUsageError(io, kCommand, error);
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to decrypt");
+    const std::optional<std::string> outputDir = OutputDirArgument(parsed, error);
+    if (!outputDir)
+        return ReportUsageError(io, kCommand, error);
 
     // Any file may be Strong: the password is read in that form, the widest.
     CSecretString password;
@@ -28,6 +32,7 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
         return kExitUsage;
     CCliFileBatch batch(io);
     batch.AllowCostlyKdf(parsed.Has("--allow-costly-kdf"));
+    batch.SetOutputFolder(*outputDir);
     const CSecretString legacy = batch.PrepareDecryption(password);
     const CSelectionCounts counts =
         DecryptFileSelection(parsed.Positional(), legacy.str(), batch.Context());

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <ostream>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace
 {
@@ -19,8 +21,20 @@ const CCliOption kOptions[] = {
     {"--password-file", true},
     {"-o", true},
     {"--allow-costly-kdf", false},
+    {"--output-dir", true},
 };
 } // namespace
+
+// The plain text's name in `folder`: the document's name with ".vlt" replaced by ".txt", as
+// encrypt-text named the document after its text file.
+static std::string PlainTextPathIn(const std::string& folder, const std::string& documentPath)
+{
+    std::string name = documentPath.substr(documentPath.rfind('/') + 1);
+    constexpr std::string_view kVlt = ".vlt";
+    if (name.size() > kVlt.size() && name.ends_with(kVlt))
+        name.resize(name.size() - kVlt.size());
+    return folder + (folder.ends_with('/') ? "" : "/") + name + ".txt";
+}
 
 int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
 {
@@ -31,6 +45,11 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
     if (parsed.Positional().size() != 1)
         return ReportUsageError(io, kCommand, "give exactly one encrypted text document");
     const std::string& path = parsed.Positional().front();
+    const std::optional<std::string> outputDir = OutputDirArgument(parsed, error);
+    if (!outputDir)
+        return ReportUsageError(io, kCommand, error);
+    if (!outputDir->empty() && parsed.Has("-o"))
+        return ReportUsageError(io, kCommand, "give -o or --output-dir, not both");
 
     // The document is read and checked before the password is asked for.
     CCodeString record;
@@ -74,7 +93,21 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
     }
     text.str().pop_back(); // the terminator
 
-    if (const auto out = parsed.Value("-o"))
+    std::optional<std::string> out = parsed.Value("-o");
+    if (!outputDir->empty())
+    {
+        out = PlainTextPathIn(*outputDir, path);
+        // A name the user did not give is never written over.
+        struct stat existing
+        {
+        };
+        if (::lstat(out->c_str(), &existing) == 0)
+        {
+            PrintError(io, *out + ": exists; not replaced");
+            return kExitSomeFailed;
+        }
+    }
+    if (out)
     {
         CAtomicFile file;
         // Decrypted text is its owner's alone; a file it replaces is replaced, not loosened.

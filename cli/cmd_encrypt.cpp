@@ -8,10 +8,8 @@ namespace
 constexpr const char* kCommand = "encrypt";
 
 const CCliOption kOptions[] = {
-    {"--level", true},
-    {"--camouflage", false},
-    {"--wipe", false},
-    {"--password-file", true},
+    {"--level", true},         {"--camouflage", false}, {"--wipe", false},
+    {"--password-file", true}, {"--output-dir", true},
 };
 } // namespace
 
@@ -26,18 +24,24 @@ int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io)
         return ReportUsageError(io, kCommand, kLevelValues);
     if (parsed.Positional().empty())
         return ReportUsageError(io, kCommand, "no file to encrypt");
+    const std::optional<std::string> outputDir = OutputDirArgument(parsed, error);
+    if (!outputDir)
+        return ReportUsageError(io, kCommand, error);
 
     CSecretString password;
     if (!ReadCommandPassword(io, parsed, true, PasswordFormOf(*level), password))
         return kExitUsage;
     const bool wipe = parsed.Has("--wipe");
     CCliFileBatch batch(io);
+    batch.SetOutputFolder(*outputDir);
     if (*level == kStrongLevel)
         batch.ShareStrongKeys(password.str());
     const CSelectionCounts counts =
         EncryptFileSelection(parsed.Positional(), *level, parsed.Has("--camouflage"), wipe,
                              password.str(), batch.Context());
-    return batch.Finish(
-        EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded, wipe),
-        counts.m_nAttempted, counts.m_nSucceeded, counts.m_bStopped);
+    // A source that was to be wiped and was not counts as a failure in the exit status.
+    return batch.Finish(EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded, wipe,
+                                              counts.m_nSourcesKept),
+                        counts.m_nAttempted, counts.m_nSucceeded - counts.m_nSourcesKept,
+                        counts.m_bStopped);
 }

@@ -37,6 +37,8 @@ int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     const int32_t done =
         EncryptFolderTree(*folder, *level, parsed.Has("--camouflage"), wipe, password.str(),
                           parsed.Has("--subfolders"), batch.Context(), &counts);
-    return batch.Finish(EncryptionSummaryText(EBatchScope::Folder, done, wipe), counts.m_nAttempted,
-                        done, counts.m_bStopped);
+    // A source that was to be wiped and was not counts as a failure in the exit status.
+    return batch.Finish(
+        EncryptionSummaryText(EBatchScope::Folder, done, wipe, counts.m_nSourcesKept),
+        counts.m_nAttempted, done - counts.m_nSourcesKept, counts.m_bStopped);
 }

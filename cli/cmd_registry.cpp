@@ -13,8 +13,9 @@ namespace
 {
 constexpr const char* kCommand = "registry";
 
-// The remembered password is enciphered with a key every copy of the program has: it is shown
-// as hidden, never as its bytes.
+// Earlier versions kept the remembered password in this value, enciphered with a key every copy
+// of the program has, so a settings file they wrote may still hold it: it is shown as hidden,
+// never as its bytes. The editor itself keeps the password in the desktop's secret store.
 constexpr const char* kSettingsKey = "Software\\Orvanne\\Scrivel\\Settings";
 constexpr const char* kPasswordValue = "usr";
 
@@ -272,11 +273,16 @@ int RunRegistry(const std::vector<std::string>& args, CCliStreams& io)
         starts.emplace_back(root, path);
     }
 
-    // Looking must not create the settings file.
+    // Looking never writes the settings file nor creates anything, the file itself included.
+    const CRegReadOnlyScope readOnly;
     const std::filesystem::path file = RegistryDatabasePath();
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    const bool bMissing = !std::filesystem::exists(file, ec);
+    if (bMissing || (std::filesystem::is_regular_file(file, ec) &&
+                     std::filesystem::file_size(file, ec) == 0 && !ec))
     {
+        PrintNotice(io, "No settings stored yet: " + file.string() +
+                            (bMissing ? " does not exist." : " is empty."));
         if (!starts.front().second.empty())
         {
             PrintError(io, "no such key: " + parsed.Positional().front());

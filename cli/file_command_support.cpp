@@ -56,8 +56,21 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<std::string> OutputDirArgument(const CCliArgs& args, std::string& error)
+{
+    const auto folder = args.Value("--output-dir");
+    if (!folder)
+        return std::string();
+    if (folder->empty() || !IsFolder(*folder))
+    {
+        error = "--output-dir: not a folder: " + *folder;
+        return std::nullopt;
+    }
+    return folder;
+}
+
 CCliFileBatch::CCliFileBatch(CCliStreams& io)
-    : m_io(io), m_progress(io.err, io.errIsTerminal),
+    : m_io(io), m_progress(io.err, io.errIsTerminal && !io.quiet),
       m_ui(io, &m_progress), m_context{m_ui, &m_progress, {}}
 {
 }
@@ -84,6 +97,7 @@ int CCliFileBatch::Finish(const std::string& summary, int32_t attempted, int32_t
                           bool stopped)
 {
     m_progress.Clear();
-    m_io.out << UnixLineBreaks(summary) << "\n";
+    if (!m_io.quiet)
+        m_io.out << UnixLineBreaks(summary) << "\n";
     return (stopped || succeeded < attempted) ? kExitSomeFailed : kExitOk;
 }

@@ -37,6 +37,11 @@ std::optional<std::string> FolderArgument(const CCliArgs& args, std::string& err
 // True for a folder (a link to one counts: the user named it).
 bool IsFolder(const std::string& path);
 
+// The --output-dir option ({"--output-dir", true}) of the commands that write files: the folder
+// results go into, empty when absent (beside the sources); nullopt with the usage message when it
+// names no folder.
+std::optional<std::string> OutputDirArgument(const CCliArgs& args, std::string& error);
+
 // One batch of file work: its progress bar and notices on standard error, then its summary.
 class CCliFileBatch
 {
@@ -53,14 +58,17 @@ public:
     // Files asking for more than 4 times the usual key derivation are opened (else refused);
     // set before the keys are shared.
     void AllowCostlyKdf(bool allow) { m_bAllowCostlyKdf = allow; }
+    // Writes the batch's results into `folder` instead of beside their sources (empty: beside).
+    void SetOutputFolder(const std::string& folder) { m_context.m_strOutputFolder = folder; }
     // Sets a decrypting batch up from the Strong form of its password, which any file may need:
     // Strong files share keys made from it, and the result is the form handed to files of
     // Moderate and High (its Windows-1252 bytes). When no password of those levels can be this
     // one (no Windows-1252 form, or not 2 to 12 characters), their files are refused rather than
     // deciphered into garbage.
     [[nodiscard]] CSecretString PrepareDecryption(const CSecretString& strongForm);
-    // Clears the progress bar, prints `summary` on standard output ("\r\n" as "\n") and gives
-    // the exit code: 0 when every file handed on succeeded and nothing was stopped.
+    // Clears the progress bar, prints `summary` on standard output ("\r\n" as "\n") unless
+    // quiet, and gives the exit code: 0 when every file handed on succeeded and nothing was
+    // stopped.
     int Finish(const std::string& summary, int32_t attempted, int32_t succeeded, bool stopped);
 
 private:

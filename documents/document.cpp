@@ -56,9 +56,22 @@ std::string CDocument::Text() const
     return text;
 }
 
-void CDocument::SetText(const std::string& utf8)
+void CDocument::SetText(const std::string& utf8, ETextLayout eLayout)
 {
-    m_pText->setPlainText(QString::fromStdString(utf8));
+    SetText(QString::fromStdString(utf8), eLayout);
+}
+
+void CDocument::SetText(const QString& text, ETextLayout eLayout)
+{
+    const bool bLines = eLayout == ETextLayout::Lines;
+    if (bLines != m_bLineLayout)
+    {
+        // Emptied first, so that the new layout has nothing to lay out yet.
+        m_pText->clear();
+        m_pText->setDocumentLayout(bLines ? new QPlainTextDocumentLayout(m_pText) : nullptr);
+        m_bLineLayout = bLines;
+    }
+    m_pText->setPlainText(text);
 }
 
 uint64_t CDocument::TextLength() const

@@ -24,7 +24,15 @@ public:
     QTextDocument* TextDocument() const { return m_pText; }
     // The editor's text: UTF-8, "\n" between lines, exactly as typed.
     std::string Text() const;
-    void SetText(const std::string& utf8);
+    // How the text document is laid out for the views.
+    enum class ETextLayout
+    {
+        Lines, // the edit views' own line layout
+        None,  // none: text that no edit view shows (an encoded document's noise), which would
+               // otherwise be laid out whole as soon as it is set, being one long paragraph
+    };
+    void SetText(const std::string& utf8, ETextLayout eLayout = ETextLayout::Lines);
+    void SetText(const QString& text, ETextLayout eLayout);
     uint64_t TextLength() const;
 
     const QString& PathName() const { return m_strPathName; }
@@ -96,6 +104,7 @@ private:
     IUserInteraction& m_ui;
     IDocumentPrompts& m_prompts;
     QTextDocument* m_pText = nullptr;
+    bool m_bLineLayout = true;
     QString m_strPathName;
     QString m_strTitle;
     QList<QPointer<QObject>> m_views;

@@ -36,25 +36,6 @@ bool HasLineBreak(std::string_view bytes)
 {
     return bytes.find_first_of("\r\n") != std::string_view::npos;
 }
-
-void AppendUtf8(std::string& out, char32_t ch)
-{
-    if (ch < 0x80)
-    {
-        out += static_cast<char>(ch);
-    }
-    else if (ch < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
 } // namespace
 
 std::string MakeNoiseText(size_t count, int64_t seconds)
@@ -80,13 +61,12 @@ void HidePlainCharacters(std::string& noise, std::string_view plain)
     }
 }
 
-std::string NoiseDisplayText(std::string_view noise)
+std::u16string NoiseDisplayText(std::string_view noise)
 {
-    std::string utf8;
-    utf8.reserve(noise.size() * 3);
-    for (const char c : noise)
-        AppendUtf8(utf8, ShownCharacter(static_cast<unsigned char>(c)));
-    return utf8;
+    std::u16string shown(noise.size(), u'\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        shown[i] = ShownCharacter(static_cast<unsigned char>(noise[i]));
+    return shown;
 }
 
 CDecodedText DecodeDecryptedText(std::string_view bytes, const CPlainTextFormat& current)

@@ -15,6 +15,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+QString NoiseText(std::string_view noise)
+{
+    const std::u16string shown = NoiseDisplayText(noise);
+    return QString(reinterpret_cast<const QChar*>(shown.data()),
+                   static_cast<qsizetype>(shown.size()));
+}
+} // namespace
+
 CScrivelDoc::CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent)
     : CDocument(ui, prompts, parent)
 {
@@ -66,7 +76,7 @@ bool CScrivelDoc::OpenEncryptedDocument(const QString& path)
         return CheckOpenedFile(path, true);
     try
     {
-        ReplaceText(NoiseDisplayText(MakeNoiseText(m_codeString.GetCount(), m_clock())));
+        ReplaceText(NoiseText(MakeNoiseText(m_codeString.GetCount(), m_clock())));
     }
     catch (const std::bad_alloc&)
     {
@@ -176,10 +186,18 @@ void CScrivelDoc::OnFileSave()
 
 void CScrivelDoc::ReplaceText(const std::string& utf8)
 {
+    ReplaceText(QString::fromStdString(utf8));
+}
+
+void CScrivelDoc::ReplaceText(const QString& text)
+{
     const bool bModified = IsModified();
-    SetText(utf8);
+    emit TextReplacing();
+    // Views show the noise of an encoded document through a view of their own.
+    SetText(text, IsEncoded() ? ETextLayout::None : ETextLayout::Lines);
     TextDocument()->clearUndoRedoStacks();
     SetModifiedFlag(bModified);
+    emit TextReplaced();
 }
 
 bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level, strong::CKeys* keys)
@@ -213,7 +231,7 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level, stro
         std::string noise(buffer.str().data(), m_codeString.GetCount());
         HidePlainCharacters(noise, plain.str());
         m_format = format;
-        ReplaceText(NoiseDisplayText(noise));
+        ReplaceText(NoiseText(noise));
         return true;
     }
     catch (const std::bad_alloc&)

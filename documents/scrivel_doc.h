@@ -57,6 +57,12 @@ public:
     // A path names an encrypted text document when it contains ".vlt" anywhere (case-sensitive).
     static bool IsEncryptedName(const std::string& path);
 
+signals:
+    // Encrypt Text, Decrypt Text and opening replace the whole text: before, and after, which
+    // lets the views show noise or text as the document now is.
+    void TextReplacing();
+    void TextReplaced();
+
 private:
     [[nodiscard]] bool OpenEncryptedDocument(const QString& path);
     [[nodiscard]] bool SaveEncodedDocument(const QString& path);
@@ -64,6 +70,7 @@ private:
     [[nodiscard]] bool StoreCodeString(const QString& path);
     // Replaces the views' text without touching the modified flag; no undo leads back.
     void ReplaceText(const std::string& utf8);
+    void ReplaceText(const QString& text);
     // The open checks made once the file has been read as text: false refuses the file.
     [[nodiscard]] bool CheckOpenedFile(const QString& path, bool bFrameworkOpenOk);
 

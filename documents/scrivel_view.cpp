@@ -2,26 +2,42 @@
 
 #include "document.h"
 #include "find_dialog.h"
+#include "noise_view.h"
 #include "scrivel_doc.h"
 #include "text_commands.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QUrl>
+#include <QPlainTextDocumentLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QUrl>
 
 CScrivelView::CScrivelView(CDocument* pDocument, QWidget* parent)
-    : QPlainTextEdit(parent), m_pDocument(pDocument)
+    : QPlainTextEdit(parent), m_pDocument(pDocument), m_pBlank(new QTextDocument(this))
 {
-    setDocument(pDocument->TextDocument());
     // No horizontal scroll bar and no automatic horizontal scrolling: lines wrap at the edge.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    m_pBlank->setDocumentLayout(new QPlainTextDocumentLayout(m_pBlank));
+    if (auto* pDoc = qobject_cast<CScrivelDoc*>(pDocument))
+    {
+        connect(pDoc, &CScrivelDoc::TextReplacing, this, &CScrivelView::DetachText);
+        connect(pDoc, &CScrivelDoc::TextReplaced, this, &CScrivelView::ShowDocument);
+    }
+    // Noise deleted by a program (never by typing: the noise view takes no edits) is gone from
+    // the screen too.
+    connect(pDocument->TextDocument(), &QTextDocument::contentsChanged, this,
+            [this]
+            {
+                if (m_bNoise)
+                    ShowDocument();
+            });
+    ShowDocument();
     pDocument->AddView(this);
 }
 
@@ -32,9 +48,57 @@ CScrivelView::~CScrivelView()
     m_pDocument->RemoveView(this);
 }
 
+void CScrivelView::DetachText()
+{
+    m_bNoise = false;
+    setDocument(m_pBlank);
+}
+
+void CScrivelView::ShowDocument()
+{
+    auto* pDoc = qobject_cast<CScrivelDoc*>(m_pDocument);
+    m_bNoise = pDoc != nullptr && pDoc->IsEncoded();
+    if (!m_bNoise)
+    {
+        if (m_pNoiseView)
+        {
+            setFocusProxy(nullptr);
+            m_pNoiseView->hide();
+            m_pNoiseView->SetText(QString());
+        }
+        setReadOnly(false);
+        setDocument(m_pDocument->TextDocument());
+        return;
+    }
+    setDocument(m_pBlank);
+    setReadOnly(true);
+    if (!m_pNoiseView)
+        m_pNoiseView = new CNoiseView(this);
+    m_pNoiseView->setGeometry(rect());
+    m_pNoiseView->SetText(m_pDocument->TextDocument()->toRawText());
+    m_pNoiseView->show();
+    const bool bHadFocus = hasFocus();
+    setFocusProxy(m_pNoiseView);
+    if (bHadFocus)
+        m_pNoiseView->setFocus();
+}
+
+QString CScrivelView::ShownText() const
+{
+    return m_bNoise ? m_pNoiseView->Text() : toPlainText();
+}
+
+void CScrivelView::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    if (m_pNoiseView)
+        m_pNoiseView->setGeometry(rect());
+}
+
 void CScrivelView::PrintTo(QPrinter* pPrinter)
 {
-    QTextDocument* pText = document();
+    // The document's text, noise included: the editing area holds nothing while it shows noise.
+    QTextDocument* pText = m_pDocument->TextDocument();
     QFont previous = pText->defaultFont();
     pText->setDefaultFont(font());
     pText->print(pPrinter);

@@ -5,10 +5,12 @@
 
 class CDocument;
 class CFindDialog;
+class CNoiseView;
 class QPrinter;
 
 // The edit view of a document: the document's text in an editing area whose lines wrap at the
-// window's edge, with undo, the clipboard, select all, find and printing.
+// window's edge, with undo, the clipboard, select all, find and printing. While the document is
+// encoded, its noise shows through a noise view over the editing area, which then holds nothing.
 class CScrivelView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -37,7 +39,12 @@ public:
     // Searches from the cursor; true when found (the match is then selected).
     bool FindText(const QString& text, bool bMatchCase, bool bForward);
 
+    // What the view shows: the editor's text, or the noise of an encoded document.
+    QString ShownText() const;
+    bool ShowsNoise() const { return m_bNoise; }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     // Files dragged over the view go to the main window, which opens them as documents.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -45,8 +52,16 @@ protected:
 
 private:
     void PrintTo(QPrinter* pPrinter);
+    // Attaches the editing area to the document's text, or shows the noise of an encoded one.
+    void ShowDocument();
+    // While the document's text is replaced the editing area holds nothing, so that it does not
+    // follow a change it will be given whole afterwards.
+    void DetachText();
 
     CDocument* m_pDocument;
+    CNoiseView* m_pNoiseView = nullptr;
+    QTextDocument* m_pBlank = nullptr;
+    bool m_bNoise = false;
     QPointer<CFindDialog> m_pFindDialog;
     QString m_strLastFind;
     bool m_bLastMatchCase = false;

@@ -1,11 +1,38 @@
 #include "atomic_file.h"
 
+#include "leftovers.h"
+#include "system_calls.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+// Locks a file just created at `path` and makes sure it is still there: a run that cleans up
+// leftovers may have taken it for one in the moment before the lock.
+bool LockNewFile(int fd, const std::string& path)
+{
+    while (::flock(fd, LOCK_EX) != 0)
+    {
+        if (errno != EINTR)
+            return false;
+    }
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+} // namespace
 
 std::string FolderOf(const std::string& path)
 {
@@ -22,17 +49,32 @@ bool SyncFolder(const std::string& folder)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const bool ok = SystemCalls().Fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return ok;
+}
+
+std::string RandomNameSuffix()
+{
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix(16, '0');
+    for (char& c : suffix)
+        c = digits[rng() % 36];
+    return suffix;
 }
 
 bool CAtomicFile::IsTempName(const std::string& fileName)
 {
-    return fileName.rfind(kTempPrefix, 0) == 0;
+    return fileName.rfind(kTempPrefix, 0) == 0 || fileName.rfind(kWipePrefix, 0) == 0;
 }
 
-CAtomicFile::~CAtomicFile() { Discard(); }
+CAtomicFile::~CAtomicFile()
+{
+    Discard();
+}
 
 bool CAtomicFile::Open(const std::string& target, mode_t mode)
 {
@@ -40,19 +82,20 @@ bool CAtomicFile::Open(const std::string& target, mode_t mode)
     m_target = target;
     m_error = 0;
     const std::string folder = FolderOf(target);
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    FinishLeftoversOnce(folder);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        char suffix[17];
-        static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-        for (int i = 0; i < 16; ++i)
-            suffix[i] = digits[rng() % 36];
-        suffix[16] = 0;
-        std::string path = folder + "/" + kTempPrefix + suffix;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              mode);
+        std::string path = folder + "/" + kTempPrefix + RandomNameSuffix();
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0)
         {
+            if (!LockNewFile(fd, path))
+            {
+                m_error = errno;
+                ::close(fd);
+                continue;
+            }
             m_fd = fd;
             m_nWritten = 0;
             m_nWriteBackFrom = 0;
@@ -73,12 +116,17 @@ bool CAtomicFile::Write(const void* data, size_t size)
     const char* p = static_cast<const char*>(data);
     while (size > 0)
     {
-        const ssize_t n = ::write(m_fd, p, size);
+        const ssize_t n = SystemCalls().Write(m_fd, p, size);
         if (n < 0)
         {
             if (errno == EINTR)
                 continue;
             m_error = errno;
+            return false;
+        }
+        if (n == 0)
+        {
+            m_error = EIO;
             return false;
         }
         p += n;
@@ -99,44 +147,75 @@ bool CAtomicFile::Write(const void* data, size_t size)
 
 bool CAtomicFile::Commit()
 {
+    return Finish(true);
+}
+
+bool CAtomicFile::CommitWithoutReplacing()
+{
+    return Finish(false);
+}
+
+bool CAtomicFile::Finish(bool replace)
+{
     if (m_fd < 0)
         return false;
-    if (::fsync(m_fd) != 0)
+    if (SystemCalls().Fsync(m_fd) != 0)
     {
         m_error = errno;
         Discard();
         return false;
     }
-    if (::close(m_fd) != 0)
+    // The file stays open, and so locked, until it has its name: a run cleaning up leftovers
+    // never takes it for one.
+    int renamed = 0;
+    if (replace)
+        renamed = SystemCalls().Rename(m_tempPath.c_str(), m_target.c_str());
+    else
     {
-        m_fd = -1;
-        m_error = errno;
-        Discard();
-        return false;
+        renamed =
+            ::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EINVAL)
+        {
+            // A file system without that rename: a hard link cannot replace anything either.
+            renamed = ::link(m_tempPath.c_str(), m_target.c_str());
+            if (renamed == 0)
+                (void)SystemCalls().Unlink(m_tempPath.c_str());
+        }
     }
-    m_fd = -1;
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
+    if (renamed != 0)
     {
         m_error = errno;
         Discard();
         return false;
     }
     m_tempPath.clear();
-    SyncFolder(FolderOf(m_target));
-    return true;
+    // The rename is only known to be on disk once the folder is synced; what follows (a wipe of
+    // the source) must not start before.
+    const bool synced = SyncFolder(FolderOf(m_target));
+    if (!synced)
+        m_error = errno;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && synced)
+    {
+        m_error = errno;
+        return false;
+    }
+    return synced;
 }
 
 void CAtomicFile::Discard()
 {
+    // Removed while still locked, then closed.
+    if (!m_tempPath.empty())
+    {
+        (void)SystemCalls().Unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
     if (m_fd >= 0)
     {
         ::close(m_fd);
         m_fd = -1;
-    }
-    if (!m_tempPath.empty())
-    {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
     }
 }
 

@@ -7,7 +7,9 @@
 
 // Writes a file the safe way: into a temporary file in the target's folder, then fsync and
 // rename over the target, then fsync of the folder. Until Commit succeeds the target is
-// untouched; an object destroyed without Commit removes its temporary file.
+// untouched; an object destroyed without Commit removes its temporary file. The temporary file
+// is locked (flock) from its creation until it is renamed or removed, so that a later run can
+// tell the leftover of a killed one (unlocked) from a file still being written.
 class CAtomicFile
 {
 public:
@@ -19,8 +21,14 @@ public:
     // Creates the temporary file beside `target` with the given permission bits (before umask).
     [[nodiscard]] bool Open(const std::string& target, mode_t mode = 0666);
     [[nodiscard]] bool Write(const void* data, size_t size);
-    // Flushes, syncs and renames into place. False leaves the target as it was.
+    // Flushes, syncs and renames into place. False when any step failed; the target is as it
+    // was unless only the sync of the folder after the rename failed (then the rename is not
+    // known to be on disk).
     [[nodiscard]] bool Commit();
+    // Renames into place only if nothing has that name yet: false (errno EEXIST) otherwise.
+    [[nodiscard]] bool CommitWithoutReplacing();
+    // Changes the name Commit gives the file.
+    void SetTarget(const std::string& target) { m_target = target; }
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
@@ -31,11 +39,16 @@ public:
     // errno of the first failure, 0 if none.
     int Error() const { return m_error; }
 
-    // Prefix of every temporary file name, so that folder walks can skip them.
+    // Prefix of every temporary file name, so that folder walks can skip them (IsTempName also
+    // takes kWipePrefix).
     static constexpr const char* kTempPrefix = ".scrivel-tmp-";
     static bool IsTempName(const std::string& fileName);
+    // Prefix of a source that a wipe has moved out of the way (wipe.h); skipped the same way.
+    static constexpr const char* kWipePrefix = ".scrivel-wipe-";
 
 private:
+    [[nodiscard]] bool Finish(bool replace);
+
     // Every this many bytes written, the disk is asked to start writing them back.
     static constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
 
@@ -53,5 +66,7 @@ private:
 
 // Directory part of a path ("." when it has no '/').
 std::string FolderOf(const std::string& path);
-// Fsyncs a folder so that a rename in it is durable.
+// Fsyncs a folder so that a rename in it is durable; false (errno set) when that failed.
 bool SyncFolder(const std::string& folder);
+// 16 random letters and digits, for hidden names that must not collide.
+std::string RandomNameSuffix();

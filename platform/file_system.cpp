@@ -23,6 +23,7 @@ void FillFromStat(const struct stat& st, const std::string& path, CFileStatus& s
     status.m_nSize = static_cast<uint64_t>(st.st_size);
     status.m_nDevice = st.st_dev;
     status.m_nInode = st.st_ino;
+    status.m_nLinks = st.st_nlink;
     status.m_lastWrite = st.st_mtim;
     status.m_lastAccess = st.st_atim;
 }

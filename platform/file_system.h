@@ -22,6 +22,7 @@ struct CFileStatus
     uint64_t m_nSize = 0;
     dev_t m_nDevice = 0;
     ino_t m_nInode = 0;
+    nlink_t m_nLinks = 0; // how many names the file has
     timespec m_lastWrite{};
     timespec m_lastAccess{};
     timespec m_creation{}; // read where the file system keeps it; never set

@@ -25,14 +25,16 @@ struct COpenKey
 };
 
 // The database of the current environment, kept open while its file stays the same file with
-// the same write bit; a change of either (another settings folder, a file made read-only)
-// opens it afresh. Handles keep the database they were opened on.
+// the same write bit and the same mode is asked for; a change of any (another settings folder,
+// a file made read-only, a CRegReadOnlyScope begun or ended) opens it afresh. Handles keep the
+// database they were opened on.
 struct CDefaultDatabase
 {
     std::filesystem::path file;
     dev_t nDevice = 0;
     ino_t nInode = 0;
     mode_t nWriteBit = 0;
+    bool bReadOnlyMode = false;
     std::shared_ptr<CRegistryDatabase> pDb;
 };
 
@@ -40,6 +42,7 @@ std::mutex g_mutex;
 std::unordered_map<RegHandle, COpenKey> g_openKeys;
 RegHandle g_nextHandle = 1;
 CDefaultDatabase g_default;
+int g_nReadOnlyScopes = 0;
 
 bool IsRoot(RegHandle h)
 {
@@ -49,19 +52,23 @@ bool IsRoot(RegHandle h)
 RegStatus DefaultDatabase(std::shared_ptr<CRegistryDatabase>* result)
 {
     const std::filesystem::path file = RegistryDatabasePath();
+    const bool bReadOnlyMode = g_nReadOnlyScopes > 0;
     struct stat st
     {
     };
-    if (g_default.pDb && g_default.file == file && stat(file.c_str(), &st) == 0 &&
-        st.st_dev == g_default.nDevice && st.st_ino == g_default.nInode &&
-        (st.st_mode & S_IWUSR) == g_default.nWriteBit)
+    if (g_default.pDb && g_default.file == file && g_default.bReadOnlyMode == bReadOnlyMode &&
+        stat(file.c_str(), &st) == 0 && st.st_dev == g_default.nDevice &&
+        st.st_ino == g_default.nInode && (st.st_mode & S_IWUSR) == g_default.nWriteBit)
     {
         *result = g_default.pDb;
         return kErrorSuccess;
     }
     g_default = CDefaultDatabase();
     std::shared_ptr<CRegistryDatabase> pDb;
-    const RegStatus status = CRegistryDatabase::Open(file, &pDb);
+    const RegStatus status =
+        CRegistryDatabase::Open(file, &pDb,
+                                bReadOnlyMode ? CRegistryDatabase::EOpenMode::ReadOnly
+                                              : CRegistryDatabase::EOpenMode::ReadWrite);
     if (status != kErrorSuccess)
         return status;
     if (stat(file.c_str(), &st) == 0)
@@ -70,6 +77,7 @@ RegStatus DefaultDatabase(std::shared_ptr<CRegistryDatabase>* result)
         g_default.nDevice = st.st_dev;
         g_default.nInode = st.st_ino;
         g_default.nWriteBit = st.st_mode & S_IWUSR;
+        g_default.bReadOnlyMode = bReadOnlyMode;
         g_default.pDb = pDb;
     }
     *result = std::move(pDb);
@@ -221,6 +229,20 @@ std::string HomeFolder()
     return pw != nullptr && pw->pw_dir != nullptr ? pw->pw_dir : "";
 }
 } // namespace
+
+CRegReadOnlyScope::CRegReadOnlyScope()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_nReadOnlyScopes;
+}
+
+CRegReadOnlyScope::~CRegReadOnlyScope()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    // A database read as it lay on disk is not kept for later: it would not see later changes.
+    if (--g_nReadOnlyScopes == 0 && g_default.bReadOnlyMode)
+        g_default = CDefaultDatabase();
+}
 
 std::filesystem::path RegistryDatabasePath()
 {

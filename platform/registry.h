@@ -142,6 +142,20 @@ std::size_t RegOpenHandleCount();
 // Where the settings database lives for the current environment.
 std::filesystem::path RegistryDatabasePath();
 
+// While one of these lives, the calls of this process open the settings database read-only, for
+// looking at it: it is never written to and nothing is created beside it, whatever the file
+// holds; a missing or empty file gives kErrorFileNotFound at every open below a root instead of
+// being made. Handles opened meanwhile stay read-only; once the last one is gone, the database
+// is opened for writing again as usual.
+class CRegReadOnlyScope
+{
+public:
+    CRegReadOnlyScope();
+    ~CRegReadOnlyScope();
+    CRegReadOnlyScope(const CRegReadOnlyScope&) = delete;
+    CRegReadOnlyScope& operator=(const CRegReadOnlyScope&) = delete;
+};
+
 // "HKEY_CURRENT_USER" and the like; empty for a handle that is not a root.
 std::string_view RegRootName(RegHandle root);
 // A root from its full name or its short form (HKCU, HKU, HKLM, HKCR), any case; kNullRegHandle

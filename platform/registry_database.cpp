@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -189,6 +191,127 @@ enum class EFileState
     Unusable
 };
 
+// "file:" URI of a path, for the URI parameters of sqlite3_open_v2.
+std::string FileUri(const std::filesystem::path& file)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char ch : std::filesystem::absolute(file).string())
+    {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c > 0x7E)
+        {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+        else
+            uri += ch;
+    }
+    return uri;
+}
+
+// Opens `file` for reading only, so that nothing is written to it and nothing is created beside
+// it. `*pbEmpty` tells of an empty file (one this program has just created), which is not opened.
+RegStatus OpenForReading(const std::filesystem::path& file, sqlite3** ppDb, bool* pbEmpty)
+{
+    *ppDb = nullptr;
+    *pbEmpty = false;
+    unsigned char header[100] = {};
+    ssize_t got = 0;
+    {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return errno == ENOENT ? kErrorFileNotFound : kErrorCantOpen;
+        got = read(fd, header, sizeof header);
+        close(fd);
+    }
+    if (got == 0)
+    {
+        *pbEmpty = true;
+        return kErrorSuccess;
+    }
+    if (got < static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, "SQLite format 3", 16) != 0)
+        return kErrorBadDb;
+    // A database in WAL mode opened normally, even read-only, creates its -wal and -shm files.
+    // Unless they are there already (the file is in use), it is read as a file nobody changes.
+    const bool bWal = header[18] == 2 || header[19] == 2;
+    std::error_code ec;
+    const bool bInUse = std::filesystem::exists(file.string() + "-wal", ec) &&
+                        std::filesystem::exists(file.string() + "-shm", ec);
+    std::string uri = FileUri(file);
+    if (bWal && !bInUse)
+        uri += "?immutable=1";
+    const int rc = sqlite3_open_v2(
+        uri.c_str(), ppDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        return kErrorSuccess;
+    sqlite3_close_v2(*ppDb);
+    *ppDb = nullptr;
+    return kErrorCantOpen;
+}
+
+// Whether the database open on `pDb` is a sound database with this program's tables and root
+// keys; only reads.
+RegStatus CheckIsRegistry(sqlite3* pDb)
+{
+    std::chrono::steady_clock::time_point busyStart;
+    sqlite3_busy_handler(pDb, RetryWhileBusy, &busyStart);
+    // Sound (indexes included: a lookup goes through them), then ours: every column the store
+    // uses, and the four root keys found by the very query that Prepare runs.
+    std::vector<std::pair<std::string, std::string>> checks = {
+        {"PRAGMA integrity_check(1)", "ok"},
+        {"SELECT count(*) FROM (SELECT id, parent, name FROM reg_key LIMIT 0)", "0"},
+        {"SELECT count(*) FROM (SELECT key, name, type, data FROM reg_value LIMIT 0)", "0"},
+    };
+    for (const char* pszRoot : kRootNames)
+        checks.push_back(
+            {std::string("SELECT count(*) FROM (SELECT id FROM reg_key WHERE parent = 0 AND "
+                         "name = '") +
+                 pszRoot + "')",
+             "1"});
+    RegStatus status = kErrorSuccess;
+    for (const auto& [sql, expected] : checks)
+    {
+        sqlite3_stmt* pStmt = nullptr;
+        if (sqlite3_prepare_v2(pDb, sql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK)
+        {
+            sqlite3_finalize(pStmt);
+            status = kErrorBadDb;
+            break;
+        }
+        const int step = sqlite3_step(pStmt);
+        const unsigned char* text = step == SQLITE_ROW ? sqlite3_column_text(pStmt, 0) : nullptr;
+        if (step != SQLITE_ROW)
+            status = StatusOf(step) == kErrorSuccess ? kErrorBadDb : StatusOf(step);
+        else if (text == nullptr || expected != reinterpret_cast<const char*>(text))
+            status = kErrorBadDb;
+        sqlite3_finalize(pStmt);
+        if (status != kErrorSuccess)
+            break;
+    }
+    // The busy handler's state lives on this stack frame only.
+    sqlite3_busy_handler(pDb, nullptr, nullptr);
+    return status;
+}
+
+// True when the file is empty (one this program has just created) or a sound database with this
+// program's tables and root keys. Looked at read-only, so that a file that is not is never
+// written: no journal mode switched, no -wal or -shm file left beside it.
+RegStatus CheckFileIsRegistry(const std::filesystem::path& file)
+{
+    sqlite3* pDb = nullptr;
+    bool bEmpty = false;
+    RegStatus status = OpenForReading(file, &pDb, &bEmpty);
+    if (status == kErrorFileNotFound)
+        status = kErrorCantOpen;
+    if (status == kErrorSuccess && !bEmpty)
+        status = CheckIsRegistry(pDb);
+    sqlite3_close_v2(pDb);
+    return status;
+}
+
 EFileState StateOf(const std::filesystem::path& file)
 {
     struct stat st
@@ -213,9 +336,11 @@ CRegistryDatabase::~CRegistryDatabase()
 }
 
 RegStatus CRegistryDatabase::Open(const std::filesystem::path& file,
-                                  std::shared_ptr<CRegistryDatabase>* result)
+                                  std::shared_ptr<CRegistryDatabase>* result, EOpenMode mode)
 {
     result->reset();
+    if (mode == EOpenMode::ReadOnly)
+        return OpenReadOnly(file, result);
     EFileState state = StateOf(file);
     if (state == EFileState::Missing)
     {
@@ -232,6 +357,11 @@ RegStatus CRegistryDatabase::Open(const std::filesystem::path& file,
     }
     if (state != EFileState::ReadOnly && state != EFileState::Writable)
         return kErrorCantOpen;
+    {
+        const RegStatus status = CheckFileIsRegistry(file);
+        if (status != kErrorSuccess)
+            return status;
+    }
 
     // The write bit decides, for every user: root could otherwise write a read-only file.
     const bool bReadOnly = state == EFileState::ReadOnly;
@@ -246,6 +376,34 @@ RegStatus CRegistryDatabase::Open(const std::filesystem::path& file,
     }
     std::shared_ptr<CRegistryDatabase> pDatabase(new CRegistryDatabase(pDb, bReadOnly));
     const RegStatus status = pDatabase->Prepare();
+    if (status != kErrorSuccess)
+        return status;
+    *result = std::move(pDatabase);
+    return kErrorSuccess;
+}
+
+RegStatus CRegistryDatabase::OpenReadOnly(const std::filesystem::path& file,
+                                          std::shared_ptr<CRegistryDatabase>* result)
+{
+    const EFileState state = StateOf(file);
+    if (state == EFileState::Missing)
+        return kErrorFileNotFound;
+    if (state == EFileState::Unusable)
+        return kErrorCantOpen;
+    sqlite3* pDb = nullptr;
+    bool bEmpty = false;
+    RegStatus status = OpenForReading(file, &pDb, &bEmpty);
+    if (status == kErrorSuccess && bEmpty)
+        status = kErrorFileNotFound;
+    if (status == kErrorSuccess)
+        status = CheckIsRegistry(pDb);
+    if (status != kErrorSuccess)
+    {
+        sqlite3_close_v2(pDb);
+        return status;
+    }
+    std::shared_ptr<CRegistryDatabase> pDatabase(new CRegistryDatabase(pDb, true));
+    status = pDatabase->Prepare();
     if (status != kErrorSuccess)
         return status;
     *result = std::move(pDatabase);
@@ -277,11 +435,15 @@ RegStatus CRegistryDatabase::Prepare()
             if (mode.Step() == SQLITE_ROW)
                 strMode = mode.Text(0);
         }
-        RegStatus status = strMode == "wal" ? kErrorSuccess : Exec("PRAGMA journal_mode=WAL");
-        if (status == kErrorSuccess)
-            status = Exec("PRAGMA synchronous=FULL");
+        // The tables first, in one transaction of the rollback journal, so that a killed first
+        // run leaves an empty file or a whole one; the switch to WAL after.
+        RegStatus status = Exec("PRAGMA synchronous=FULL");
         if (status == kErrorSuccess)
             status = CreateSchema();
+        if (status == kErrorSuccess && strMode != "wal")
+            status = Exec("PRAGMA journal_mode=WAL");
+        if (status == kErrorSuccess)
+            status = Exec("PRAGMA synchronous=FULL");
         if (status != kErrorSuccess)
             return status;
     }

@@ -28,11 +28,24 @@ public:
         std::string data;
     };
 
+    enum class EOpenMode
+    {
+        ReadWrite,
+        ReadOnly
+    };
+
     // Opens the database at `file`, creating the file (mode 0600) and its folders (0700) when it
     // is missing. A file whose owner write bit is clear is opened read-only. A file that is not
-    // a sound database gives kErrorBadDb and is left untouched.
+    // a sound database of this program (its tables and root keys, checked read-only first)
+    // gives kErrorBadDb and is left untouched, byte for byte, with nothing created beside it.
+    //
+    // EOpenMode::ReadOnly only reads, whatever the file: it is never written (no journal mode
+    // switched, no tables made), nothing is created beside it (a database in WAL mode that no
+    // one has open is read as it lies on disk), and a missing or empty file gives
+    // kErrorFileNotFound instead of being made.
     [[nodiscard]] static RegStatus Open(const std::filesystem::path& file,
-                                        std::shared_ptr<CRegistryDatabase>* result);
+                                        std::shared_ptr<CRegistryDatabase>* result,
+                                        EOpenMode mode = EOpenMode::ReadWrite);
 
     ~CRegistryDatabase();
     CRegistryDatabase(const CRegistryDatabase&) = delete;
@@ -61,6 +74,8 @@ public:
 
 private:
     CRegistryDatabase(sqlite3* pDb, bool bReadOnly);
+    [[nodiscard]] static RegStatus OpenReadOnly(const std::filesystem::path& file,
+                                                std::shared_ptr<CRegistryDatabase>* result);
     [[nodiscard]] RegStatus Prepare();
     [[nodiscard]] RegStatus CreateSchema();
     [[nodiscard]] RegStatus Exec(const char* pszSql);

@@ -1,5 +1,5 @@
 // Draws the program's images at build time: the toolbar strip (16 images of 16 by 16, in the
-// toolbar's button order) at 1x and 2x, and the main window and document icons.
+// toolbar's button order) at 1x and 2x, and the document icon.
 // Usage: make_images <output folder>
 
 #include <QColor>
@@ -283,27 +283,17 @@ QImage DrawStrip(int scale)
     return image;
 }
 
-// The main window icon: a page under a large padlock. The document icon: a page with a small
-// padlock in its corner.
-QImage DrawIcon(int size, bool bDocument)
+// The document icon: a page with a small padlock in its corner. (The program's own icon is drawn
+// as SVG in icons/.)
+QImage DrawDocumentIcon(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, size > 16);
     p.scale(size / 16.0, size / 16.0);
-    if (bDocument)
-    {
-        Page(p, 2, 0, 12, 16);
-        Padlock(p, 8, 6, true);
-    }
-    else
-    {
-        Page(p, 0, 0, 11, 14);
-        p.translate(4, 2);
-        p.scale(1.6, 1.4);
-        Padlock(p, 0, 0, true);
-    }
+    Page(p, 2, 0, 12, 16);
+    Padlock(p, 8, 6, true);
     return image;
 }
 
@@ -330,8 +320,7 @@ int main(int argc, char** argv)
                Save(DrawStrip(2), folder + "/toolbar@2x.png");
     for (int size : {16, 32, 48, 64, 128})
     {
-        bOk = bOk && Save(DrawIcon(size, false), folder + QString("/scrivel_%1.png").arg(size)) &&
-              Save(DrawIcon(size, true), folder + QString("/document_%1.png").arg(size));
+        bOk = bOk && Save(DrawDocumentIcon(size), folder + QString("/document_%1.png").arg(size));
     }
     return bOk ? 0 : 1;
 }

@@ -26,7 +26,13 @@ QIcon IconOfSizes(const QString& base)
 
 QIcon MainIcon()
 {
-    return IconOfSizes(QStringLiteral("scrivel"));
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    {
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/io.github.scrivel.Scrivel.png").arg(size),
+                     QSize(size, size));
+    }
+    return icon;
 }
 
 QIcon DocumentIcon()

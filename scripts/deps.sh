@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    # XKB from Xlib: the lock-key state for the status bar's CAP, NUM and SCRL panes.
+    libx11-dev
     libsqlite3-dev qtkeychain-qt6-dev libsodium-dev
     # The password strength estimate at the Strong level (brings the run-time libzxcvbn0).
     libzxcvbn-dev
@@ -17,6 +19,16 @@ packages=(
 if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.
     packages+=(dbus dbus-daemon gnome-keyring libsecret-1-0 xauth)
+    # The fuzz targets: clang with libFuzzer and its sanitizers.
+    packages+=(clang libfuzzer-14-dev)
+    # The install test: the desktop's own checkers of what is installed (desktop entry, AppStream
+    # data, MIME type through gio), bash's completion framework, and strace, which shows that
+    # nothing writes into the program folder.
+    packages+=(appstream libglib2.0-bin bash-completion strace)
+fi
+if [ "${1:-}" = "package" ]; then
+    # scripts/package.sh: CPack's dependency computation (dpkg-shlibdeps, file) and lintian.
+    packages+=(dpkg-dev file lintian)
 fi
 
 missing=()

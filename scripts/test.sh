@@ -19,3 +19,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 dbus-run-session -- sh -c 'echo -n ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null && ctest --test-dir build-test --output-on-failure -j"$(nproc)"'
+
+# The fuzz targets (tests/fuzz) need clang's libFuzzer: built in build-fuzz/, 20 s each.
+if command -v clang++ >/dev/null; then
+    scripts/fuzz.sh 20
+fi

@@ -15,6 +15,12 @@ QStatusBar* CAppBatchHost::StatusBar()
     return m_frame.StatusBar();
 }
 
+QString CAppBatchHost::ActiveDocumentPath()
+{
+    const CScrivelDoc* pDoc = m_frame.ActiveDocument();
+    return pDoc ? pDoc->PathName() : QString();
+}
+
 CScrivelDoc* CAppBatchHost::FindOpenDocument(const QString& path)
 {
     return m_manager.FindDocument(path);

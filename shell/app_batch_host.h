@@ -18,6 +18,7 @@ public:
     IUserInteraction& UserInteraction() override { return m_ui; }
     QWidget* MainWindow() override;
     QStatusBar* StatusBar() override;
+    QString ActiveDocumentPath() override;
     CScrivelDoc* FindOpenDocument(const QString& path) override;
     CScrivelDoc* OpenDocument(const QString& path) override;
     void CloseDocument(CScrivelDoc* pDoc) override;

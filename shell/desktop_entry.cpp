@@ -54,6 +54,8 @@ std::string CDesktopEntry::Compose(const std::string& programPath,
     // %f: a file opened from the file manager is handed over as the one argument the editor
     // understands.
     text += "Exec=" + QuoteExecArgument(programPath) + " %f\n";
+    // The icon the editor puts into the user's icon theme (or the installation brings).
+    text += std::string("Icon=") + CInstallPaths::kAppId + "\n";
     text += "Terminal=false\n";
     text += "Categories=Utility;TextEditor;\n";
     text += std::string("MimeType=") + CInstallPaths::kMimeType + ";\n";

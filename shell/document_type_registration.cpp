@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "install_file.h"
+#include "install_layout.h"
 #include "install_paths.h"
 #include "mime_package.h"
 #include "registry.h"
@@ -96,6 +97,9 @@ void CDocumentTypeRegistration::WriteRegistryKeys()
 
 void CDocumentTypeRegistration::WriteMimePackage()
 {
+    // An installation brings the MIME package into the system's database.
+    if (CInstallLayout(m_strProgramPath).Kind() == EInstallKind::Installed)
+        return;
     const std::string mimeFolder = CInstallPaths::MimeFolder();
     if (mimeFolder.empty())
         return;

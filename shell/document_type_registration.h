@@ -12,7 +12,8 @@ public:
 
     void Register();
     void WriteRegistryKeys();
-    // Writes the package when it is missing or differs, then refreshes the user's database.
+    // Writes the package when it is missing or differs, then refreshes the user's database; an
+    // installed program leaves that to its installation.
     void WriteMimePackage();
 
     // The command line stored for the open, print and printto verbs.

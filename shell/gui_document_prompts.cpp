@@ -1,22 +1,34 @@
 #include "gui_document_prompts.h"
 
 #include "command_strings.h"
+#include "dialog_start.h"
 #include "document.h"
+#include "file_dialog_columns.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
 QString CGuiDocumentPrompts::AskSaveAsPath(const QString& suggestedPath)
 {
-    QFileDialog dialog(m_pParent, QObject::tr("Save As"), suggestedPath, CDocument::kSaveAsFilter);
+    // A document without a file is suggested by its title alone: it goes to the folder where
+    // documents were saved or opened last, never to the program's own folder.
+    const QString suggested =
+        QDir::isAbsolutePath(suggestedPath)
+            ? suggestedPath
+            : QDir(FileDialogStartFolder(EDialogKind::Document, QString())).filePath(suggestedPath);
+    QFileDialog dialog(m_pParent, QObject::tr("Save As"), suggested, CDocument::kSaveAsFilter);
     dialog.setObjectName(QStringLiteral("saveAsDialog"));
+    FitFileDialogColumns(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString(CDocument::kDefaultExtension).mid(1));
-    dialog.selectFile(suggestedPath);
+    dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().first();
+    const QString chosen = dialog.selectedFiles().first();
+    CDialogFolderSetting::StoreFolderOf(EDialogKind::Document, chosen.toStdString());
+    return chosen;
 }
 
 IDocumentPrompts::ESaveChanges CGuiDocumentPrompts::AskSaveChanges(const QString& title)

@@ -6,10 +6,17 @@
 #include <QApplication>
 #include <QMessageBox>
 
+QWidget* CGuiUserInteraction::NoticeParent() const
+{
+    if (QWidget* pModal = QApplication::activeModalWidget())
+        return pModal;
+    return m_pParent.data();
+}
+
 void CGuiUserInteraction::ShowNotice(const std::string& text)
 {
-    // Notices are modal and stand alone, like the rest of the program's notices.
-    CNoticeBox box(text);
+    // Modal, centred over the window it speaks of.
+    CNoticeBox box(text, NoticeParent());
     box.DoModal();
 }
 
@@ -17,7 +24,7 @@ void CGuiUserInteraction::ShowMessage(const std::string& text)
 {
     QString message = QString::fromStdString(text);
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox::warning(QApplication::activeWindow(), kAppName, message);
+    QMessageBox::warning(NoticeParent(), kAppName, message);
 }
 
 bool CGuiUserInteraction::AskYesNo(const std::string& text)

@@ -18,7 +18,13 @@ public:
     bool AskYesNo(const std::string& text) override;
 
     void SetStatusBar(QStatusBar* pStatusBar) { m_pStatusBar = pStatusBar; }
+    // The main window, over which notices are centred when no dialog is open.
+    void SetParent(QWidget* pParent) { m_pParent = pParent; }
 
 private:
+    // The window a notice belongs to: the dialog open at the time, else the main window.
+    QWidget* NoticeParent() const;
+
     QPointer<QStatusBar> m_pStatusBar;
+    QPointer<QWidget> m_pParent;
 };

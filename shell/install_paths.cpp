@@ -58,3 +58,16 @@ std::string CInstallPaths::MimePackagePath()
     const std::string folder = MimeFolder();
     return folder.empty() ? std::string() : folder + "/packages/" + kMimePackageName;
 }
+
+std::string CInstallPaths::IconThemeFolder()
+{
+    const std::string data = UserDataHome();
+    return data.empty() ? std::string() : data + "/icons/hicolor";
+}
+
+std::string CInstallPaths::IconPath(const std::string& sizeFolder, const std::string& extension)
+{
+    const std::string theme = IconThemeFolder();
+    return theme.empty() ? std::string()
+                         : theme + "/" + sizeFolder + "/apps/" + kAppId + "." + extension;
+}

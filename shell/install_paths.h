@@ -15,6 +15,9 @@ public:
     static constexpr const char* kDesktopEntryName = "Scrivel.desktop";
     static constexpr const char* kMimeType = "application/x-scrivel-document";
     static constexpr const char* kMimePackageName = "scrivel-document.xml";
+    // The name under which the desktop knows the program: its icon, and the installed desktop
+    // entry and AppStream data.
+    static constexpr const char* kAppId = "io.github.scrivel.Scrivel";
 
     // Registry keys (backslash-separated below their root).
     static constexpr const char* kUninstallKey =
@@ -40,4 +43,8 @@ public:
     // The user's shared-mime-info database and its package folder.
     static std::string MimeFolder();
     static std::string MimePackagePath();
+    // The user's own hicolor icon theme folder.
+    static std::string IconThemeFolder();
+    // The icon file of the program in the user's theme: `sizeFolder` is "48x48", "scalable"...
+    static std::string IconPath(const std::string& sizeFolder, const std::string& extension);
 };

@@ -6,17 +6,24 @@
 #include "registry_store.h"
 #include "system_tool.h"
 
+#include "atomic_file.h"
+
+#include <vector>
+
 CInstallation::CInstallation(std::string programPath, ResourceFinder findResource)
     : m_strProgramPath(std::move(programPath)),
       m_strAppDir(CInstallPaths::AppDirOf(m_strProgramPath)),
       m_strProgramFolder(CInstallPaths::ProgramFolderOf(m_strProgramPath)),
       m_findResource(std::move(findResource))
 {
+    const CInstallLayout layout(m_strProgramPath);
+    m_kind = layout.Kind();
+    m_strUninstallerPath = layout.UninstallerPath();
 }
 
 std::string CInstallation::UninstallerPath() const
 {
-    return m_strProgramFolder + "/" + CInstallPaths::kUninstallerName;
+    return m_strUninstallerPath;
 }
 
 bool CInstallation::WriteResource(int nResourceId, const std::string& path, unsigned mode,
@@ -33,6 +40,9 @@ bool CInstallation::WriteResource(int nResourceId, const std::string& path, unsi
 
 void CInstallation::WriteUninstaller()
 {
+    // Only a folder of the program's own is written into.
+    if (m_kind != EInstallKind::OwnFolder)
+        return;
     const std::string path = UninstallerPath();
     if (CInstallFile::Exists(path))
         return;
@@ -41,6 +51,8 @@ void CInstallation::WriteUninstaller()
 
 void CInstallation::WriteHelpFiles()
 {
+    if (m_kind != EInstallKind::OwnFolder)
+        return;
     const std::string helpPath = m_strAppDir + CInstallPaths::kHelpFileName;
     if (CInstallFile::Exists(helpPath))
         return;
@@ -51,8 +63,38 @@ void CInstallation::WriteHelpFiles()
                         true);
 }
 
+void CInstallation::WriteIcons()
+{
+    if (m_kind == EInstallKind::Installed)
+        return;
+    struct SIcon
+    {
+        int nResourceId;
+        std::string strSizeFolder;
+        const char* pszExtension;
+    };
+    std::vector<SIcon> icons{{kIconSvgResource, "scalable", "svg"}};
+    int nResourceId = kIconPngResource;
+    for (const int nSize : kIconSizes)
+        icons.push_back(
+            {nResourceId++, std::to_string(nSize) + "x" + std::to_string(nSize), "png"});
+    for (const SIcon& icon : icons)
+    {
+        const std::string path = CInstallPaths::IconPath(icon.strSizeFolder, icon.pszExtension);
+        if (path.empty())
+            return;
+        if (CInstallFile::Exists(path) || !CInstallFile::MakeFolders(FolderOf(path), 0700))
+            continue;
+        (void)WriteResource(icon.nResourceId, path, 0644, false);
+    }
+}
+
 void CInstallation::CreateStartMenuShortcut()
 {
+    // An installation brings its own desktop entry.
+    if (m_kind == EInstallKind::Installed)
+        return;
+    WriteIcons();
     const std::string folder = CInstallPaths::ApplicationsFolder();
     if (folder.empty())
         return;

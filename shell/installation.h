@@ -1,5 +1,7 @@
 #pragma once
 
+#include "install_layout.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,15 +15,21 @@ struct CPayloadResource
 };
 
 // The steps by which the editor puts itself in place at every start: the uninstaller's
-// registry entries, the desktop entry (the user's menu shortcut), the uninstaller program and
-// the help files in the program's folder. Every step is silent: whatever cannot be done is
-// left out and start-up goes on.
+// registry entries, the desktop entry (the user's menu shortcut) with its icon, the uninstaller
+// program and the help files in the program's folder. Nothing is written into a folder the
+// program may not write to, and an installed program (a package, `cmake --install`) brings its
+// files, desktop entry and icon with it: then only the registry entries are written. Every step is
+// silent: whatever cannot be done is left out and start-up goes on.
 class CInstallation
 {
 public:
     static constexpr int kUninstallerResource = 172;
     static constexpr int kContentsResource = 177;
     static constexpr int kHelpResource = 178;
+    // The program's icon: the scalable drawing, then one PNG per size of kIconSizes.
+    static constexpr int kIconSvgResource = 200;
+    static constexpr int kIconPngResource = 201;
+    static constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
     using ResourceFinder = std::function<CPayloadResource(int nResourceId)>;
 
@@ -30,8 +38,11 @@ public:
 
     // Writes "UninstallString", "DisplayName" and "App" below the uninstall key, every time.
     void RegisterUninstaller();
-    // Makes the desktop entry if none exists; a present one, edited or not, stays as it is.
+    // Makes the desktop entry if none exists; a present one, edited or not, stays as it is. The
+    // icon it names is put into the user's icon theme first.
     void CreateStartMenuShortcut();
+    // Writes the icon files missing from the user's icon theme.
+    void WriteIcons();
     // Writes "UnInstal.exe" into the program's folder if it is missing.
     void WriteUninstaller();
     // Writes "Scrivel.hlp" if it is missing and then, only if that worked, "Scrivel.cnt".
@@ -42,6 +53,7 @@ public:
     // Folder of the program without its final '/'.
     const std::string& ProgramFolder() const { return m_strProgramFolder; }
     std::string UninstallerPath() const;
+    EInstallKind Kind() const { return m_kind; }
 
 private:
     bool WriteResource(int nResourceId, const std::string& path, unsigned mode, bool bReplace);
@@ -50,4 +62,6 @@ private:
     std::string m_strAppDir;
     std::string m_strProgramFolder;
     ResourceFinder m_findResource;
+    EInstallKind m_kind;
+    std::string m_strUninstallerPath;
 };

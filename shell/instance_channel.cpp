@@ -110,7 +110,12 @@ void CInstanceChannel::OnNewConnection()
                     buffer->clear();
                     pSocket->write("ok\n");
                     pSocket->flush();
-                    emit FilesReceived(files);
+                    // Opening a file may show a modal notice, whose event loop would run inside
+                    // this handler: the second start disconnects meanwhile and its socket is
+                    // deleted under the handler. The files are opened once it has returned, from
+                    // the channel's own event, whatever becomes of the socket.
+                    QMetaObject::invokeMethod(
+                        this, [this, files] { emit FilesReceived(files); }, Qt::QueuedConnection);
                 });
     }
 }

@@ -1,4 +1,7 @@
+#include "install_layout.h"
+#include "install_paths.h"
 #include "process_hardening.h"
+#include "resources.h"
 #include "scrivel_app.h"
 
 #include <QApplication>
@@ -9,6 +12,12 @@ int main(int argc, char** argv)
     (void)HardenProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivel"));
+    // Every window without an icon of its own (the help viewer, dialogs) shows the program's.
+    QApplication::setWindowIcon(MainIcon());
+    // The desktop matches windows to their desktop entry (and its icon) by this name.
+    const CInstallLayout layout(QApplication::applicationFilePath().toStdString());
+    QApplication::setDesktopFileName(QString::fromUtf8(
+        layout.Kind() == EInstallKind::Installed ? CInstallPaths::kAppId : "Scrivel"));
     CScrivelApp app(QApplication::arguments());
     switch (app.InitInstance())
     {

@@ -10,6 +10,7 @@
 #include "scrivel_doc.h"
 #include "scrivel_view.h"
 #include "toolbar_ex.h"
+#include "window_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QUrl>
@@ -66,6 +68,7 @@ CMainFrame::CMainFrame(CDocManager& manager, CRecentFileList& recent, QWidget* p
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    m_pLockKeys.reset();
     // Views go before the documents they show.
     for (auto& connection : m_viewConnections)
         disconnect(connection);
@@ -88,6 +91,7 @@ bool CMainFrame::Create()
     m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_pMdiArea);
     CreateActions();
+    SetLockKeyState(MakeLockKeyState());
 
     // The toolbar, docked at the top, able to dock on any side.
     m_wndToolBar = new CToolBarEx(this);
@@ -113,8 +117,41 @@ bool CMainFrame::Create()
     qApp->installEventFilter(this);
     UpdateRecentFileItems();
     UpdateCommandStates();
-    resize(800, 600);
+    RestorePlacement();
     return m_wndToolBar && m_wndStatusBar;
+}
+
+namespace
+{
+CWindowPlacement PlacementOf(const QRect& rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height(), false};
+}
+} // namespace
+
+void CMainFrame::RestorePlacement()
+{
+    const std::optional<CWindowPlacement> saved = CWindowPlacementSetting::Load();
+    const QScreen* pScreen =
+        saved ? QGuiApplication::screenAt(QPoint(saved->m_nX, saved->m_nY)) : nullptr;
+    if (pScreen == nullptr)
+        pScreen = QGuiApplication::primaryScreen();
+    const CWindowPlacement screen =
+        pScreen ? PlacementOf(pScreen->availableGeometry()) : CWindowPlacement{0, 0, 1024, 768};
+    const CWindowPlacement place = PlaceWindow(saved, screen);
+    setGeometry(place.m_nX, place.m_nY, place.m_nWidth, place.m_nHeight);
+    if (place.m_bMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CMainFrame::SavePlacement() const
+{
+    // A maximized window keeps the place it goes back to.
+    CWindowPlacement place = PlacementOf(isMaximized() ? normalGeometry() : geometry());
+    place.m_bMaximized = isMaximized();
+    // A write is made durable at once; an unchanged place costs the exit nothing.
+    if (CWindowPlacementSetting::Load() != place)
+        CWindowPlacementSetting::Store(place);
 }
 
 void CMainFrame::CreateActions()
@@ -282,13 +319,22 @@ void CMainFrame::CreateStatusBar()
     UpdateIndicators();
 }
 
+void CMainFrame::SetLockKeyState(std::unique_ptr<ILockKeyState> pState)
+{
+    m_pLockKeys = std::move(pState);
+    if (m_pLockKeys)
+        m_pLockKeys->OnChange([this] { UpdateIndicators(); });
+    UpdateIndicators();
+}
+
 void CMainFrame::UpdateIndicators()
 {
     for (int i = 0; i < 3; ++i)
     {
         if (m_pIndicators[i])
-            m_pIndicators[i]->setText(IsLockKeyOn(kIndicatorKeys[i]) ? kIndicatorTexts[i]
-                                                                     : QString());
+            m_pIndicators[i]->setText(m_pLockKeys && m_pLockKeys->IsOn(kIndicatorKeys[i])
+                                          ? kIndicatorTexts[i]
+                                          : QString());
     }
 }
 
@@ -418,6 +464,16 @@ void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
                 if (m_pMdiArea && m_pMdiArea->subWindowList().isEmpty())
                     OnChildActivated(nullptr);
             });
+    // A document opened into an empty window fills it, as in a tabbed editor; Window > Cascade
+    // and Tile arrange the windows as before.
+    if (m_pMdiArea->subWindowList().size() == 1)
+    {
+        pChild->showMaximized();
+        m_pMdiArea->setActiveSubWindow(pChild);
+        pChild->View()->setFocus();
+        UpdateTitles();
+        return;
+    }
     // The area has no size of its own before the window is first shown.
     const QSize area = m_pMdiArea->isVisible() ? m_pMdiArea->viewport()->size() : size();
     pChild->resize(qMax(320, area.width() * 3 / 5), qMax(200, area.height() * 3 / 5));
@@ -565,5 +621,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     for (CScrivelDoc* pDoc : m_manager.Documents())
         pDoc->SetModifiedFlag(false);
     m_pMdiArea->closeAllSubWindows();
+    SavePlacement();
     event->accept();
 }

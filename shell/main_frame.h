@@ -1,6 +1,7 @@
 #pragma once
 
 #include "doc_manager.h"
+#include "lock_keys.h"
 
 #include <QHash>
 #include <QLabel>
@@ -8,6 +9,8 @@
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
+
+#include <memory>
 
 class CChildFrame;
 class CDocManager;
@@ -51,6 +54,9 @@ public:
     int MenuResource() const { return m_nMenuResource; }
 
     void SetPrinter(QPrinter* pPrinter) { m_pPrinter = pPrinter; }
+    // Where the CAP, NUM and SCRL panes read the lock keys; Create() sets the windowing
+    // system's, tests their own.
+    void SetLockKeyState(std::unique_ptr<ILockKeyState> pState);
 
     // IDocumentWindows
     void CreateDocumentWindow(CScrivelDoc* pDoc) override;
@@ -67,6 +73,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The place the window had when it was last closed, or a share of the screen.
+    void RestorePlacement();
+    void SavePlacement() const;
     void CreateActions();
     void BuildMenu(int nResource);
     void UpdateRecentFileItems();
@@ -87,6 +96,7 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     CToolBarEx* m_wndToolBar = nullptr;
     QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr};
+    std::unique_ptr<ILockKeyState> m_pLockKeys;
     QHash<int, QAction*> m_actions;
     QList<QAction*> m_recentActions;
     QPointer<CScrivelView> m_pConnectedView;

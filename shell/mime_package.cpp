@@ -9,7 +9,8 @@ std::string CMimePackage::Compose()
     text += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     text += std::string("  <mime-type type=\"") + CInstallPaths::kMimeType + "\">\n";
     text += "    <comment>Scrivel Document</comment>\n";
-    text += "    <glob pattern=\"*.vlt\"/>\n";
+    // The editor takes ".vlt" in that case only; a ".VLT" file is not its document.
+    text += "    <glob pattern=\"*.vlt\" case-sensitive=\"true\"/>\n";
     text += "  </mime-type>\n";
     text += "</mime-info>\n";
     return text;

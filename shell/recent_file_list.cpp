@@ -40,9 +40,14 @@ void CRecentFileList::ReadList(IProfileStrings& profile)
 
 void CRecentFileList::WriteList(IProfileStrings& profile) const
 {
+    // Each write is made durable on its own, which the user waits for at exit: an entry that
+    // holds its value already is left alone.
     for (size_t i = 0; i < m_nMaxSize; ++i)
-        (void)profile.WriteProfileString(kSection, EntryName(i),
-                                         i < m_entries.size() ? m_entries[i] : std::string());
+    {
+        const std::string value = i < m_entries.size() ? m_entries[i] : std::string();
+        if (profile.GetProfileString(kSection, EntryName(i)) != value)
+            (void)profile.WriteProfileString(kSection, EntryName(i), value);
+    }
 }
 
 std::string CRecentFileList::MenuText(size_t index, const std::string& path, size_t nMaxChars)

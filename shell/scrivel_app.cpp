@@ -6,11 +6,14 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "command_strings.h"
+#include "dialog_start.h"
 #include "doc_manager.h"
 #include "document_type_registration.h"
+#include "file_dialog_columns.h"
 #include "gui_document_prompts.h"
 #include "gui_user_interaction.h"
 #include "help_viewer.h"
+#include "install_layout.h"
 #include "install_payload.h"
 #include "installation.h"
 #include "instance_channel.h"
@@ -34,6 +37,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <string_view>
 
 CScrivelApp* CScrivelApp::s_pApp = nullptr;
 
@@ -148,7 +152,10 @@ bool CScrivelApp::CreateMainFrame()
     m_pDocManager->SetWindows(m_pMainFrame.get());
     m_pMainFrame->SetPrinter(&Printer());
     if (m_pGuiUi)
+    {
         m_pGuiUi->SetStatusBar(m_pMainFrame->StatusBar());
+        m_pGuiUi->SetParent(m_pMainFrame.get());
+    }
     if (m_pGuiPrompts)
         m_pGuiPrompts->SetParent(m_pMainFrame.get());
     WireAppCommands();
@@ -163,7 +170,11 @@ void CScrivelApp::WireAppCommands()
     connect(pFrame->Action(ID_FILE_PRINT_SETUP), &QAction::triggered, this,
             &CScrivelApp::OnFilePrintSetup);
     connect(pFrame->Action(ID_HELP), &QAction::triggered, this,
-            [this] { (void)CHelpViewer::ShowHelp(m_strAppDir); });
+            []
+            {
+                const CInstallLayout layout(QCoreApplication::applicationFilePath().toStdString());
+                (void)CHelpViewer::ShowHelp(QString::fromStdString(layout.HelpFolder()));
+            });
     connect(pFrame->Action(ID_APP_ABOUT), &QAction::triggered, this,
             [this]
             {
@@ -220,9 +231,14 @@ void CScrivelApp::RegisterShellFileTypes()
 {
     CDocumentTypeRegistration(QCoreApplication::applicationFilePath().toStdString()).Register();
     // For tests only: SCRIVEL_EXIT_AFTER_START=1 ends the run as soon as the event loop starts,
-    // after every start-up step has been carried out.
-    if (std::getenv("SCRIVEL_EXIT_AFTER_START") != nullptr)
+    // after every start-up step has been carried out; SCRIVEL_EXIT_AFTER_START=help gives the
+    // Help command first.
+    if (const char* pszExit = std::getenv("SCRIVEL_EXIT_AFTER_START"); pszExit != nullptr)
+    {
+        if (std::string_view(pszExit) == "help")
+            QTimer::singleShot(0, m_pMainFrame->Action(ID_HELP), &QAction::trigger);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
 }
 
 void CScrivelApp::EnableShellOpen()
@@ -300,11 +316,20 @@ void CScrivelApp::OnFileNew() { m_pDocManager->OpenNewDocument(); }
 
 void CScrivelApp::OnFileOpen()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        m_pMainFrame.get(), tr("Open"), QString(),
+    const CScrivelDoc* pActive = m_pMainFrame->ActiveDocument();
+    QFileDialog dialog(
+        m_pMainFrame.get(), tr("Open"),
+        FileDialogStartFolder(EDialogKind::Document, pActive ? pActive->PathName() : QString()),
         QStringLiteral("Scrivel Files (*.vlt);;Text Files (*.txt);;All Files (*)"));
-    if (!path.isEmpty())
-        m_pDocManager->OpenDocumentFile(path);
+    dialog.setObjectName(QStringLiteral("openDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    FitFileDialogColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    CDialogFolderSetting::StoreFolderOf(EDialogKind::Document, path.toStdString());
+    m_pDocManager->OpenDocumentFile(path);
 }
 
 void CScrivelApp::OnFilePrintSetup()

@@ -34,8 +34,8 @@ static constexpr int kDialogHeight = 135;
 static constexpr std::array<CUninstallControlTemplate, 10> kTemplate = {{
     {CUninstallDialog::kIdYes, EUninstallControlKind::DefaultButton, "&Yes", 54, 112, 50, 14},
     {CUninstallDialog::kIdCancel, EUninstallControlKind::Button, "&Cancel", 123, 112, 50, 14},
-    {-1, EUninstallControlKind::CentredText,
-     "All system entries and files will be removed except UnInstal.exe found in ", 10, 36, 207, 18},
+    {CUninstallDialog::kIdText, EUninstallControlKind::CentredText, CUninstaller::kConfirmCopyText,
+     10, 36, 207, 18},
     {CUninstallDialog::kIdFolder, EUninstallControlKind::CentredText, "", 10, 56, 207, 18},
     {-1, EUninstallControlKind::CentredText, "Are you sure you'd like to uninstall Scrivel?", 10,
      88, 207, 10},
@@ -126,8 +126,10 @@ void CUninstallDialog::BuildControls()
 void CUninstallDialog::InitDialog()
 {
     setWindowIcon(m_hIcon);
-    m_strFolder =
-        QString::fromStdString(CUninstaller::FolderShownFor(CUninstaller::ReadProgramPath()));
+    const std::string programPath = CUninstaller::ReadProgramPath();
+    m_strFolder = QString::fromStdString(CUninstaller::FolderShownFor(programPath));
+    if (auto* pText = qobject_cast<QLabel*>(Control(kIdText)))
+        pText->setText(QString::fromUtf8(CUninstaller::ConfirmationText(programPath)));
     if (auto* pFolder = qobject_cast<QLabel*>(Control(kIdFolder)))
     {
         pFolder->setText(m_strFolder);

@@ -6,7 +6,8 @@
 
 class QLabel;
 
-// Dialog 102: asks once whether the editor is to be removed, and shows its folder.
+// Dialog 102: asks once whether the editor is to be removed, and shows its folder; for an
+// installed editor it says that only the user's own settings and entries go.
 class CUninstallDialog : public QDialog
 {
     Q_OBJECT
@@ -15,6 +16,7 @@ public:
     static constexpr int kDialogId = 102;
     static constexpr int kIdYes = 1;
     static constexpr int kIdCancel = 2;
+    static constexpr int kIdText = 1003;
     static constexpr int kIdFolder = 1004;
 
     explicit CUninstallDialog(QWidget* pParent = nullptr);

@@ -1,6 +1,8 @@
 #include "uninstaller.h"
 
+#include "install_layout.h"
 #include "install_paths.h"
+#include "installation.h"
 #include "registry_store.h"
 #include "system_tool.h"
 #include "user_interaction.h"
@@ -9,10 +11,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 // Names removed from the program's folder after the program file itself, each only if present.
 static const char* const s_optionalNames[] = {
-    "VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.hlp", "Scrivel.cnt", "Scrivel.GID",
+    "VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.hlp",
+    "Scrivel.cnt",    "Scrivel.GID", "scrivel-cli",
 };
 
 // Closes a descriptor on every path out of a scope.
@@ -52,13 +57,53 @@ std::string CUninstaller::FolderShownFor(const std::string& programPath)
     return CInstallPaths::ProgramFolderOf(programPath) + "/";
 }
 
+bool CUninstaller::IsInstalledProgram(const std::string& programPath)
+{
+    // Only an absolute path names an installation; anything else is left to the file sequence,
+    // which refuses it.
+    return !programPath.empty() && programPath.front() == '/' &&
+           CInstallLayout(programPath).Kind() == EInstallKind::Installed;
+}
+
+const char* CUninstaller::ConfirmationText(const std::string& programPath)
+{
+    return IsInstalledProgram(programPath) ? kConfirmInstalledText : kConfirmCopyText;
+}
+
 void CUninstaller::Run()
 {
     const std::string programPath = ReadProgramPath();
-    if (!programPath.empty() && !RemoveFiles(programPath))
+    const bool bInstalled = IsInstalledProgram(programPath);
+    if (bInstalled)
+    {
+        // The program and its files belong to the installation; only what the user's own runs
+        // may have left in the user's folders goes.
+        const std::string applications = CInstallPaths::ApplicationsFolder();
+        if (!applications.empty())
+            (void)RemoveName(CFolderHandle(applications).Get(), CInstallPaths::kDesktopEntryName);
+    }
+    else if (!programPath.empty() && !RemoveFiles(programPath))
         return;
+    RemoveUserIcons();
     RemoveRegistryKeys();
     RemoveMimeEntries();
+    if (bInstalled)
+        m_ui.ShowMessage(kInstalledProgramText);
+}
+
+void CUninstaller::RemoveUserIcons()
+{
+    std::vector<std::pair<std::string, std::string>> icons{{"scalable", "svg"}};
+    for (const int nSize : CInstallation::kIconSizes)
+        icons.emplace_back(std::to_string(nSize) + "x" + std::to_string(nSize), "png");
+    for (const auto& [sizeFolder, extension] : icons)
+    {
+        const std::string path = CInstallPaths::IconPath(sizeFolder, extension);
+        if (path.empty())
+            return;
+        const size_t slash = path.rfind('/');
+        (void)RemoveName(CFolderHandle(path.substr(0, slash)).Get(), path.substr(slash + 1));
+    }
 }
 
 CUninstaller::ERemoval CUninstaller::RemoveName(int dirFd, const std::string& name)

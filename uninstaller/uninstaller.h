@@ -5,8 +5,10 @@
 class IUserInteraction;
 
 // What "UnInstal.exe" does once the user has answered Yes: removes the editor's files from its
-// folder and the desktop entry, then the editor's registry keys, then the document type's
-// entries in the user's MIME database. It leaves itself in place.
+// folder, the desktop entry and the icon in the user's theme, then the editor's registry keys,
+// then the document type's entries in the user's MIME database. It leaves itself in place.
+// An installed editor (a package, `cmake --install`) is not removed: only the user's own parts
+// go, and the user is told that the program itself goes with the package manager.
 //
 // Only the names of its own table are removed, only in the folder of the registered program
 // path, and a name that is a symbolic link is refused rather than removed or followed.
@@ -16,6 +18,15 @@ public:
     static constexpr const char* kFileErrorText =
         "Some errors running Uninstall.  May not have completely extracted.  No need to worry "
         "though.";
+    static constexpr const char* kConfirmCopyText =
+        "All system entries and files will be removed except UnInstal.exe found in ";
+    static constexpr const char* kConfirmInstalledText =
+        "Only your own Scrivel settings and entries will be removed; the program stays in ";
+    static constexpr const char* kInstalledProgramText =
+        "Your Scrivel settings, desktop entry and document type have been removed.\r\n\r\n"
+        "Scrivel itself is removed the way it was installed: with the package manager (sudo apt "
+        "remove scrivel), or, after cmake --install, by deleting the files listed in "
+        "install_manifest.txt.";
 
     explicit CUninstaller(IUserInteraction& ui);
 
@@ -27,6 +38,12 @@ public:
     static std::string ReadProgramPath();
     // The folder of a program path with its final '/', as the confirmation shows it.
     static std::string FolderShownFor(const std::string& programPath);
+    // True for a program installed by a package or `cmake --install` (an absolute path laid out
+    // as an installation): its files stay, only the user's own parts are removed.
+    static bool IsInstalledProgram(const std::string& programPath);
+    // The confirmation's text before the folder it shows: all of a copy's files go, but of an
+    // installed program only the user's own settings and entries.
+    static const char* ConfirmationText(const std::string& programPath);
 
 private:
     enum class ERemoval
@@ -41,6 +58,8 @@ private:
     static ERemoval RemoveName(int dirFd, const std::string& name);
     static void RemoveRegistryKeys();
     static void RemoveMimeEntries();
+    // The icon files the editor put into the user's icon theme; silent.
+    static void RemoveUserIcons();
 
     IUserInteraction& m_ui;
 };

@@ -27,13 +27,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <filesystem>
@@ -120,6 +124,10 @@ private slots:
     void groupEncodeAtStrongWritesDocumentsThatDecrypt_data();
     void groupEncodeAtStrongWritesDocumentsThatDecrypt();
     void fileDialogFiltersShowTheirFiles();
+    void groupEncodeTakesEveryTypedName();
+    void fileDialogColumnsShowWholeSizes();
+    void fileDialogsStartBesideTheActiveDocument();
+    void dialogsAreCentredOverTheMainWindow();
     void stopMidway_data();
     void stopMidway();
     void treeOfTwoThousandFilesThereAndBack();
@@ -844,6 +852,147 @@ void CBatchCommandsTest::fileDialogFiltersShowTheirFiles()
              (QStringList{"README", "a.txt", "b.htm", "c.html", "d.TXT"}));
 }
 
+void CBatchCommandsTest::groupEncodeTakesEveryTypedName()
+{
+    const std::map<std::string, std::string> texts = {{"g1.txt", "first\n"},
+                                                      {"notes.old.txt", "old notes\n"},
+                                                      {"README", "read me\n"},
+                                                      {"other.txt", "not chosen\n"}};
+    for (const auto& [name, text] : texts)
+        WriteFileBytes(Dir() / name, text);
+    // The names are typed into the name box of a dialog that shows its folder, filtered to
+    // "*.txt": README is not in the list, and the list highlights what it can of the rest.
+    m_pScript->Run({[&](QWidget* pModal)
+                    {
+                        auto* pDialog = qobject_cast<CFileDialogEncrypt*>(pModal);
+                        if (pDialog == nullptr)
+                            return false;
+                        pDialog->setDirectory(Q(Dir()));
+                        // The dialog reads the folder in the background.
+                        QTest::qWait(300);
+                        auto* pEdit = pDialog->findChild<QLineEdit*>("fileNameEdit");
+                        pDialog->activateWindow();
+                        if (!QTest::qWaitForWindowActive(pDialog))
+                            return false;
+                        pEdit->setFocus();
+                        QTest::keyClicks(pEdit, R"("g1.txt" "notes.old.txt" "README")");
+                        QTest::qWait(100);
+                        auto* pBox = pDialog->findChild<QDialogButtonBox*>("buttonBox");
+                        QTest::mouseClick(pBox->button(QDialogButtonBox::Open), Qt::LeftButton);
+                        return true;
+                    },
+                    EnterPassword(kPassword)});
+    Trigger(ID_GROUP_TEXT_ENCODE);
+    VERIFY_SCRIPT();
+    for (const char* name : {"g1", "notes.old", "README"})
+    {
+        const fs::path vlt = Dir() / (std::string(name) + ".vlt");
+        QVERIFY2(fs::exists(vlt), name);
+    }
+    QCOMPARE(DecryptVlt(Dir() / "README.vlt", kPassword), texts.at("README"));
+    QVERIFY(!fs::exists(Dir() / "other.vlt"));
+    QCOMPARE(m_ui.m_notices.size(), size_t(1));
+}
+
+void CBatchCommandsTest::fileDialogColumnsShowWholeSizes()
+{
+    WriteFileBytes(Dir() / "a.txt", std::string(240, 'x'));
+    int nWidth = 0;
+    int nNeeded = 0;
+    QString shown;
+    m_pScript->Run({[&](QWidget* pModal)
+                    {
+                        auto* pDialog = qobject_cast<CFileDialogEncrypt*>(pModal);
+                        if (pDialog == nullptr)
+                            return false;
+                        pDialog->setViewMode(QFileDialog::Detail);
+                        pDialog->setDirectory(Q(Dir()));
+                        // The dialog reads the folder in the background.
+                        QTest::qWait(300);
+                        auto* pTree = pDialog->findChild<QTreeView*>("treeView");
+                        const QModelIndex root = pTree->rootIndex();
+                        if (pTree->model()->rowCount(root) > 0)
+                            shown = pTree->model()->index(0, 1, root).data().toString();
+                        nWidth = pTree->header()->sectionSize(1);
+                        nNeeded = static_cast<QAbstractItemView*>(pTree)->sizeHintForColumn(1);
+                        pDialog->reject();
+                        return true;
+                    }});
+    Trigger(ID_BINARY_ENCRYPT_FILES);
+    VERIFY_SCRIPT();
+    QCOMPARE(shown, QString("240 bytes"));
+    QVERIFY(nNeeded > 0);
+    QVERIFY2(nWidth >= nNeeded, qPrintable(QString("%1 < %2").arg(nWidth).arg(nNeeded)));
+}
+
+void CBatchCommandsTest::fileDialogsStartBesideTheActiveDocument()
+{
+    fs::create_directories(Dir() / "chosen");
+    fs::create_directories(Dir() / "open");
+    WriteFileBytes(Dir() / "chosen" / "a.txt", "a");
+    WriteFileBytes(Dir() / "open" / "doc.txt", "the document\n");
+    // Nothing open, nothing remembered: the home folder (there is no Documents folder here),
+    // never the program's folder, which is the working folder.
+    CFileDialogSeen seen;
+    m_pScript->Run({ChooseFiles(Q(Dir() / "chosen"), {"a.txt"}, &seen), EnterPassword("")});
+    Trigger(ID_BINARY_ENCRYPT_FILES);
+    VERIFY_SCRIPT();
+    QCOMPARE(seen.strStartFolder, QDir::homePath());
+    QVERIFY(seen.strStartFolder != QCoreApplication::applicationDirPath());
+
+    // Then the folder last used in this kind of dialog, by encryption and decryption alike ...
+    m_pScript->Run({ChooseFiles(Q(Dir()), {}, &seen)});
+    Trigger(ID_BINARY_DECRYPT_FILES);
+    VERIFY_SCRIPT();
+    QCOMPARE(seen.strStartFolder, Q(Dir() / "chosen"));
+    // ... which another kind of dialog does not share.
+    m_pScript->Run({ChooseFiles(Q(Dir()), {}, &seen)});
+    Trigger(ID_GROUP_TEXT_ENCODE);
+    VERIFY_SCRIPT();
+    QCOMPARE(seen.strStartFolder, QDir::homePath());
+
+    // With a document of a file in front, its folder.
+    QVERIFY(m_pApp->DocManager()->OpenDocumentFile(Q(Dir() / "open" / "doc.txt")));
+    for (const int nId : {ID_BINARY_ENCRYPT_FILES, ID_GROUP_TEXT_ENCODE})
+    {
+        m_pScript->Run({ChooseFiles(Q(Dir()), {}, &seen)});
+        Trigger(nId);
+        VERIFY_SCRIPT();
+        QCOMPARE(seen.strStartFolder, Q(Dir() / "open"));
+    }
+}
+
+void CBatchCommandsTest::dialogsAreCentredOverTheMainWindow()
+{
+    WriteFileBytes(Dir() / "a.txt", "a");
+    // A main window away from the middle of the screen.
+    Frame()->setGeometry(10, 20, 560, 440);
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    const QPoint centre = Frame()->geometry().center();
+    CFileDialogSeen files;
+    CPasswordSeen password;
+    CConfirmSeen confirm;
+    m_pScript->Run({ChooseFiles(Q(Dir()), {"a.txt"}, &files),
+                    EnterPassword(kPassword, false, false, &password)});
+    Trigger(ID_BINARY_ENCRYPT_FILES);
+    VERIFY_SCRIPT();
+    m_pScript->Run(
+        {PickFolder(Q(Dir())), EnterPassword(kPassword), ConfirmFolder(false, false, &confirm)});
+    Trigger(ID_BINARY_DECRYPT_FOLDER);
+    VERIFY_SCRIPT();
+    QCOMPARE(files.pParent, static_cast<QWidget*>(Frame()));
+    QCOMPARE(password.pParent, static_cast<QWidget*>(Frame()));
+    QCOMPARE(confirm.pParent, static_cast<QWidget*>(Frame()));
+    // The smaller dialogs sit in the middle of the window (the file dialog may be too large for
+    // this screen to centre it).
+    for (const QPoint& at : {password.centre, confirm.centre})
+        QVERIFY2((at - centre).manhattanLength() <= 20, qPrintable(QString("%1,%2 against %3,%4")
+                                                                       .arg(at.x())
+                                                                       .arg(at.y())
+                                                                       .arg(centre.x())
+                                                                       .arg(centre.y())));
+}
+
 // --- Progress, stop and size -------------------------------------------------------------------
 
 void CBatchCommandsTest::stopMidway_data()
@@ -867,6 +1016,14 @@ void CBatchCommandsTest::stopMidway()
         WriteFileBytes(Dir() / name, originals.back());
         selected.append(QString::fromStdString(name));
     }
+
+    // Two documents are open, the second one in front; the batch leaves it there.
+    WriteFileBytes(Dir() / "first.txt", "first\n");
+    WriteFileBytes(Dir() / "second.txt", "second\n");
+    QVERIFY(m_pApp->DocManager()->OpenDocumentFile(Q(Dir() / "first.txt")));
+    CScrivelDoc* pFront = m_pApp->DocManager()->OpenDocumentFile(Q(Dir() / "second.txt"));
+    QVERIFY(pFront);
+    QCOMPARE(Frame()->ActiveDocument(), pFront);
 
     QString barText;
     bool bLaterFileTouched = false;
@@ -902,11 +1059,15 @@ void CBatchCommandsTest::stopMidway()
 
     QVERIFY(!bLaterFileTouched);
     QCOMPARE(barText, QString("15 of 40 files"));
-    QCOMPARE(nDocumentsAfterShortcut, 0);
+    QCOMPARE(nDocumentsAfterShortcut, 2);
     QVERIFY(!bClosed);
     QVERIFY(Frame()->isVisible());
     QCOMPARE(m_ui.m_notices.size(), size_t(2));
-    QCOMPARE(m_ui.m_notices.back(), "15 files encrypted.\r\n"s + kWipeTail);
+    // The summary says that the batch was stopped.
+    QCOMPARE(m_ui.m_notices.back(), "15 files encrypted.\r\n"s + kWipeTail +
+                                        "\r\n\r\nThe batch was stopped before its end: the "
+                                        "files after that point were left as they were.");
+    QCOMPARE(Frame()->ActiveDocument(), pFront);
     QCOMPARE(m_ui.m_nOffUiThread, 0);
     // The files before the stop are complete .vbn files of their sources, which were wiped; the
     // file of the notice and every later one are untouched.
@@ -937,7 +1098,7 @@ void CBatchCommandsTest::stopMidway()
     Frame()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Frame()));
     QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(m_pApp->DocManager()->Documents().size(), qsizetype(1));
+    QCOMPARE(m_pApp->DocManager()->Documents().size(), qsizetype(3));
 }
 
 void CBatchCommandsTest::treeOfTwoThousandFilesThereAndBack()

@@ -10,9 +10,12 @@
 #include "group_encode_names.h"
 #include "registry_store.h"
 #include "strong_format.h"
+#include "system_calls.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -39,7 +42,10 @@ struct CCountCase
     int32_t nExpected;
 };
 
-void PrintTo(const CCountCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const CCountCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 class BatchJobCount : public CFileCipherTest, public ::testing::WithParamInterface<CCountCase>
 {
@@ -106,6 +112,156 @@ INSTANTIATE_TEST_SUITE_P(
                       CCountCase{"DecryptFiles", EBinaryBatch::DecryptFiles, false, 2}),
     [](const ::testing::TestParamInfo<CCountCase>& info) { return info.param.pszName; });
 
+// --- A stopped batch --------------------------------------------------------------------------
+
+namespace
+{
+// Asks the batch to stop once the first file's bytes are all done, as a user pressing Stop
+// while the first file is finished.
+class CStoppingProgress : public IProgress
+{
+public:
+    void ReportBytes(uint64_t done, uint64_t total) override { m_bStop = m_bStop || done >= total; }
+    bool IsCancelled() const override { return m_bStop; }
+    void BeginFile(const std::string&) override {}
+
+private:
+    bool m_bStop = false;
+};
+} // namespace
+
+class BatchStopped : public CFileCipherTest, public ::testing::WithParamInterface<EBinaryBatch>
+{
+};
+
+TEST_P(BatchStopped, SummarySaysTheBatchWasStopped)
+{
+    const EBinaryBatch eKind = GetParam();
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::EncryptFiles;
+    job.m_bWipe = true;
+    SetJobPassword(job, CSecretString("secret"), 1);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        job.m_paths.push_back(Make(name, std::string("bytes of ") + name));
+    if (!IsEncryption(eKind))
+    {
+        // The three files encrypted first, to be decrypted now.
+        ASSERT_EQ(RunBinaryBatch(job, m_ctx).m_nDone, 3);
+        for (std::string& path : job.m_paths)
+            path = PathOf(fs::path(path).stem().string() + "_.txt.vbn");
+    }
+    job.m_eKind = eKind;
+    job.m_strFolder = Dir().string();
+
+    CStoppingProgress progress;
+    const CBinaryBatchResult result = RunBinaryBatch(job, CFileCipherContext{m_ui, &progress, {}});
+    EXPECT_TRUE(result.m_bStopped);
+    EXPECT_EQ(result.m_nDone, 1);
+    const std::string counted =
+        IsEncryption(eKind) ? "1 file encrypted.\r\n" : "1 file decrypted.\r\n";
+    EXPECT_EQ(result.m_strSummary.rfind(counted, 0), 0u) << result.m_strSummary;
+    const std::string stopped = "\r\n\r\nThe batch was stopped before its end: the files after "
+                                "that point were left as they were.";
+    ASSERT_GE(result.m_strSummary.size(), stopped.size());
+    EXPECT_EQ(result.m_strSummary.substr(result.m_strSummary.size() - stopped.size()), stopped);
+
+    // A batch that ran to its end says nothing of the kind.
+    CRecordingProgress whole;
+    job.m_eKind = EBinaryBatch::EncryptFiles;
+    job.m_bWipe = false;
+    job.m_paths = {Make("d.txt", "d")};
+    const CBinaryBatchResult complete = RunBinaryBatch(job, CFileCipherContext{m_ui, &whole, {}});
+    EXPECT_FALSE(complete.m_bStopped);
+    EXPECT_EQ(complete.m_strSummary.find("stopped"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BatchStopped,
+                         ::testing::Values(EBinaryBatch::EncryptFiles, EBinaryBatch::DecryptFiles,
+                                           EBinaryBatch::EncryptFolder,
+                                           EBinaryBatch::DecryptFolder));
+
+// --- The program's own files --------------------------------------------------------------------
+
+TEST(ProgramFiles, EncryptionWithWipeLeavesTheProgramsFolderAlone)
+{
+    CTestHome home;
+    const fs::path root = home.Work();
+    const fs::path program = root / "opt" / "scrivel";
+    fs::create_directories(program);
+    fs::create_directories(root / "docs");
+    WriteFileBytes(program / "scrivel", "the program");
+    WriteFileBytes(root / "docs" / "a.txt", "a");
+    // The program's folder reached through a link names the same files.
+    fs::create_directory_symlink(program, root / "link");
+    const struct
+    {
+        const char* pszName;
+        EBinaryBatch eKind;
+        bool bWipe;
+        std::vector<fs::path> paths;
+        fs::path folder;
+        bool bSubfolders;
+        bool bRefused;
+    } cases[] = {
+        {"a file of the program, wipe",
+         EBinaryBatch::EncryptFiles,
+         true,
+         {root / "docs" / "a.txt", program / "scrivel"},
+         {},
+         false,
+         true},
+        {"through a link",
+         EBinaryBatch::EncryptFiles,
+         true,
+         {root / "link" / "scrivel"},
+         {},
+         false,
+         true},
+        {"without wipe",
+         EBinaryBatch::EncryptFiles,
+         false,
+         {program / "scrivel"},
+         {},
+         false,
+         false},
+        {"other files",
+         EBinaryBatch::EncryptFiles,
+         true,
+         {root / "docs" / "a.txt"},
+         {},
+         false,
+         false},
+        {"decrypting", EBinaryBatch::DecryptFiles, true, {program / "scrivel"}, {}, false, false},
+        {"the program's folder", EBinaryBatch::EncryptFolder, true, {}, program, false, true},
+        {"a folder above it, subfolders", EBinaryBatch::EncryptFolder, true, {}, root, true, true},
+        {"a folder above it, top only", EBinaryBatch::EncryptFolder, true, {}, root, false, false},
+        {"a folder beside it", EBinaryBatch::EncryptFolder, true, {}, root / "docs", true, false},
+        {"a folder with a longer name",
+         EBinaryBatch::EncryptFolder,
+         true,
+         {},
+         root / "op",
+         true,
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        CBinaryBatchJob job;
+        job.m_eKind = c.eKind;
+        job.m_bWipe = c.bWipe;
+        for (const fs::path& path : c.paths)
+            job.m_paths.push_back(path.string());
+        job.m_strFolder = c.folder.string();
+        job.m_bSubfolders = c.bSubfolders;
+        const std::optional<std::string> notice = ProgramFilesNotice(job, program.string());
+        EXPECT_EQ(notice.has_value(), c.bRefused) << c.pszName;
+        if (notice)
+        {
+            EXPECT_NE(notice->find(program.string()), std::string::npos) << *notice;
+        }
+    }
+}
+
 // --- Strong batches --------------------------------------------------------------------------
 
 namespace
@@ -123,7 +279,10 @@ struct CStrongCase
     EBinaryBatch eDecrypt;
 };
 
-void PrintTo(const CStrongCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const CStrongCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 class BatchStrong : public CFileCipherTest, public ::testing::WithParamInterface<CStrongCase>
 {
@@ -211,12 +370,13 @@ TEST_P(BatchStrong, OneKeyDerivationForTheFilesEncryptedAndOneForThoseDecrypted)
         EXPECT_TRUE(ReadFileBytes(Dir() / name) == bytes) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, BatchStrong,
-    ::testing::Values(
-        CStrongCase{"Folder", EBinaryBatch::EncryptFolder, EBinaryBatch::DecryptFolder},
-        CStrongCase{"Files", EBinaryBatch::EncryptFiles, EBinaryBatch::DecryptFiles}),
-    [](const ::testing::TestParamInfo<CStrongCase>& info) { return info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(Commands, BatchStrong,
+                         ::testing::Values(CStrongCase{"Folder", EBinaryBatch::EncryptFolder,
+                                                       EBinaryBatch::DecryptFolder},
+                                           CStrongCase{"Files", EBinaryBatch::EncryptFiles,
+                                                       EBinaryBatch::DecryptFiles}),
+                         [](const ::testing::TestParamInfo<CStrongCase>& info)
+                         { return info.param.pszName; });
 
 class BatchPasswordForms : public CFileCipherTest
 {
@@ -307,8 +467,8 @@ TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
             strong::CKeys keys(c.utf8, strong::kMinKdf);
             CFileCipherContext strongCtx{m_ui, nullptr, {}};
             strongCtx.m_pStrongKeys = &keys;
-            ASSERT_TRUE(EncryptBinaryFile(PathOf("new.txt"), kStrongLevel, false, true, c.utf8,
-                                          strongCtx));
+            ASSERT_TRUE(
+                EncryptBinaryFile(PathOf("new.txt"), kStrongLevel, false, true, c.utf8, strongCtx));
 
             CBinaryBatchJob decrypt;
             decrypt.m_eKind = eKind;
@@ -327,8 +487,8 @@ TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
                 continue;
             }
             EXPECT_EQ(result.m_nDone, 1);
-            EXPECT_EQ(m_ui.m_notices,
-                      std::vector<std::string>{PathOf("old_.txt.vbn") + "\r\n\r\nfailed to decrypt."});
+            EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{PathOf("old_.txt.vbn") +
+                                                               "\r\n\r\nfailed to decrypt."});
             EXPECT_EQ(Listing(),
                       (std::vector<std::string>{"new.txt", "new_.txt.vbn", "old_.txt.vbn"}));
         }
@@ -465,4 +625,46 @@ TEST(BinPathSetting, RememberedInTheSettingsKeyAcrossStores)
     EXPECT_EQ(value, "/home/u/Private Files");
     CBinPathSetting::Store("/elsewhere");
     EXPECT_EQ(CBinPathSetting::Load(), "/elsewhere");
+}
+
+// The editor's batch job goes through the same wipe as scrivel-cli: a source that may not be
+// moved out of the way (a sticky folder, seen through the system-call table) is kept whole, its
+// .vbn is complete, and the summary does not claim the wipe; what an interrupted wipe of an
+// earlier run left in the folder is finished by the job.
+TEST_F(CFileCipherTest, BatchJobWipesThroughTheSharedCoreAndNeverClaimsAWipeThatDidNotHappen)
+{
+    Make("kept.txt", "may not be moved");
+    Make("gone.txt", "may be moved");
+    const std::string left = Make(".scrivel-wipe-0123456789abcdef", "an interrupted wipe's source");
+    CBinaryBatchJob job;
+    job.m_eKind = EBinaryBatch::EncryptFolder;
+    job.m_strFolder = Dir().string();
+    job.m_nLevel = 1;
+    job.m_bWipe = true;
+    SetJobPassword(job, CSecretString("Secret12"), 1);
+
+    CSystemCalls sticky = RealSystemCalls();
+    sticky.Rename = [](const char* from, const char* to)
+    {
+        if (fs::path(from).filename() == "kept.txt")
+        {
+            errno = EPERM;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    CBinaryBatchResult result;
+    {
+        const CSystemCallsOverride override(sticky);
+        result = RunBinaryBatch(job, m_ctx);
+    }
+    EXPECT_EQ(result.m_nDone, 2);
+    EXPECT_EQ(result.m_nSourcesKept, 1);
+    EXPECT_EQ(result.m_strSummary,
+              "2 files encrypted.\r\n\r\n1 source file was not destroyed: see the notices.");
+    EXPECT_EQ(ReadFileBytes(Dir() / "kept.txt"), "may not be moved");
+    EXPECT_EQ(ReadFileBytes(Dir() / "kept_.txt.vbn"),
+              ReferenceVbn("kept", ".txt", 1, "Secret12", "may not be moved"));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"gone_.txt.vbn", "kept.txt", "kept_.txt.vbn"}));
+    EXPECT_FALSE(fs::exists(left));
 }

@@ -139,6 +139,9 @@ CDialogStep ChooseFiles(const QString& folder, const QStringList& names, CFileDi
             pSeen->strAcceptButton = pAccept ? pAccept->text() : QString();
             pSeen->nameFilters = pDialog->FilterLabels();
             pSeen->bMultiSelect = pDialog->fileMode() == QFileDialog::ExistingFiles;
+            pSeen->strStartFolder = pDialog->directory().absolutePath();
+            pSeen->pParent = pDialog->parentWidget();
+            pSeen->centre = pDialog->geometry().center();
         }
         if (names.isEmpty())
         {
@@ -149,6 +152,11 @@ CDialogStep ChooseFiles(const QString& folder, const QStringList& names, CFileDi
         auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (pEdit == nullptr || pAccept == nullptr)
             return false;
+        // Typed as a user types them, into the name box that has the focus.
+        pDialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(pDialog))
+            return false;
+        pEdit->setFocus();
         pEdit->setText(Quoted(names));
         if (!pAccept->isEnabled())
             return false;
@@ -172,6 +180,8 @@ CDialogStep EnterPassword(const QString& password, bool bWipe, bool bHigh, CPass
             pSeen->bHighSelected = pHigh->isChecked();
             pSeen->bBinaryOptionsVisible = pWipe->isVisible();
             pSeen->bConfirmEnabled = pConfirm->isEnabled();
+            pSeen->pParent = pDialog->parentWidget();
+            pSeen->centre = pDialog->geometry().center();
         }
         if (password.isEmpty())
         {
@@ -237,6 +247,8 @@ CDialogStep ConfirmFolder(bool bOk, bool bSubfolders, CConfirmSeen* pSeen)
             auto* pWipeLine = qobject_cast<QLineEdit*>(control(CFolderEncryptConfirm::kIdWipeLine));
             pSeen->bWipeLinePresent = pEncrypt != nullptr && pWipeLine != nullptr;
             pSeen->strWipeLine = pSeen->bWipeLinePresent ? pWipeLine->text() : QString();
+            pSeen->pParent = pModal->parentWidget();
+            pSeen->centre = pModal->geometry().center();
             pSeen->labels.clear();
             for (QLabel* pLabel : pModal->findChildren<QLabel*>())
             {

@@ -78,6 +78,9 @@ struct CFileDialogSeen
     QString strAcceptButton;
     QStringList nameFilters;
     bool bMultiSelect = false;
+    QString strStartFolder;
+    QWidget* pParent = nullptr;
+    QPoint centre;
 };
 
 // What the password dialog showed.
@@ -86,6 +89,8 @@ struct CPasswordSeen
     bool bHighSelected = false;
     bool bBinaryOptionsVisible = false;
     bool bConfirmEnabled = false;
+    QWidget* pParent = nullptr;
+    QPoint centre;
 };
 
 // What a folder browser showed.
@@ -104,6 +109,8 @@ struct CConfirmSeen
     QString strWipeLine;
     bool bWipeLinePresent = false;
     QStringList labels;
+    QWidget* pParent = nullptr;
+    QPoint centre;
 };
 
 // Steps. An empty selection, folder or password cancels the dialog.

@@ -14,6 +14,7 @@ TEST(BatchSummary, EncryptionTexts)
         int32_t count;
         bool wipe;
         std::string expected;
+        int32_t kept = 0;
     } cases[] = {
         {EBatchScope::SelectedFiles, 0, false, "\r\nNo files were encrypted."},
         {EBatchScope::SelectedFiles, 0, true, "\r\nNo files were encrypted."},
@@ -23,9 +24,15 @@ TEST(BatchSummary, EncryptionTexts)
          "\r\nNo files were encrypted.    Process will not encrypt hidden  or system files."},
         {EBatchScope::Folder, 1, true, "1 file encrypted.\r\n\r\n" + wiped},
         {EBatchScope::Folder, 12, false, "12 files encrypted.\r\n\r\n" + keep},
+        // A wipe that did not happen is never reported as done.
+        {EBatchScope::SelectedFiles, 1, true,
+         "1 file encrypted.\r\n1 source file was not destroyed: see the notices.", 1},
+        {EBatchScope::Folder, 5, true,
+         "5 files encrypted.\r\n\r\n2 source files were not destroyed: see the notices.", 2},
+        {EBatchScope::Folder, 5, false, "5 files encrypted.\r\n\r\n" + keep, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EncryptionSummaryText(c.scope, c.count, c.wipe), c.expected) << c.count;
+        EXPECT_EQ(EncryptionSummaryText(c.scope, c.count, c.wipe, c.kept), c.expected) << c.count;
 }
 
 TEST(BatchSummary, DecryptionTextsAreTheSameForFilesAndFolders)

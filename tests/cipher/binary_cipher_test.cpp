@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -400,14 +401,17 @@ TEST_F(BinaryCipher, WipeZeroesTheWholeSourceBeforeDeletingIt)
     const std::string data = PatternBytes(kBlock + 77, 3);
     const std::string src = Make("secret.doc", data);
     SetLastWrite(src, 1200000000);
-    // A second name of the same file shows what the wipe left in it.
-    const fs::path twin = Dir() / "twin";
-    fs::create_directory(twin);
-    fs::create_hard_link(src, twin / "same-inode");
+    // A descriptor still open on the file shows what the wipe left in it.
+    const int held = ::open(src.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
 
     ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
     EXPECT_FALSE(fs::exists(src));
-    EXPECT_EQ(ReadFileBytes(twin / "same-inode"), std::string(data.size(), '\0'));
+    std::string left(data.size(), 'x');
+    EXPECT_EQ(::pread(held, left.data(), left.size(), 0), static_cast<ssize_t>(data.size()));
+    ::close(held);
+    EXPECT_EQ(left, std::string(data.size(), '\0'));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"secret_.doc.vbn"}) << "nothing left hidden";
     const fs::path vbn = Dir() / "secret_.doc.vbn";
     EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn("secret", ".doc", 1, "secret", data));
     EXPECT_EQ(LastWrite(vbn).tv_sec, 1200000000) << "the source's time from before the wipe";
@@ -546,7 +550,11 @@ TEST_F(BinaryCipher, TheNewerFileRuleComparesWholeSeconds)
         {
             EXPECT_EQ(ReadFileBytes(src), "encrypted version");
             EXPECT_EQ(LastWrite(src).tv_sec, 2000000000) << "the .vbn's time";
-            EXPECT_TRUE(m_ui.m_notices.empty());
+            // The replaced file had other contents: it went to the Trash, and the notice says so.
+            EXPECT_EQ(m_ui.m_notices,
+                      std::vector<std::string>{"The older file\r\n\r\n" + src +
+                                               "\r\n\r\nhad other contents and was moved to the "
+                                               "Trash."});
         }
         else
         {

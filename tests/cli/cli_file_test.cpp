@@ -1,10 +1,15 @@
+#include "atomic_file.h"
 #include "cli_command.h"
 #include "file_cipher_fixture.h"
 #include "strong_format.h"
+#include "system_calls.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -347,4 +352,224 @@ TEST_F(CliFiles, ACostlyFileNeedsTheOption)
     run = Run({"decrypt", "--allow-costly-kdf", "--password-file", pw, vbn});
     EXPECT_EQ(run.rc, kExitOk) << run.err;
     EXPECT_EQ(ReadFileBytes(a), "costly");
+}
+
+// --output-dir puts the results elsewhere than beside the sources, at every level and with
+// camouflaged names too; the sources' folder gets nothing.
+TEST_F(CliFiles, OutputDirTakesTheResultsElsewhere)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("src/a.txt", "alpha");
+    const std::string b = Write("src/b.bin", "beta");
+    fs::create_directories(Path("vault"));
+    fs::create_directories(Path("plain"));
+    for (const char* level : {"strong", "high"})
+    {
+        CRun run = Run(
+            {"encrypt", "--level", level, "--output-dir", Path("vault"), "--password-file", pw, a});
+        ASSERT_EQ(run.rc, 0) << level << run.err;
+        ASSERT_TRUE(fs::is_regular_file(Path("vault/a_.txt.vbn"))) << level;
+        run = Run({"decrypt", "--output-dir=" + Path("plain"), "--password-file", pw,
+                   Path("vault/a_.txt.vbn")});
+        EXPECT_EQ(run.rc, 0) << level << run.err;
+        EXPECT_EQ(ReadFileBytes(Path("plain/a.txt")), "alpha") << level;
+        fs::remove(Path("vault/a_.txt.vbn"));
+        fs::remove(Path("plain/a.txt"));
+    }
+    CRun run =
+        Run({"encrypt", "--camouflage", "--output-dir", Path("vault"), "--password-file", pw, b});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(Path("vault")))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.front().extension(), ".vbn");
+    run = Run({"decrypt", "--output-dir", Path("plain"), "--password-file", pw,
+               written.front().string()});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(Path("plain/b.bin")), "beta");
+    // The sources' folder holds only the sources.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("src")), fs::directory_iterator()), 2);
+
+    // A folder that is not there (or a file) is a usage error, and nothing is written.
+    for (const std::string& bad : {Path("missing"), a, std::string()})
+    {
+        run = Run({"encrypt", "--output-dir", bad, "--password-file", pw, a});
+        EXPECT_EQ(run.rc, 2) << bad;
+        EXPECT_NE(run.err.find("--output-dir"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("src/a_.txt.vbn")));
+}
+
+// --quiet (before or after the command) drops the summary and the progress bar, never the
+// notices; "--" makes "--help" and "-q" file names; --version and -V print the version.
+TEST_F(CliFiles, QuietHelpVersionAndTheEndOfOptions)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("a.txt", "alpha");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--quiet", "encrypt", "--password-file", pw, a},
+          std::vector<std::string>{"encrypt", "-q", "--password-file", pw, a}})
+    {
+        fs::remove(Path("a_.txt.vbn"));
+        const CRun run = Run(args, true);
+        EXPECT_EQ(run.rc, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "") << "no progress bar on a terminal either";
+        EXPECT_TRUE(fs::exists(Path("a_.txt.vbn")));
+    }
+    CRun run = Run({"decrypt", "--quiet", "--password-file", pw, Path("missing_.txt.vbn")});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "") << "the failure is still told";
+
+    // Files named like options, after "--".
+    const std::string dashHelp = Write("--help", "h");
+    const std::string dashQ = Write("-q", "q");
+    fs::current_path(m_home.Work());
+    run = Run({"encrypt", "--password-file", pw, "--", "--help", "-q"});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("2 files encrypted.", 0), 0u) << run.out;
+    EXPECT_TRUE(fs::exists(Path("--help.vbn")));
+    EXPECT_TRUE(fs::exists(Path("-q.vbn")));
+
+    // Every command has its --help, with the options all of them share and the exit statuses.
+    for (const char* command : {"version", "encrypt-text", "decrypt-text", "encrypt", "decrypt",
+                                "encrypt-folder", "decrypt-folder", "registry"})
+    {
+        run = Run({command, "--help"});
+        EXPECT_EQ(run.rc, 0) << command;
+        EXPECT_EQ(run.out.rfind(std::string("Usage: scrivel-cli ") + command, 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("--quiet"), std::string::npos) << command;
+        EXPECT_NE(run.out.find("Exit status"), std::string::npos) << command;
+    }
+    run = Run({"--help"});
+    for (const char* documented : {"--version", "--quiet", "--output-dir", "--  "})
+        EXPECT_NE(run.out.find(documented), std::string::npos) << documented;
+
+    for (const char* option : {"--version", "-V"})
+    {
+        run = Run({option});
+        EXPECT_EQ(run.rc, 0);
+        EXPECT_EQ(run.out, std::string("scrivel-cli ") + SCRIVEL_VERSION + "\n");
+    }
+}
+
+// scrivel-cli reports a wipe that did not happen: a changed-meanwhile or unmovable source is
+// kept, the summary says so and the exit status is not 0; the .vbn written is complete.
+TEST_F(CliFiles, AWipeThatDidNotHappenIsNeverReportedAsDone)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("shared.txt", "in a sticky folder");
+    CSystemCalls sticky = RealSystemCalls();
+    sticky.Rename = [](const char* from, const char* to)
+    {
+        if (fs::path(from).filename() == "shared.txt")
+        {
+            errno = EPERM;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    CRun run;
+    {
+        const CSystemCallsOverride override(sticky);
+        run = Run({"encrypt", "--level", "high", "--wipe", "--password-file", pw, a});
+    }
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, "1 file encrypted.\n1 source file was not destroyed: see the notices.\n");
+    EXPECT_NE(run.err.find("not wiped"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(a), "in a sticky folder");
+    EXPECT_EQ(ReadFileBytes(Path("shared_.txt.vbn")),
+              ReferenceVbn("shared", ".txt", 1, "Vf3#tramo9", "in a sticky folder"));
+}
+
+// --output-dir keeps every rule that loses nothing: decrypting onto a file of other contents in
+// the output folder moves it to the Trash (or, with no Trash, writes "name (2).ext"); sources
+// of different folders with the same name never replace each other's .vbn there, even with
+// --wipe; what a killed run left in the output folder is finished.
+TEST_F(CliFiles, OutputDirLosesNothing)
+{
+    const std::string pw = PasswordFile();
+    fs::create_directories(Path("out"));
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+
+    // Two sources named a.txt, one .vbn each, at every level; each decrypts to its own source.
+    for (const char* level : {"strong", "high"})
+    {
+        fs::remove_all(Path("out"));
+        fs::create_directories(Path("out"));
+        const std::string one = Write("one/a.txt", "first source");
+        const std::string two = Write("two/a.txt", "second source");
+        CRun run = Run({"encrypt", "--level", level, "--wipe", "--output-dir", Path("out"),
+                        "--password-file", pw, one, two});
+        ASSERT_EQ(run.rc, 0) << level << run.err;
+        EXPECT_FALSE(fs::exists(one));
+        EXPECT_FALSE(fs::exists(two));
+        std::vector<std::string> vbns;
+        for (const auto& entry : fs::directory_iterator(Path("out")))
+            vbns.push_back(entry.path().string());
+        ASSERT_EQ(vbns.size(), 2u) << level;
+        std::map<std::string, int> seen;
+        for (const std::string& vbn : vbns)
+        {
+            const std::string plain = Path(std::string("plain_") + level);
+            fs::remove_all(plain);
+            fs::create_directories(plain);
+            run = Run({"decrypt", "--output-dir", plain, "--password-file", pw, vbn});
+            ASSERT_EQ(run.rc, 0) << level << run.err;
+            ++seen[ReadFileBytes(plain + "/a.txt")];
+        }
+        EXPECT_EQ(seen, (std::map<std::string, int>{{"first source", 1}, {"second source", 1}}))
+            << level;
+    }
+    // A legacy re-run of an unchanged source replaces its own .vbn, nothing more.
+    const std::string again = Write("one/b.txt", "same bytes");
+    for (int round = 0; round < 2; ++round)
+        ASSERT_EQ(Run({"encrypt", "--level", "high", "--output-dir", Path("out"), "--password-file",
+                       pw, again})
+                      .rc,
+                  0);
+    EXPECT_TRUE(fs::exists(Path("out/b_.txt.vbn")));
+    EXPECT_FALSE(fs::exists(Path("out/b_.txt~2.vbn")));
+
+    // Decrypting onto an older file of other contents in the output folder: it goes to the
+    // Trash.
+    const std::string vbn = Path("out/b_.txt.vbn");
+    const std::string older = Write("plain/b.txt", "an older, unrelated text");
+    SetLastWrite(older, 1000000000);
+    CRun run = Run({"decrypt", "--output-dir", Path("plain"), "--password-file", pw, vbn});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(older), "same bytes");
+    EXPECT_EQ(ReadFileBytes(trash / "files" / "b.txt"), "an older, unrelated text");
+    EXPECT_NE(run.err.find("moved to the Trash"), std::string::npos) << run.err;
+
+    // No Trash: the other file stays and the result is written beside it in the output folder.
+    WriteFileBytes(older, "another unrelated text");
+    SetLastWrite(older, 1000000000);
+    CSystemCalls noTrash = RealSystemCalls();
+    noTrash.Rename = [](const char* from, const char* to)
+    {
+        if (std::string(to).find("/Trash/") != std::string::npos)
+        {
+            errno = EXDEV;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    {
+        const CSystemCallsOverride override(noTrash);
+        run = Run({"decrypt", "--output-dir", Path("plain"), "--password-file", pw, vbn});
+    }
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(older), "another unrelated text");
+    EXPECT_EQ(ReadFileBytes(Path("plain/b (2).txt")), "same bytes");
+
+    // A partial temporary file a killed run left in the output folder is removed.
+    const std::string stale =
+        Write(std::string("left/") + CAtomicFile::kTempPrefix + "killed0000000000", "partial");
+    run = Run({"decrypt", "--output-dir", Path("left"), "--password-file", pw, vbn});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(ReadFileBytes(Path("left/b.txt")), "same bytes");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 namespace
@@ -177,6 +178,92 @@ TEST_F(CliRegistryTest, LookingCreatesNoSettingsFile)
     const CRun one = RunRegistryCommand({"HKCU\\Software"});
     EXPECT_EQ(one.nExit, kExitSomeFailed);
     EXPECT_FALSE(std::filesystem::exists(RegistryDatabasePath()));
+}
+
+// Every entry of a folder with its bytes.
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        contents[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    return contents;
+}
+
+// The names of a folder's entries, and whether each entry's bytes are as they were.
+::testing::AssertionResult SameContents(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after)
+{
+    std::string names;
+    for (const auto& entry : after)
+        names += " " + entry.first +
+                 (before.count(entry.first) == 0           ? " (new)"
+                  : before.at(entry.first) != entry.second ? " (changed)"
+                                                           : "");
+    if (before == after)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the folder now holds" << names;
+}
+
+TEST_F(CliRegistryTest, LookingNeverWritesTheSettingsFileNorCreatesAnythingBesideIt)
+{
+    const std::filesystem::path seeds = TestDataDir() / "fuzz" / "settings";
+    const std::string genuine = ReadFileBytes(seeds / "scrivel_registry.sqlite3");
+    ASSERT_EQ(genuine.substr(18, 2), std::string("\x01\x01", 2)); // rollback journal
+    // The same file as the editor leaves it after its last run: in WAL mode, nothing beside it.
+    std::string genuineWal = genuine;
+    genuineWal[18] = genuineWal[19] = '\x02';
+    const struct
+    {
+        const char* pszName;
+        bool bExists;
+        std::string bytes;
+        int nExit;
+        const char* pszErr; // part of what is printed on the error stream
+    } cases[] = {
+        {"ours, rollback journal", true, genuine, kExitOk, ""},
+        {"ours, WAL at rest", true, genuineWal, kExitOk, ""},
+        {"another program's database", true, ReadFileBytes(seeds / "other_program.sqlite3"),
+         kExitSomeFailed, "cannot read the settings"},
+        {"damaged index", true, ReadFileBytes(seeds / "broken_index.sqlite3"), kExitSomeFailed,
+         "cannot read the settings"},
+        {"empty", true, "", kExitOk, "No settings stored yet"},
+        {"missing", false, "", kExitOk, "No settings stored yet"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::filesystem::path dir = m_home.Root() / ("look" + std::to_string(n++));
+        std::filesystem::create_directories(dir);
+        if (c.bExists)
+            WriteFileBytes(dir / "registry.sqlite3", c.bytes);
+        setenv("SCRIVEL_REGISTRY_DIR", dir.c_str(), 1);
+        const auto before = FolderContents(dir);
+        for (const char* pszPath : {"", "HKCU"})
+        {
+            const CRun run = RunRegistryCommand(
+                *pszPath == '\0' ? std::vector<std::string>{} : std::vector<std::string>{pszPath});
+            EXPECT_EQ(run.nExit, c.nExit) << run.strErr;
+            EXPECT_NE(run.strErr.find(c.pszErr), std::string::npos) << run.strErr;
+            if (c.nExit == kExitOk)
+            {
+                EXPECT_NE(run.strOut.find("[HKEY_CURRENT_USER]\n"), std::string::npos);
+            }
+            // As it was while this process lives on, not only once it has ended.
+            EXPECT_TRUE(SameContents(before, FolderContents(dir)));
+        }
+    }
+
+    // The other calls still open the file for writing, the very file just looked at too; and
+    // looking while the file is in use (its -wal and -shm there) sees what was committed.
+    setenv("SCRIVEL_REGISTRY_DIR", (m_home.Root() / "look1").c_str(), 1);
+    SetValue(kHKeyCurrentUser, "Software\\Orvanne\\Scrivel\\Settings", "BinPath", kRegSz, Sz("/w"));
+    CRegKey held;
+    ASSERT_EQ(RegOpenKey(kHKeyCurrentUser, "Software", kKeyRead, held.Receive()), kErrorSuccess);
+    ASSERT_TRUE(std::filesystem::exists(m_home.Root() / "look1" / "registry.sqlite3-wal"));
+    EXPECT_NE(RunRegistryCommand({"HKCU\\Software\\Orvanne\\Scrivel\\Settings"})
+                  .strOut.find("\"BinPath\"=\"/w\""),
+              std::string::npos);
 }
 
 TEST_F(CliRegistryTest, NamesAndLongDataStayReadableAndSafe)

@@ -354,3 +354,37 @@ TEST_F(CliText, FailedWriteOfTheOutputKeepsWhatWasThere)
     EXPECT_TRUE(fs::is_directory(Path("a.vlt")));
     EXPECT_NE(run.err.find("a.vlt"), std::string::npos);
 }
+
+// decrypt-text --output-dir writes NAME.txt into the folder and never replaces a file there;
+// it cannot be given with -o.
+TEST_F(CliText, DecryptsIntoAnOutputFolderWithoutReplacing)
+{
+    const std::string pw = PasswordFile();
+    const std::string a = Write("notes.txt", "first line\nsecond\n");
+    ASSERT_EQ(Run({"encrypt-text", "--password-file", pw, a}).rc, kExitOk);
+    fs::create_directory(Path("out"));
+
+    CRun run = Run(
+        {"decrypt-text", "--output-dir", Path("out"), "--password-file", pw, Path("notes.vlt")});
+    EXPECT_EQ(run.rc, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFileBytes(Path("out/notes.txt")), "first line\nsecond\n");
+
+    Write("out/notes.txt", "kept");
+    run = Run(
+        {"decrypt-text", "--output-dir", Path("out"), "--password-file", pw, Path("notes.vlt")});
+    EXPECT_EQ(run.rc, kExitSomeFailed);
+    EXPECT_NE(run.err.find("not replaced"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(Path("out/notes.txt")), "kept");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"decrypt-text", "--output-dir", Path("out"), "-o", Path("x"),
+                                   "--password-file", pw, Path("notes.vlt")},
+          std::vector<std::string>{"decrypt-text", "--output-dir", Path("missing"),
+                                   "--password-file", pw, Path("notes.vlt")}})
+    {
+        run = Run(args);
+        EXPECT_EQ(run.rc, kExitUsage) << testing::PrintToString(args);
+    }
+    EXPECT_FALSE(Exists("x"));
+}

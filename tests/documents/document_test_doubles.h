@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,12 @@
 class CRecordingUserInteraction : public IUserInteraction
 {
 public:
-    void ShowNotice(const std::string& text) override { m_notices.push_back(text); }
+    void ShowNotice(const std::string& text) override
+    {
+        m_notices.push_back(text);
+        if (m_onNotice)
+            m_onNotice(text);
+    }
     void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
     void SetStatusText(const std::string& text) override { m_statusTexts.push_back(text); }
     void BeginWaitCursor() override { ++m_nWaitDepth; }
@@ -31,6 +38,8 @@ public:
     std::vector<std::string> m_questions;
     bool m_bAnswerYes = false;
     int m_nWaitDepth = 0;
+    // Runs while a notice is "open", as a user would act then.
+    std::function<void(const std::string&)> m_onNotice;
 };
 
 // Answers the document's questions from a script and records them.

@@ -168,7 +168,8 @@ void CEncryptTextAppTest::commandsOfTheActiveView()
     Trigger(ID_ENCRYPT_TEXT);
     CScrivelDoc* pDoc = Frame()->ActiveDocument();
     QVERIFY(pDoc->IsEncoded());
-    QCOMPARE(pView->toPlainText().size(), qsizetype(19));
+    QVERIFY(pView->ShowsNoise());
+    QCOMPARE(pView->ShownText().size(), qsizetype(19));
 
     // Untitled: the warning, Save As (here under a text name), then the password.
     m_prompts.m_saveAsAnswers = {Work("menu.txt")};

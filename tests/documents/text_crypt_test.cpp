@@ -409,8 +409,9 @@ void CTextCryptTest::refusalsComeBeforeTheDialog()
     CEditor editor = bEncoded ? EncodedUntitled(text, "first1") : NewEditor();
     if (!bEncoded)
         editor.pView->setPlainText(text);
+    // The noise view takes no edits; the noise can still be deleted from the document's text.
     if (bClearNoise)
-        editor.pView->clear();
+        editor.pDoc->TextDocument()->clear();
     const int nDialogs = static_cast<int>(m_pDriver->Seen().size());
     const uint32_t nCount = editor.pDoc->GetCodeString().GetCount();
     const QString before = ViewText(editor);

@@ -1,9 +1,14 @@
 #include "atomic_file.h"
+#include "system_calls.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -11,7 +16,8 @@ namespace
 {
 size_t EntriesIn(const fs::path& dir)
 {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 } // namespace
 
@@ -54,4 +60,94 @@ TEST(AtomicFile, FailsCleanlyWhenTheFolderIsMissingOrTheTargetIsAFolder)
     EXPECT_FALSE(WriteFileAtomically((home.Work() / "dir").string(), "a", 1));
     EXPECT_TRUE(fs::is_directory(home.Work() / "dir"));
     EXPECT_EQ(EntriesIn(home.Work()), 1u);
+}
+
+// Each failing step of Commit is reported; the temporary file never stays, and the target is
+// only replaced by a rename that happened (the folder's sync comes after it).
+TEST(AtomicFile, CommitFailsWhenAnyStepFailsIncludingTheFolderSync)
+{
+    const auto isFolder = [](int fd)
+    {
+        struct stat st
+        {
+        };
+        return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    struct CCase
+    {
+        const char* pszName;
+        std::function<void(CSystemCalls&)> inject;
+        const char* pszTarget; // what the target holds afterwards
+    };
+    const CCase cases[] = {
+        {"sync of the file",
+         [&](CSystemCalls& c)
+         {
+             c.Fsync = [&](int fd)
+             {
+                 errno = isFolder(fd) ? 0 : EIO;
+                 return isFolder(fd) ? ::fsync(fd) : -1;
+             };
+         },
+         "old"},
+        {"rename",
+         [](CSystemCalls& c)
+         {
+             c.Rename = [](const char*, const char*)
+             {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "old"},
+        {"sync of the folder",
+         [&](CSystemCalls& c)
+         {
+             c.Fsync = [&](int fd)
+             {
+                 errno = isFolder(fd) ? EIO : 0;
+                 return isFolder(fd) ? -1 : ::fsync(fd);
+             };
+         },
+         "new"},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CTestHome home;
+        const fs::path target = home.Work() / "doc.txt";
+        WriteFileBytes(target, "old");
+        CAtomicFile file;
+        ASSERT_TRUE(file.Open(target.string()));
+        ASSERT_TRUE(file.Write("new", 3));
+        CSystemCalls calls = RealSystemCalls();
+        c.inject(calls);
+        {
+            const CSystemCallsOverride override(calls);
+            EXPECT_FALSE(file.Commit());
+        }
+        EXPECT_EQ(file.Error(), EIO);
+        EXPECT_EQ(ReadFileBytes(target), c.pszTarget);
+        EXPECT_EQ(EntriesIn(home.Work()), 1u);
+    }
+}
+
+TEST(AtomicFile, CommitWithoutReplacingLeavesAnExistingFile)
+{
+    CTestHome home;
+    const fs::path target = home.Work() / "doc.txt";
+    WriteFileBytes(target, "someone else's");
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(target.string()));
+    ASSERT_TRUE(file.Write("mine", 4));
+    EXPECT_FALSE(file.CommitWithoutReplacing());
+    EXPECT_EQ(ReadFileBytes(target), "someone else's");
+    EXPECT_EQ(EntriesIn(home.Work()), 1u);
+
+    ASSERT_TRUE(file.Open(target.string()));
+    ASSERT_TRUE(file.Write("mine", 4));
+    file.SetTarget((home.Work() / "doc (2).txt").string());
+    ASSERT_TRUE(file.CommitWithoutReplacing());
+    EXPECT_EQ(ReadFileBytes(home.Work() / "doc (2).txt"), "mine");
+    EXPECT_EQ(EntriesIn(home.Work()), 2u);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -534,6 +536,37 @@ TEST_F(RegistryTest, UnsoundDatabaseFilesAreLeftUntouchedAndRefused)
     for (std::size_t i = 4096; i < brokenPages.size(); ++i)
         brokenPages[i] = static_cast<char>(0xA5 ^ i);
     std::string truncated = sound.substr(0, sound.size() - 1000);
+    // Sound databases of another program: quick_check passes, they are just not ours.
+    const auto foreign = [this](const char* pszName, bool bWal)
+    {
+        const std::filesystem::path file = m_home.Root() / pszName;
+        sqlite3* pDb = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &pDb), SQLITE_OK);
+        if (bWal)
+        {
+            EXPECT_EQ(sqlite3_exec(pDb, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        EXPECT_EQ(sqlite3_exec(pDb, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('x')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(pDb);
+        return ReadFileBytes(file);
+    };
+    // Ours in its tables' names, but without the root keys.
+    std::string noRoots;
+    {
+        const std::filesystem::path file = m_home.Root() / "noroots.sqlite3";
+        sqlite3* pDb = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &pDb), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pDb,
+                               "CREATE TABLE reg_key(id INTEGER PRIMARY KEY, parent, name);"
+                               "CREATE TABLE reg_value(key, name, type, data)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(pDb);
+        noRoots = ReadFileBytes(file);
+    }
 
     struct CCase
     {
@@ -544,6 +577,15 @@ TEST_F(RegistryTest, UnsoundDatabaseFilesAreLeftUntouchedAndRefused)
         {"text", "These are not the settings you are looking for.\n"},
         {"broken pages", brokenPages},
         {"truncated", truncated},
+        {"another program's database", foreign("other.sqlite3", false)},
+        {"another program's database in WAL mode", foreign("other-wal.sqlite3", true)},
+        {"tables without root keys", noRoots},
+        // Found by the fuzz target: quick_check passes, but the index cannot find a root key.
+        {"a root key its index cannot find",
+         ReadFileBytes(TestDataDir() / "fuzz" / "settings" / "broken_index.sqlite3")},
+        // Found by the fuzz target too: the key table's "id" column has another name.
+        {"a column renamed",
+         ReadFileBytes(TestDataDir() / "fuzz" / "settings" / "renamed_column.sqlite3")},
     };
     int nCase = 0;
     for (const CCase& c : cases)
@@ -561,6 +603,10 @@ TEST_F(RegistryTest, UnsoundDatabaseFilesAreLeftUntouchedAndRefused)
         EXPECT_EQ(key.Get(), kNullRegHandle);
         EXPECT_EQ(RegSetValue(kHKeyCurrentUser, "v", kRegBinary, Bytes("a"), 1), kErrorBadDb);
         EXPECT_EQ(ReadFileBytes(dir / "registry.sqlite3"), c.bytes) << "the file is never written";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no -wal, -shm or journal beside it";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "desktop_entry.h"
 #include "document_type_registration.h"
 #include "help_contents.h"
+#include "install_layout.h"
 #include "install_paths.h"
 #include "install_payload.h"
 #include "install_test_helpers.h"
@@ -107,6 +108,29 @@ TEST_F(InstallationTest, FirstStartWritesTheCarriedFilesTheDesktopEntryAndTheVal
     ASSERT_TRUE(uninstall.has_value());
     EXPECT_EQ(*uninstall, std::vector<std::string>{uninstaller});
     EXPECT_EQ(DesktopEntryValue(entry, "Desktop Action Uninstall", "Name"), "Uninstall");
+
+    // Menus show the program's own icon: the entry names it and it is in the user's icon theme,
+    // the drawing and every PNG size, as the program carries them.
+    EXPECT_EQ(DesktopEntryValue(entry, "Desktop Entry", "Icon"), CInstallPaths::kAppId);
+    const fs::path theme = m_home.Root() / "data/icons/hicolor";
+    const fs::path sources = fs::path(SCRIVEL_SOURCE_DIR) / "resources/icons/hicolor";
+    const std::string iconName = std::string(CInstallPaths::kAppId);
+    std::vector<fs::path> icons{fs::path("scalable/apps") / (iconName + ".svg")};
+    for (const int nSize : CInstallation::kIconSizes)
+    {
+        const std::string size = std::to_string(nSize) + "x" + std::to_string(nSize);
+        icons.push_back(fs::path(size) / "apps" / (iconName + ".png"));
+    }
+    for (const fs::path& icon : icons)
+    {
+        ASSERT_TRUE(fs::is_regular_file(theme / icon)) << icon;
+        EXPECT_TRUE(ReadFileBytes(theme / icon) == ReadFileBytes(sources / icon)) << icon;
+    }
+    // With the desktop's checker installed (scripts/deps.sh), the entry passes it.
+    if (CSystemTool::RunIfPresent("desktop-file-validate", {"--help"}))
+    {
+        EXPECT_TRUE(CSystemTool::RunIfPresent("desktop-file-validate", {DesktopEntry().string()}));
+    }
 }
 
 TEST_F(InstallationTest, SecondStartRewritesNoFileButWritesTheValuesAgain)
@@ -231,7 +255,7 @@ TEST(DesktopEntry, ExecArgumentsComeBackUnchanged)
     {
         const std::string text = CDesktopEntry::Compose(path, path + "-uninstall");
         // Every value stays on its one line.
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14) << path;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15) << path;
         const auto exec = SplitExecValue(*DesktopEntryValue(text, "Desktop Entry", "Exec"));
         ASSERT_TRUE(exec.has_value()) << path;
         EXPECT_EQ(*exec, (std::vector<std::string>{path, "%f"})) << path;
@@ -272,14 +296,22 @@ TEST_F(InstallationTest, DocumentTypeIsRegisteredInTheRegistryAndTheMimeDatabase
     const fs::path package = m_home.Root() / "data/mime/packages" / CInstallPaths::kMimePackageName;
     ASSERT_TRUE(fs::is_regular_file(package));
     const std::string xml = ReadFileBytes(package);
-    EXPECT_NE(xml.find("<glob pattern=\"*.vlt\"/>"), std::string::npos);
+    // The editor takes ".vlt" in that case only, so ".VLT" files must not be routed to it.
+    EXPECT_NE(xml.find("<glob pattern=\"*.vlt\" case-sensitive=\"true\"/>"), std::string::npos);
     EXPECT_NE(xml.find(std::string("type=\"") + CInstallPaths::kMimeType + "\""),
               std::string::npos);
-    // With the refresh tool installed (scripts/deps.sh), the user's database knows the type.
+    // An installation carries the same package as the program writes for a copy of its own.
+    EXPECT_EQ(ReadFileBytes(fs::path(SCRIVEL_SOURCE_DIR) / "packaging/scrivel-document.xml"), xml);
+    // With the refresh tool installed (scripts/deps.sh), the user's database knows the type, and
+    // its glob is marked case-sensitive ("cs").
     if (CSystemTool::RunIfPresent("update-mime-database", {"-v"}))
     {
         EXPECT_TRUE(fs::is_regular_file(m_home.Root() / "data/mime" /
                                         (std::string(CInstallPaths::kMimeType) + ".xml")));
+        const std::string globs = ReadFileBytes(m_home.Root() / "data/mime/globs2");
+        EXPECT_NE(globs.find(std::string(":") + CInstallPaths::kMimeType + ":*.vlt:cs"),
+                  std::string::npos)
+            << globs;
     }
 }
 
@@ -375,4 +407,108 @@ TEST(HelpContents, ParsesBooksPagesAndSkipsWhatItDoesNotKnow)
         EXPECT_EQ(contents.Entries()[i].strTitle, expected[i].pszTitle) << i;
         EXPECT_EQ(contents.Entries()[i].strTopic, expected[i].pszTopic) << i;
     }
+}
+
+namespace
+{
+// A program folder laid out as the install rules lay it out: bin/scrivel beside
+// share/scrivel/Scrivel.hlp and libexec/scrivel/UnInstal.exe.
+struct CInstalledTree
+{
+    explicit CInstalledTree(const fs::path& prefix) : m_prefix(prefix)
+    {
+        fs::create_directories(prefix / "bin");
+        fs::create_directories(prefix / "share/scrivel");
+        fs::create_directories(prefix / "libexec/scrivel");
+        WriteFileBytes(prefix / "bin/scrivel", "the editor");
+        WriteFileBytes(prefix / "share/scrivel/Scrivel.hlp", "help");
+        WriteFileBytes(prefix / "share/scrivel/Scrivel.cnt", ":Base Scrivel.hlp\n");
+        WriteFileBytes(prefix / "libexec/scrivel/UnInstal.exe", "the uninstaller");
+    }
+    std::string Program() const { return (m_prefix / "bin/scrivel").string(); }
+    fs::path m_prefix;
+};
+
+// Gives a folder its write bits back at the end of a test, so it can be removed.
+struct CWriteBitsBack
+{
+    explicit CWriteBitsBack(fs::path folder) : m_folder(std::move(folder)) {}
+    ~CWriteBitsBack() { fs::permissions(m_folder, fs::perms::owner_write, fs::perm_options::add); }
+    fs::path m_folder;
+};
+} // namespace
+
+TEST_F(InstallationTest, KindOfInstallDecidesWhereHelpAndTheUninstallerAre)
+{
+    const fs::path prefix = m_home.Work() / "usr";
+    const CInstalledTree tree(prefix);
+    const fs::path readOnly = m_home.Work() / "read-only copy";
+    fs::create_directories(readOnly);
+    WriteFileBytes(readOnly / "scrivel", "the editor");
+    WriteFileBytes(readOnly / "Scrivel.hlp", "help beside it");
+    fs::permissions(readOnly,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const CWriteBitsBack restore(readOnly);
+
+    const struct
+    {
+        const char* pszCase;
+        std::string strProgram;
+        EInstallKind kind;
+        std::string strHelpFolder;
+        std::string strUninstaller;
+    } cases[] = {
+        {"a copy in a folder of its own", m_program, EInstallKind::OwnFolder,
+         m_folder.string() + "/", m_folder.string() + "/UnInstal.exe"},
+        {"installed: data and libexec folders beside bin", tree.Program(), EInstallKind::Installed,
+         (prefix / "share/scrivel").string() + "/",
+         (prefix / "libexec/scrivel/UnInstal.exe").string()},
+        // Even root, who could write there, counts a folder without write bits as read-only;
+        // help files beside the program are still found.
+        {"a copy in a read-only folder", (readOnly / "scrivel").string(),
+         EInstallKind::ReadOnlyFolder, readOnly.string() + "/",
+         (readOnly / "UnInstal.exe").string()},
+    };
+    for (const auto& c : cases)
+    {
+        const CInstallLayout layout(c.strProgram);
+        EXPECT_EQ(layout.Kind(), c.kind) << c.pszCase;
+        EXPECT_EQ(layout.HelpFolder(), c.strHelpFolder) << c.pszCase;
+        EXPECT_EQ(layout.UninstallerPath(), c.strUninstaller) << c.pszCase;
+    }
+    // Nothing is written into the read-only folder, whoever runs the program; the user still
+    // gets the desktop entry, since nothing else brings it.
+    RunInstallationSteps((readOnly / "scrivel").string());
+    EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 2);
+    EXPECT_TRUE(fs::is_regular_file(DesktopEntry()));
+}
+
+TEST_F(InstallationTest, InstalledProgramWritesOnlyItsSettingsValues)
+{
+    const fs::path prefix = m_home.Work() / "usr";
+    const CInstalledTree tree(prefix);
+    const auto Listing = [&prefix]
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(prefix))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = Listing();
+
+    RunInstallationSteps(tree.Program());
+
+    // Nothing in the installation, nothing of the desktop in the user's folders: the package
+    // brings the desktop entry, the icon and the MIME type.
+    EXPECT_EQ(Listing(), before);
+    EXPECT_FALSE(fs::exists(DesktopEntry()));
+    EXPECT_FALSE(fs::exists(m_home.Root() / "data/icons"));
+    EXPECT_FALSE(fs::exists(m_home.Root() / "data/mime"));
+    // The settings values are still written, naming the installed uninstaller.
+    EXPECT_EQ(ReadRegString(kHKeyLocalMachine, kUninstallKey, "UninstallString"),
+              (prefix / "libexec/scrivel/UnInstal.exe").string());
+    EXPECT_EQ(ReadRegString(kHKeyLocalMachine, kUninstallKey, "App"), tree.Program());
+    EXPECT_EQ(ReadRegString(kHKeyClassesRoot, ".vlt"), "Scrivel.Document");
 }

@@ -5,7 +5,9 @@
 #include "command_ids.h"
 #include "doc_manager.h"
 #include "document_test_doubles.h"
+#include "gui_document_prompts.h"
 #include "gui_user_interaction.h"
+#include "lock_keys.h"
 #include "main_frame.h"
 #include "notice_box.h"
 #include "recent_file_list.h"
@@ -17,6 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -26,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +66,13 @@ private slots:
     void newWindowIsASecondViewOfTheDocument();
     void droppedFilesAreOpened();
     void secondStartHandsItsFileToTheRunningEditor();
+    void refusedFileOfASecondStartLeavesTheEditorRunning_data();
+    void refusedFileOfASecondStartLeavesTheEditorRunning();
+    void fileDialogsStartBesideTheDocumentNeverInTheProgramsFolder();
+    void lockKeyPanesFollowTheWindowingSystem();
+    void noticesAreCentredOverTheirWindow();
+    void windowOpensWhereItWasClosed();
+    void documentInAnEmptyWindowFillsIt();
 
 private:
     CScrivelApp::EStart Start(const QStringList& arguments,
@@ -589,6 +603,223 @@ void CMainWindowTest::secondStartHandsItsFileToTheRunningEditor()
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE(m_pApp->DocManager()->Documents().size(), 2);
     QCOMPARE(Frame()->ActiveDocument()->PathName(), Work("later.txt"));
+}
+
+void CMainWindowTest::refusedFileOfASecondStartLeavesTheEditorRunning_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not text") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+}
+
+void CMainWindowTest::refusedFileOfASecondStartLeavesTheEditorRunning()
+{
+    QFETCH(QByteArray, bytes);
+    WriteFileBytes(m_pHome->Work() / "refused.png", bytes.toStdString());
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    CScrivelView* pView = Frame()->ActiveView();
+    QTest::keyClicks(pView, "unsaved work");
+
+    // The refusal's notice is modal: while it is open (an event loop of its own, as the notice
+    // box runs), the second start gets its answer, disconnects and ends.
+    QProcess second;
+    int nNotices = 0;
+    m_ui.m_onNotice = [&](const std::string&)
+    {
+        ++nNotices;
+        QEventLoop notice;
+        int nTicksAfterEnd = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &notice,
+                [&]
+                {
+                    if (second.state() == QProcess::NotRunning && ++nTicksAfterEnd > 10)
+                        notice.quit();
+                });
+        poll.start(20);
+        QTimer::singleShot(60000, &notice, &QEventLoop::quit);
+        notice.exec();
+    };
+    second.setWorkingDirectory(Work(""));
+    second.start(QStringLiteral(SCRIVEL_PROGRAM), {"refused.png"});
+    QVERIFY(second.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(nNotices, 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(second.exitCode(), 0);
+    // The editor goes on with its unsaved text, and serves the next second start.
+    QTest::qWait(100);
+    QCOMPARE(m_pApp->DocManager()->Documents().size(), 1);
+    QVERIFY(pView->toPlainText().startsWith("unsaved work"));
+    QVERIFY(Frame()->ActiveDocument()->IsModified());
+    m_ui.m_onNotice = nullptr;
+    WriteFileBytes(m_pHome->Work() / "later.txt", "handed over\n");
+    QProcess third;
+    third.setWorkingDirectory(Work(""));
+    third.start(QStringLiteral(SCRIVEL_PROGRAM), {"later.txt"});
+    QVERIFY(third.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(third.state(), QProcess::NotRunning, 60000);
+    QTRY_COMPARE(m_pApp->DocManager()->Documents().size(), 2);
+}
+
+void CMainWindowTest::fileDialogsStartBesideTheDocumentNeverInTheProgramsFolder()
+{
+    fs::create_directories(m_pHome->Work() / "letters");
+    fs::create_directories(m_pHome->Work() / "other");
+    WriteFileBytes(m_pHome->Work() / "other" / "x.txt", "x\n");
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    // The program's folder stays the working folder; no dialog opens there.
+    QCOMPARE(QDir::currentPath() + "/", m_pApp->AppDir());
+    QString openedIn;
+    auto recordAndAnswer = [&](const QString& answer)
+    {
+        Poll(
+            [&openedIn, answer]
+            {
+                auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (pDialog == nullptr || !pDialog->isVisible())
+                    return false;
+                openedIn = pDialog->directory().absolutePath();
+                if (answer.isEmpty())
+                {
+                    pDialog->reject();
+                    return true;
+                }
+                // The dialog reads its folder in the background, and puts its own name in the
+                // name box when it has; the answer is typed after that.
+                QTest::qWait(500);
+                auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (pEdit == nullptr)
+                    return false;
+                pEdit->setText(answer);
+                static_cast<QDialog*>(pDialog)->accept();
+                return true;
+            });
+    };
+    // An untitled document, nothing remembered: the home folder (no Documents folder here).
+    recordAndAnswer(QString());
+    Frame()->Action(ID_FILE_OPEN)->trigger();
+    QCOMPARE(openedIn, QDir::homePath());
+
+    // Save As of a new document starts there too, and remembers the folder it saved in ...
+    CGuiDocumentPrompts prompts;
+    prompts.SetParent(Frame());
+    recordAndAnswer(Work("letters/new.vlt"));
+    QCOMPARE(prompts.AskSaveAsPath("Untitled.vlt"), Work("letters/new.vlt"));
+    QCOMPARE(openedIn, QDir::homePath());
+    // ... for the next Save As and Open.
+    recordAndAnswer(QString());
+    (void)prompts.AskSaveAsPath("Untitled.vlt");
+    QCOMPARE(openedIn, Work("letters"));
+    recordAndAnswer(QString());
+    Frame()->Action(ID_FILE_OPEN)->trigger();
+    QCOMPARE(openedIn, Work("letters"));
+
+    // With a document of a file in front, its folder.
+    QVERIFY(m_pApp->DocManager()->OpenDocumentFile(Work("other/x.txt")));
+    recordAndAnswer(QString());
+    Frame()->Action(ID_FILE_OPEN)->trigger();
+    QCOMPARE(openedIn, Work("other"));
+}
+
+namespace
+{
+// The windowing system's lock keys, set by the test.
+class CFakeLockKeys : public ILockKeyState
+{
+public:
+    bool IsOn(ELockKey key) override { return m_bOn[static_cast<int>(key)]; }
+    void OnChange(std::function<void()> changed) override { m_changed = std::move(changed); }
+
+    bool m_bOn[3] = {false, false, false};
+    std::function<void()> m_changed;
+};
+} // namespace
+
+void CMainWindowTest::lockKeyPanesFollowTheWindowingSystem()
+{
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    auto owned = std::make_unique<CFakeLockKeys>();
+    CFakeLockKeys* pKeys = owned.get();
+    pKeys->m_bOn[static_cast<int>(ELockKey::Num)] = true;
+    Frame()->SetLockKeyState(std::move(owned));
+    auto panes = [this]
+    {
+        QStringList texts;
+        for (const char* name : {"CAP", "NUM", "SCRL"})
+            texts.append(
+                Frame()->StatusBar()->findChild<QLabel*>(QString("indicator") + name)->text());
+        return texts;
+    };
+    QCOMPARE(panes(), (QStringList{"", "NUM", ""}));
+    // A change reported by the windowing system shows at once, wherever the key was pressed.
+    QVERIFY(pKeys->m_changed);
+    pKeys->m_bOn[static_cast<int>(ELockKey::Caps)] = true;
+    pKeys->m_bOn[static_cast<int>(ELockKey::Scroll)] = true;
+    pKeys->m_changed();
+    QCOMPARE(panes(), (QStringList{"CAP", "NUM", "SCRL"}));
+    pKeys->m_bOn[static_cast<int>(ELockKey::Num)] = false;
+    pKeys->m_changed();
+    QCOMPARE(panes(), (QStringList{"CAP", "", "SCRL"}));
+}
+
+void CMainWindowTest::noticesAreCentredOverTheirWindow()
+{
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    // A main window away from the middle of the screen.
+    Frame()->setGeometry(10, 20, 560, 440);
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    CGuiUserInteraction ui;
+    ui.SetParent(Frame());
+    QPoint centre;
+    QWidget* pParent = nullptr;
+    Poll(
+        [&]
+        {
+            auto* pBox = qobject_cast<CNoticeBox*>(QApplication::activeModalWidget());
+            if (pBox == nullptr || !pBox->isVisible())
+                return false;
+            centre = pBox->geometry().center();
+            pParent = pBox->parentWidget();
+            pBox->accept();
+            return true;
+        });
+    ui.ShowNotice("centred over the editor");
+    QCOMPARE(pParent, static_cast<QWidget*>(Frame()));
+    const QPoint offset = centre - Frame()->geometry().center();
+    QVERIFY2(offset.manhattanLength() <= 20,
+             qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void CMainWindowTest::windowOpensWhereItWasClosed()
+{
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    // The first start takes three quarters of the screen, in its middle.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(Frame()->geometry().size(), QSize(screen.width() * 3 / 4, screen.height() * 3 / 4));
+    QCOMPARE(Frame()->geometry().center(), screen.center());
+    Frame()->setGeometry(30, 40, 500, 380);
+    QVERIFY(Frame()->close());
+    QCOMPARE(m_pApp->ExitInstance(), 0);
+
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    QCOMPARE(Frame()->geometry(), QRect(30, 40, 500, 380));
+}
+
+void CMainWindowTest::documentInAnEmptyWindowFillsIt()
+{
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    CChildFrame* pFirst = Frame()->ActiveChild();
+    QVERIFY(pFirst);
+    QVERIFY(pFirst->isMaximized());
+    // Cascade still lays the windows out.
+    Frame()->Action(ID_WINDOW_NEW)->trigger();
+    QCOMPARE(Frame()->ChildFrames().size(), 2);
+    Frame()->Action(ID_WINDOW_CASCADE)->trigger();
+    for (CChildFrame* pChild : Frame()->ChildFrames())
+        QVERIFY(!pChild->isMaximized());
+    QVERIFY(Frame()->ChildFrames()[0]->geometry().topLeft() !=
+            Frame()->ChildFrames()[1]->geometry().topLeft());
 }
 
 QTEST_MAIN(CMainWindowTest)

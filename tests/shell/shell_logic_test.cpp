@@ -1,12 +1,14 @@
 // The shell's logic that needs no window: the recent-file list and its profile entries, and the
 // command line.
 #include "command_line.h"
+#include "dialog_folders.h"
 #include "recent_file_list.h"
 #include "registry_profile.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 namespace
@@ -22,6 +24,7 @@ public:
     bool WriteProfileString(const std::string& section, const std::string& entry,
                             const std::string& value) override
     {
+        ++m_nWrites;
         if (value.empty())
             m_values.erase(section + "\\" + entry);
         else
@@ -29,6 +32,7 @@ public:
         return true;
     }
     std::map<std::string, std::string> m_values;
+    int m_nWrites = 0;
 };
 
 using Entries = std::vector<std::string>;
@@ -60,6 +64,23 @@ TEST(RecentFileList, WritesFileOneToFourAndReadsThemBack)
     CRecentFileList again(4);
     again.ReadList(profile);
     EXPECT_EQ(again.Entries(), (Entries{"/second", "/first"}));
+}
+
+TEST(RecentFileList, AnUnchangedListIsNotWrittenAgain)
+{
+    // Every write is made durable on its own, and the list is written at exit.
+    CMapProfile profile;
+    CRecentFileList list(4);
+    list.Add("/a");
+    list.Add("/b");
+    list.WriteList(profile);
+    EXPECT_EQ(profile.m_nWrites, 2);
+    list.WriteList(profile);
+    EXPECT_EQ(profile.m_nWrites, 2);
+    list.Add("/a");
+    list.WriteList(profile);
+    EXPECT_EQ(profile.m_nWrites, 4) << "both entries moved";
+    EXPECT_EQ(profile.m_values["Recent File List\\File1"], "/a");
 }
 
 TEST(RecentFileList, KeptInTheSettingsStoreProfile)
@@ -142,3 +163,55 @@ INSTANTIATE_TEST_SUITE_P(
         SCommandLineCase{"Dde", {"/dde"}, EShell::FileDDE, {}, {}}),
     [](const testing::TestParamInfo<SCommandLineCase>& info) { return info.param.pszName; });
 } // namespace
+
+// --- Where file dialogs open ------------------------------------------------------------------
+
+TEST(DialogStartFolder, DocumentThenLastFolderThenDocumentsThenHome)
+{
+    CTestHome home;
+    namespace fs = std::filesystem;
+    const fs::path work = home.Work();
+    for (const char* name : {"doc", "last", "Documents", "home"})
+        fs::create_directories(work / name);
+    const std::string doc = (work / "doc").string();
+    const std::string last = (work / "last").string();
+    const std::string documents = (work / "Documents").string();
+    const std::string homeDir = (work / "home").string();
+    const std::string gone = (work / "gone").string();
+    const struct
+    {
+        const char* pszName;
+        std::string documentPath;
+        std::string lastFolder;
+        std::string documentsFolder;
+        std::string expected;
+    } cases[] = {
+        {"the active document's folder", doc + "/a.txt", last, documents, doc},
+        {"an untitled document", "", last, documents, last},
+        {"a document whose folder is gone", gone + "/a.txt", last, documents, last},
+        {"a relative name is no folder", "a.txt", last, documents, last},
+        {"no folder remembered", "", "", documents, documents},
+        {"the remembered folder is gone", "", gone, documents, documents},
+        {"no Documents folder", "", gone, gone, homeDir},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogStartFolder(c.documentPath, c.lastFolder, c.documentsFolder, homeDir),
+                  c.expected)
+            << c.pszName;
+    EXPECT_EQ(DialogStartFolder("", "", "", gone), "");
+}
+
+TEST(DialogFolderSetting, EachKindRemembersItsOwnFolderAcrossStores)
+{
+    CTestHome home;
+    EXPECT_EQ(CDialogFolderSetting::Load(EDialogKind::Document), "");
+    CDialogFolderSetting::StoreFolderOf(EDialogKind::Document, "/home/u/letters/may.txt");
+    CDialogFolderSetting::StoreFolderOf(EDialogKind::BinaryFiles, "/srv/private/x.bin");
+    CDialogFolderSetting::StoreFolderOf(EDialogKind::GroupText, "");
+    EXPECT_EQ(CDialogFolderSetting::Load(EDialogKind::Document), "/home/u/letters");
+    EXPECT_EQ(CDialogFolderSetting::Load(EDialogKind::BinaryFiles), "/srv/private");
+    EXPECT_EQ(CDialogFolderSetting::Load(EDialogKind::GroupText), "");
+    // A folder is remembered as it is.
+    CDialogFolderSetting::StoreFolderOf(EDialogKind::GroupText, home.Work().string());
+    EXPECT_EQ(CDialogFolderSetting::Load(EDialogKind::GroupText), home.Work().string());
+}

@@ -2,11 +2,13 @@
 #include "registry_store.h"
 #include "test_env.h"
 #include "uninstall_dialog.h"
+#include "uninstaller.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
 
 class CUninstallDialogTest : public QObject
@@ -68,6 +70,44 @@ private slots:
         for (QLabel* pLabel : dialog.findChildren<QLabel*>())
             nIcons += pLabel->pixmap().isNull() ? 0 : 1;
         QCOMPARE(nIcons, 5);
+    }
+
+    // A copy of the editor loses all its files; an installed one (its help file in the
+    // installation's data folder) keeps them, and the dialog says only the user's parts go.
+    void SaysWhatIsRemovedForEachKindOfInstall_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("copy in its own folder") << "copy/scrivel" << false;
+        QTest::newRow("installed") << "usr/bin/scrivel" << true;
+    }
+
+    void SaysWhatIsRemovedForEachKindOfInstall()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, installed);
+        const std::filesystem::path work = m_pHome->Work();
+        const std::filesystem::path path = work / program.toStdString();
+        std::filesystem::create_directories(path.parent_path());
+        WriteFileBytes(path, "the editor");
+        std::filesystem::create_directories(work / "usr/share/scrivel");
+        WriteFileBytes(work / "usr/share/scrivel/Scrivel.hlp", "help");
+        {
+            CRegistryStore store(kHKeyLocalMachine, CInstallPaths::kUninstallKey,
+                                 CRegistryStore::kAccessReadWrite);
+            store.Write("App", path.string());
+        }
+        CUninstallDialog dialog;
+        QStringList texts;
+        for (QLabel* pLabel : dialog.findChildren<QLabel*>())
+            texts << pLabel->text();
+        const QString copyText = QString::fromUtf8(CUninstaller::kConfirmCopyText);
+        const QString installedText = QString::fromUtf8(CUninstaller::kConfirmInstalledText);
+        QCOMPARE(texts.contains(installedText), installed);
+        QCOMPARE(texts.contains(copyText), !installed);
+        QVERIFY(
+            installedText.startsWith(QStringLiteral("Only your own Scrivel settings and entries")));
+        QVERIFY(texts.contains(QString::fromStdString(path.parent_path().string() + "/")));
     }
 
     void YesAcceptsAndCancelRejects()

@@ -38,8 +38,8 @@ const std::pair<RegHandle, std::string> kRemovedKeys[] = {
     {kHKeyClassesRoot, ".vlt"},
 };
 
-const char* const kFolderFiles[] = {"VendorInfo.txt", "Install.txt", "Welcome.txt",
-                                    "Scrivel.hlp",    "Scrivel.cnt", "Scrivel.GID"};
+const char* const kFolderFiles[] = {"VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.hlp",
+                                    "Scrivel.cnt",    "Scrivel.GID", "scrivel-cli"};
 
 class UninstallerTest : public ::testing::Test
 {
@@ -52,7 +52,8 @@ protected:
         WriteFileBytes(m_program, "the editor");
         RunInstallationSteps(m_program);
         // What the editor and others leave in the folder and the registry besides.
-        for (const char* name : {"VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.GID"})
+        for (const char* name :
+             {"VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.GID", "scrivel-cli"})
             WriteFileBytes(m_folder / name, name);
         WriteFileBytes(m_folder / "notes.txt", "the user's own file");
         CRegistryStore settings("Orvanne\\Scrivel\\Settings", CRegistryStore::kHiveCurrentUser,
@@ -67,6 +68,11 @@ protected:
     fs::path MimePackage() const
     {
         return m_home.Root() / "data/mime/packages" / CInstallPaths::kMimePackageName;
+    }
+    fs::path Icon() const
+    {
+        return m_home.Root() / "data/icons/hicolor/48x48/apps" /
+               (std::string(CInstallPaths::kAppId) + ".png");
     }
     fs::path MimeTypeFile() const
     {
@@ -91,15 +97,20 @@ TEST_F(UninstallerTest, CompleteRunRemovesEverythingButItself)
         ASSERT_TRUE(RegKeyExists(root, path)) << path;
     ASSERT_TRUE(fs::exists(DesktopEntry()));
     ASSERT_TRUE(fs::exists(MimePackage()));
+    ASSERT_TRUE(fs::exists(Icon()));
 
     CRecordingUi ui;
     CUninstaller(ui).Run();
 
     EXPECT_TRUE(ui.m_messages.empty());
     EXPECT_FALSE(fs::exists(m_program));
+    // The command-line companion that came with the copy goes with it.
     for (const char* name : kFolderFiles)
         EXPECT_FALSE(fs::exists(m_folder / name)) << name;
     EXPECT_FALSE(fs::exists(DesktopEntry()));
+    EXPECT_FALSE(fs::exists(Icon()));
+    EXPECT_FALSE(fs::exists(Icon().parent_path().parent_path().parent_path() / "scalable/apps" /
+                            (std::string(CInstallPaths::kAppId) + ".svg")));
     EXPECT_FALSE(fs::exists(MimePackage()));
     EXPECT_FALSE(fs::exists(MimeTypeFile()));
     ExpectKeysGone();
@@ -151,25 +162,25 @@ TEST_P(UninstallerFileErrorTest, ShowsOneMessageAndRemovesTheKeysAllTheSame)
 
 INSTANTIATE_TEST_SUITE_P(
     Uninstaller, UninstallerFileErrorTest,
-    ::testing::Values(CFileErrorCase{"DesktopEntryAlreadyDeleted",
-                                     [](const fs::path&, const fs::path& entry)
-                                     { fs::remove(entry); },
-                                     {},
-                                     false},
-                      CFileErrorCase{"ProgramFileMissing",
-                                     [](const fs::path& folder, const fs::path&)
-                                     { fs::remove(folder / "scrivel"); },
-                                     {"VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.hlp",
-                                      "Scrivel.cnt", "Scrivel.GID"},
-                                     true},
-                      CFileErrorCase{"FolderUnderATableName",
-                                     [](const fs::path& folder, const fs::path&)
-                                     {
-                                         fs::remove(folder / "Welcome.txt");
-                                         fs::create_directory(folder / "Welcome.txt");
-                                     },
-                                     {"Welcome.txt", "Scrivel.hlp", "Scrivel.cnt", "Scrivel.GID"},
-                                     true}),
+    ::testing::Values(
+        CFileErrorCase{"DesktopEntryAlreadyDeleted",
+                       [](const fs::path&, const fs::path& entry) { fs::remove(entry); },
+                       {},
+                       false},
+        CFileErrorCase{"ProgramFileMissing",
+                       [](const fs::path& folder, const fs::path&)
+                       { fs::remove(folder / "scrivel"); },
+                       {"VendorInfo.txt", "Install.txt", "Welcome.txt", "Scrivel.hlp",
+                        "Scrivel.cnt", "Scrivel.GID", "scrivel-cli"},
+                       true},
+        CFileErrorCase{"FolderUnderATableName",
+                       [](const fs::path& folder, const fs::path&)
+                       {
+                           fs::remove(folder / "Welcome.txt");
+                           fs::create_directory(folder / "Welcome.txt");
+                       },
+                       {"Welcome.txt", "Scrivel.hlp", "Scrivel.cnt", "Scrivel.GID", "scrivel-cli"},
+                       true}),
     [](const ::testing::TestParamInfo<CFileErrorCase>& info) { return info.param.pszName; });
 
 TEST_F(UninstallerTest, SymbolicLinksAreRefusedNotFollowed)
@@ -224,4 +235,40 @@ TEST(UninstallerFolder, ShownWithItsFinalSlash)
     };
     for (const auto& [program, shown] : cases)
         EXPECT_EQ(CUninstaller::FolderShownFor(program), shown) << program;
+}
+
+TEST_F(UninstallerTest, InstalledProgramKeepsItsFilesAndTheUserIsTold)
+{
+    // An editor installed by a package: its help lies in the installation's data folder.
+    const fs::path prefix = m_home.Work() / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/scrivel");
+    const fs::path program = prefix / "bin/scrivel";
+    const fs::path cli = prefix / "bin/scrivel-cli";
+    WriteFileBytes(program, "the editor");
+    WriteFileBytes(cli, "the companion");
+    WriteFileBytes(prefix / "share/scrivel/Scrivel.hlp", "help");
+    RunInstallationSteps(program.string());
+    // What an earlier run of a copy of the editor left in the user's folders.
+    RunInstallationSteps(m_program);
+    {
+        CRegistryStore store(kHKeyLocalMachine, CInstallPaths::kUninstallKey,
+                             CRegistryStore::kAccessReadWrite);
+        store.Write("App", program.string());
+    }
+    ASSERT_TRUE(fs::exists(DesktopEntry()));
+
+    CRecordingUi ui;
+    CUninstaller(ui).Run();
+
+    // The package's files stay; the user's parts go, and the user learns how to remove the rest.
+    EXPECT_EQ(ReadFileBytes(program), "the editor");
+    EXPECT_EQ(ReadFileBytes(cli), "the companion");
+    EXPECT_TRUE(fs::exists(prefix / "share/scrivel/Scrivel.hlp"));
+    EXPECT_FALSE(fs::exists(DesktopEntry()));
+    EXPECT_FALSE(fs::exists(Icon()));
+    EXPECT_FALSE(fs::exists(MimePackage()));
+    ExpectKeysGone();
+    ASSERT_EQ(ui.m_messages.size(), 1u);
+    EXPECT_EQ(ui.m_messages.front(), CUninstaller::kInstalledProgramText);
 }

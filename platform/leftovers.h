@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a run of this program killed halfway leaves in a folder: temporary files of CAtomicFile
+// (".scrivel-tmp-*", perhaps partial plain text) and sources a wipe had moved out of the way
+// (".scrivel-wipe-*", whose encrypted file was complete on disk before they were moved). A
+// leftover is one that no process holds locked. Each is zeroed, synced and removed; one that
+// cannot be zeroed stays for a later run.
+
+// Finishes the leftovers of one folder (not of its subfolders).
+void FinishLeftovers(const std::string& folder);
+// The same, once per folder for the life of the process: for code that writes many files into
+// one folder.
+void FinishLeftoversOnce(const std::string& folder);
+// Finishes the one leftover at `path`; false when it is in use, not a leftover's kind of file, or
+// could not be finished.
+[[nodiscard]] bool FinishLeftover(const std::string& path);
+
+// Overwrites the first `size` bytes of an open file with zeros and syncs it.
+[[nodiscard]] bool ZeroAndSync(int fd, uint64_t size);

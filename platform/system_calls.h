@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <sys/types.h>
+
+// The system calls that write, sync, rename and remove files, in one table. The program calls
+// them through SystemCalls(); a test puts in a table whose entries fail at a chosen moment (EIO,
+// ENOSPC, EPERM) to show that no failure loses data. Every entry returns as the system call
+// does, with errno set on failure.
+struct CSystemCalls
+{
+    std::function<ssize_t(int fd, const void* data, size_t size)> Write;
+    std::function<ssize_t(int fd, const void* data, size_t size, off_t offset)> PWrite;
+    std::function<int(int fd)> Fsync;
+    std::function<int(const char* from, const char* to)> Rename;
+    std::function<int(const char* path)> Unlink;
+};
+
+// The table in use.
+const CSystemCalls& SystemCalls();
+// The real system calls.
+CSystemCalls RealSystemCalls();
+
+// Puts `calls` in place for the lifetime of the object and then the previous table back.
+// Not for use while another thread writes files.
+class CSystemCallsOverride
+{
+public:
+    explicit CSystemCallsOverride(CSystemCalls calls);
+    ~CSystemCallsOverride();
+    CSystemCallsOverride(const CSystemCallsOverride&) = delete;
+    CSystemCallsOverride& operator=(const CSystemCallsOverride&) = delete;
+
+private:
+    CSystemCalls m_previous;
+};

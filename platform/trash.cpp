@@ -1,0 +1,203 @@
+#include "trash.h"
+
+#include "atomic_file.h"
+#include "file_descriptor.h"
+#include "file_system.h"
+#include "system_calls.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// Creates `dir` and its missing parents with mode 0700; true when it is a folder now.
+bool MakeFolders(const std::string& dir)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(dir.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno != ENOENT)
+        return false;
+    const std::string parent = FolderOf(dir);
+    if (parent != dir && !MakeFolders(parent))
+        return false;
+    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string HomeTrash()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return JoinPath(data, "Trash");
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/')
+        return {};
+    return JoinPath(home, ".local/share/Trash");
+}
+
+// The folder a relative or absolute path's folder part resolves to, plus the name unchanged.
+bool AbsolutePath(const std::string& path, std::string& absolute)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(FolderOf(path).c_str(), resolved) == nullptr)
+        return false;
+    absolute = JoinPath(resolved, FileNameOf(path));
+    return true;
+}
+
+// The top folder of the file system `folder` is on.
+std::string TopOf(const std::string& folder, dev_t device)
+{
+    std::string top = folder;
+    while (top != "/")
+    {
+        const std::string parent = FolderOf(top);
+        struct stat st
+        {
+        };
+        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+// Percent-encoding of a path for the Path= key: every byte but unreserved ones and '/'.
+std::string EncodePath(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : path)
+    {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~' || c == '/')
+            out += ch;
+        else
+        {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool IsFolderOn(const std::string& dir, dev_t device)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device;
+}
+
+// The trash folder for a file on `device` in `folder`, created when allowed; empty if none.
+std::string TrashFor(const std::string& folder, dev_t device)
+{
+    const std::string home = HomeTrash();
+    if (!home.empty())
+    {
+        // The home trash is created only on the file's own file system.
+        std::string existing = home;
+        while (!existing.empty() && !FileExists(existing))
+            existing = existing == "/" ? std::string() : FolderOf(existing);
+        struct stat st
+        {
+        };
+        if (!existing.empty() && ::stat(existing.c_str(), &st) == 0 && st.st_dev == device &&
+            MakeFolders(JoinPath(home, "files")) && MakeFolders(JoinPath(home, "info")) &&
+            IsFolderOn(home, device))
+            return home;
+    }
+    const std::string top = TopOf(folder, device);
+    const std::string uid = std::to_string(::getuid());
+    // An administrator's shared .Trash counts only when it is sticky and no link.
+    const std::string shared = JoinPath(top, ".Trash");
+    struct stat st
+    {
+    };
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0)
+    {
+        const std::string own = JoinPath(shared, uid);
+        if (MakeFolders(JoinPath(own, "files")) && MakeFolders(JoinPath(own, "info")) &&
+            IsFolderOn(own, device))
+            return own;
+    }
+    const std::string own = JoinPath(top, ".Trash-" + uid);
+    if (MakeFolders(JoinPath(own, "files")) && MakeFolders(JoinPath(own, "info")) &&
+        IsFolderOn(own, device))
+        return own;
+    return {};
+}
+
+std::string DeletionDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+} // namespace
+
+bool MoveToTrash(const std::string& path, std::string* trashedAs)
+{
+    struct stat st
+    {
+    };
+    std::string absolute;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || !AbsolutePath(path, absolute))
+        return false;
+    const std::string trash = TrashFor(FolderOf(absolute), st.st_dev);
+    if (trash.empty())
+        return false;
+    const std::string info =
+        "[Trash Info]\nPath=" + EncodePath(absolute) + "\nDeletionDate=" + DeletionDate() + "\n";
+    const std::string name = FileNameOf(absolute);
+    for (int n = 1; n < 10000; ++n)
+    {
+        const std::string trashName = n == 1 ? name : name + "." + std::to_string(n);
+        const std::string infoPath = JoinPath(trash, "info/" + trashName + ".trashinfo");
+        const std::string filePath = JoinPath(trash, "files/" + trashName);
+        // The info file reserves the name.
+        CFileDescriptor fd(
+            ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.IsOpen())
+        {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (FileExists(filePath))
+        {
+            fd.Close();
+            (void)SystemCalls().Unlink(infoPath.c_str());
+            continue;
+        }
+        const bool written = SystemCalls().Write(fd.Get(), info.data(), info.size()) ==
+                                 static_cast<ssize_t>(info.size()) &&
+                             SystemCalls().Fsync(fd.Get()) == 0;
+        fd.Close();
+        if (!written || SystemCalls().Rename(path.c_str(), filePath.c_str()) != 0)
+        {
+            (void)SystemCalls().Unlink(infoPath.c_str());
+            return false;
+        }
+        (void)SyncFolder(JoinPath(trash, "files"));
+        (void)SyncFolder(JoinPath(trash, "info"));
+        (void)SyncFolder(FolderOf(path));
+        if (trashedAs != nullptr)
+            *trashedAs = filePath;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,54 @@
+// The .vbn reader at every level: header, stored name and data. The input is a .vbn in a private
+// folder, decrypted with the password of the level its first bytes name. Checked: the only file
+// written is the decrypted one in that folder, no temporary file is left, and a failure always
+// tells the user why.
+#include "binary_cipher.h"
+#include "fuzz_support.h"
+#include "strong_format.h"
+
+#include <memory>
+
+namespace
+{
+// The passwords of the seed files (tests/data).
+const std::string kModerate = "Zq";
+const std::string kHigh = "p\xE4ss w0rd";
+const std::string kStrong = "p\xC3\xA4ss w\xC3\xB6rd\xF0\x9F\x94\x91";
+// Key derivations dearer than the seeds' are passed over: they would only slow the run.
+constexpr strong::CKdfParams kFuzzKdfCap{2, 1024};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size >= 4 && strong::LooksStrong(data, size))
+    {
+        strong::CHeader header;
+        if (strong::CHeader::Parse(data, size, header) == strong::EStatus::Ok &&
+            (header.kdf.nOps > kFuzzKdfCap.nOps || header.kdf.nMemKiB > kFuzzKdfCap.nMemKiB))
+            return 0;
+    }
+    const std::string path = PutInput("input.vbn", data, size);
+    // Keys are kept for a while, as a batch keeps them, and then made afresh.
+    static std::unique_ptr<strong::CKeys> keys;
+    static int uses = 0;
+    if (!keys || ++uses % 512 == 0)
+        keys = std::make_unique<strong::CKeys>(kStrong);
+
+    const bool high = size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0;
+    CFuzzUi ui;
+    CFileCipherContext ctx{ui, nullptr, {}, keys.get(), true};
+    const bool ok = DecryptBinaryFile(path, high ? kHigh : kModerate, ctx);
+
+    CheckNothingOutside();
+    const std::vector<std::string> names = NamesIn(FuzzWork());
+    for (const std::string& name : names)
+    {
+        if (name.rfind(".scrivel-", 0) == 0)
+            FuzzFail("a temporary file was left: " + name);
+    }
+    if (ok && names.size() != 2)
+        FuzzFail("a decryption that succeeded wrote no file, or more than one");
+    if (!ok && (names != std::vector<std::string>{"input.vbn"} || ui.m_nSaid == 0))
+        FuzzFail("a decryption that failed wrote a file or said nothing");
+    return 0;
+}
