@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QRadioButton>
 #include <QShowEvent>
 
@@ -322,8 +323,17 @@ void CPasswordDialog::Relayout()
         place(findChild<QWidget*>(QString::fromLatin1(control.pszName)), control);
     place(m_pStrengthBar, kStrengthBar, false);
     place(m_pStrengthFeedback, kStrengthFeedback, false);
-    // The dialog ends below its lowest shown control: no empty band where hidden ones sit.
+    // The dialog ends below its lowest shown control: no empty band where hidden ones sit. One
+    // already shown (centred over its window) grows or shrinks about its centre.
+    const bool bPlaced = isVisible();
+    const QPoint centre = geometry().center();
     setFixedSize(DialogUnitsToPixels(fm, 0, 0, kDialogWidth, nBottom + kBottomMargin).size());
+    if (bPlaced)
+    {
+        QRect placed(QPoint(0, 0), size());
+        placed.moveCenter(centre);
+        setGeometry(placed);
+    }
     ShowStrength();
 }
 
