@@ -4,7 +4,8 @@
 # stays in build-fuzz/corpus/<name> for the next run. Prints executions and crashes per target
 # and exits 1 when one crashed (its input is kept in build-fuzz/crashes/).
 #
-#   bash scripts/fuzz.sh [SECONDS] [TARGET...]     targets: vlt vbn settings (default: all)
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]     targets: vlt vbn settings, or fuzz_vlt ...
+#                                                  (default: all)
 #
 # A long campaign, one target at a time and gently: nice -n 15 bash scripts/fuzz.sh 600 vbn
 set -euo pipefail
@@ -21,6 +22,7 @@ cmake --build build-fuzz -j"$(nproc)" >/dev/null
 mkdir -p build-fuzz/crashes
 failed=0
 for t in "${targets[@]}"; do
+    t="${t#fuzz_}" # the target's own name (fuzz_vbn) names it too
     corpus="build-fuzz/corpus/$t"
     mkdir -p "$corpus"
     cp -n tests/data/fuzz/"$t"/* "$corpus"/ 2>/dev/null || true
