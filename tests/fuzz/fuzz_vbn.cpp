@@ -13,7 +13,7 @@ namespace
 // The passwords of the seed files (tests/data).
 const std::string kModerate = "Zq";
 const std::string kHigh = "p\xE4ss w0rd";
-const std::string kStrong = "p\xC3\xA4ss w\xC3\xB6rd\xF0\x9F\x94\x91";
+const std::string kStrong = "p\xC3\xA4ss w\xC3\xB6rd \xF0\x9F\x94\x91";
 // Key derivations dearer than the seeds' are passed over: they would only slow the run.
 constexpr strong::CKdfParams kFuzzKdfCap{2, 1024};
 } // namespace

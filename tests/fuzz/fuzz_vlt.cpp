@@ -12,7 +12,7 @@
 namespace
 {
 const std::string kLegacy = "Zq";
-const std::string kStrong = "p\xC3\xA4ss w\xC3\xB6rd\xF0\x9F\x94\x91";
+const std::string kStrong = "p\xC3\xA4ss w\xC3\xB6rd \xF0\x9F\x94\x91";
 constexpr strong::CKdfParams kFuzzKdfCap{2, 1024};
 // Texts longer than this are not decrypted: the room would be the fuzzer's memory limit.
 constexpr uint32_t kMaxDecrypted = 1u << 24;
