@@ -30,8 +30,9 @@ void CInstanceChannelTest::HandOverFromAnotherThread(const QStringList& files)
     std::atomic<int> answered{-1};
     std::thread second([&] { answered = CInstanceChannel::HandOver(files, 10000) ? 1 : 0; });
     // This thread serves the channel meanwhile.
-    QTest::qWaitFor([&] { return answered.load() >= 0; }, 20000);
+    const bool bInTime = QTest::qWaitFor([&] { return answered.load() >= 0; }, 20000);
     second.join();
+    QVERIFY(bInTime);
     QCOMPARE(answered.load(), 1);
 }
 
