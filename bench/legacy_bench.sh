@@ -61,8 +61,13 @@ loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 run() {
     local key=$1
     shift
-    /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$@" >/dev/null
-    awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' "$work/t" >>"$work/$key.times"
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -f '%U %S %M' -o "$work/t" "$@" >/dev/null
+    end=$(date +%s%N)
+    # Wall time to the microsecond (time's own has 10 ms steps); CPU from time.
+    awk -v us=$(((end - start) / 1000)) '{ printf "%.6f %.3f %s\n", us / 1e6, $1 + $2, $3 }' \
+        "$work/t" >>"$work/$key.times"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
