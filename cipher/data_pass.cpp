@@ -15,7 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-static_assert(CDataPass::kBlockSize % 2 == 0, "a pair must never straddle two blocks");
+static_assert(CDataPass::kBlockSize % 2 == 0 && CDataPass::kThreadedBlockSize % 2 == 0,
+              "a pair must never straddle two blocks");
 
 namespace
 {
@@ -99,12 +100,12 @@ public:
 
 size_t CDataPass::BlockSize(uint64_t index) const
 {
-    return index == 0 ? m_nFirstBlockSize : kBlockSize;
+    return index == 0 ? m_nFirstBlockSize : kThreadedBlockSize;
 }
 
 uint64_t CDataPass::BlockOffset(uint64_t index) const
 {
-    return index == 0 ? 0 : m_nFirstBlockSize + (index - 1) * kBlockSize;
+    return index == 0 ? 0 : m_nFirstBlockSize + (index - 1) * kThreadedBlockSize;
 }
 
 size_t CDataPass::NextBlockSize()
@@ -117,7 +118,7 @@ size_t CDataPass::NextBlockSize()
 EDataPass CDataPass::Run(uint64_t total, size_t firstBlockShort)
 {
     m_nFirstBlockShort = firstBlockShort < kBlockSize ? firstBlockShort & ~size_t{1} : 0;
-    m_nFirstBlockSize = kBlockSize - m_nFirstBlockShort;
+    m_nFirstBlockSize = kThreadedBlockSize - m_nFirstBlockShort;
     Report(0, total);
     return total >= kThreadedFrom ? RunThreaded(total) : RunSerial(total);
 }
@@ -210,12 +211,12 @@ void CDataPass::Worker(CTurns& turns, CKeyCursor& cursor, uint8_t* block, uint64
 
 EDataPass CDataPass::RunThreaded(uint64_t total)
 {
-    CBlocks blocks(2, kBlockSize);
+    CBlocks blocks(2, kThreadedBlockSize);
     if (!blocks)
         return EDataPass::NoMemory;
     // A file worth two threads fills both blocks.
-    blocks.Filled(0, kBlockSize);
-    blocks.Filled(1, kBlockSize);
+    blocks.Filled(0, kThreadedBlockSize);
+    blocks.Filled(1, kThreadedBlockSize);
     const off_t start = ::lseek(m_source.Get(), 0, SEEK_CUR);
     if (start < 0)
         return EDataPass::ReadFailed;

@@ -25,11 +25,15 @@ enum class EDataPass
 class CDataPass
 {
 public:
+    // Blocks of the one-thread pass: small files use as much of one as they fill.
     static constexpr size_t kBlockSize = size_t{1} << 18;
+    // Blocks of the two-thread pass: larger blocks take fewer calls into the system and fewer
+    // hand-overs between the threads for the same data.
+    static constexpr size_t kThreadedBlockSize = size_t{1} << 20;
     // Below this a second thread costs more than it saves.
-    static constexpr uint64_t kThreadedFrom = 4 * kBlockSize;
+    static constexpr uint64_t kThreadedFrom = 4 * kThreadedBlockSize;
 
-    // The size of block `index` and its offset from where the pass starts.
+    // The size of block `index` of the two-thread pass and its offset from where it starts.
     size_t BlockSize(uint64_t index) const;
     uint64_t BlockOffset(uint64_t index) const;
 
@@ -61,7 +65,7 @@ private:
     CKeyCursor& m_cursor;
     const CFileCipherContext& m_ctx;
     size_t m_nFirstBlockShort = 0;
-    size_t m_nFirstBlockSize = kBlockSize;
+    size_t m_nFirstBlockSize = kThreadedBlockSize;
     uint64_t m_nDone = 0;
     int64_t m_nStartOffset = 0;
     uint64_t m_nStartKey = 0;

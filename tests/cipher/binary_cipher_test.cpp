@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr size_t kBlock = CDataPass::kBlockSize;
+constexpr size_t kThreadedBlock = CDataPass::kThreadedBlockSize;
 
 std::string MissingText(const std::string& p)
 {
@@ -641,10 +642,12 @@ TEST_F(BinaryCipher, AFileEncryptedAtHighDecryptsWhateverTheStoredLevelValue)
     EXPECT_TRUE(ReadFileBytes(Dir() / "seven.bin") == data);
 }
 
-// Files of four blocks and more are written by a second thread while the next block is read.
+// Files of four two-thread blocks and more are written by a second thread while the next block
+// is read.
 TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
 {
-    const size_t size = 5 * kBlock + 1;
+    static_assert(5 * kThreadedBlock >= CDataPass::kThreadedFrom);
+    const size_t size = 5 * kThreadedBlock + 1;
     const std::string data = PatternBytes(size, 11);
     for (int32_t level : {0, 1})
     {
@@ -657,8 +660,8 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
         ASSERT_TRUE(ReadFileBytes(src) == data);
         fs::remove(Dir() / "large_.bin.vbn");
     }
-    for (uint64_t failAfter :
-         {uint64_t{60 + kBlock / 2}, uint64_t{60 + 3 * kBlock}, uint64_t{60 + 5 * kBlock}})
+    for (uint64_t failAfter : {uint64_t{60 + kThreadedBlock / 2}, uint64_t{60 + 3 * kThreadedBlock},
+                               uint64_t{60 + 5 * kThreadedBlock}})
     {
         m_ui.m_notices.clear();
         m_ctx.m_makeOutput = [failAfter]
@@ -669,7 +672,7 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
         EXPECT_EQ(Listing(), std::vector<std::string>{"large.bin"});
     }
     m_ctx.m_makeOutput = nullptr;
-    CStopAfterBytes stop(2 * kBlock);
+    CStopAfterBytes stop(2 * kThreadedBlock);
     m_ctx.m_pProgress = &stop;
     EXPECT_FALSE(EncryptBinaryFile(PathOf("large.bin"), 1, false, true, "Zq", m_ctx));
     EXPECT_TRUE(ReadFileBytes(Dir() / "large.bin") == data);
