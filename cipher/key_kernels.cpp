@@ -42,7 +42,9 @@ void KeyXorScalar(uint64_t* states, const uint64_t* strides, uint8_t* data, size
 // GCC 12 warns inside its own AVX-512 headers (their "undefined" placeholder vectors) once the
 // intrinsics are inlined; the values are all defined here.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // value = trunc(15000000 * float(state) / 2^31): float(state) has at most 24 significant bits
 // and 15000000 * 2^-31 has 18, so the double product is exact, as in the definition.
 constexpr double kValueScale = 15000000.0 / 2147483648.0;

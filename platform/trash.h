@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The user's Trash as the freedesktop.org Trash specification lays it out: the home trash
+// The user's Trash as the freedesktop.org Trash standard lays it out: the home trash
 // ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash) for files on its file system, else the
 // trash at the top of the file's own file system ($top/.Trash/$uid when $top/.Trash is a sticky
 // folder and no link, else $top/.Trash-$uid). A file is moved there, never copied: its
