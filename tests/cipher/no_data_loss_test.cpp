@@ -7,6 +7,7 @@
 #include "folder_walk.h"
 #include "leftovers.h"
 #include "strong_format.h"
+#include "system_call_faults.h"
 #include "system_calls.h"
 
 #include <gtest/gtest.h>
@@ -344,16 +345,7 @@ TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
     // No Trash that can take it: the other file stays, the result gets a new name.
     WriteFileBytes(unrelated, "another unrelated picture");
     SetLastWrite(unrelated, 1000000000);
-    CSystemCalls noTrash = RealSystemCalls();
-    noTrash.Rename = [](const char* from, const char* to)
-    {
-        if (std::string(to).find("/Trash/") != std::string::npos)
-        {
-            errno = EXDEV;
-            return -1;
-        }
-        return std::rename(from, to);
-    };
+    const CSystemCalls noTrash = SystemCallsWithoutTrash();
     {
         const CSystemCallsOverride override(noTrash);
         ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));

@@ -2,6 +2,7 @@
 #include "cli_command.h"
 #include "file_cipher_fixture.h"
 #include "strong_format.h"
+#include "system_call_faults.h"
 #include "system_calls.h"
 #include "test_env.h"
 
@@ -547,16 +548,7 @@ TEST_F(CliFiles, OutputDirLosesNothing)
     // No Trash: the other file stays and the result is written beside it in the output folder.
     WriteFileBytes(older, "another unrelated text");
     SetLastWrite(older, 1000000000);
-    CSystemCalls noTrash = RealSystemCalls();
-    noTrash.Rename = [](const char* from, const char* to)
-    {
-        if (std::string(to).find("/Trash/") != std::string::npos)
-        {
-            errno = EXDEV;
-            return -1;
-        }
-        return std::rename(from, to);
-    };
+    const CSystemCalls noTrash = SystemCallsWithoutTrash();
     {
         const CSystemCallsOverride override(noTrash);
         run = Run({"decrypt", "--output-dir", Path("plain"), "--password-file", pw, vbn});

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include "file_system.h"
+#include "strong_format.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,4 +79,15 @@ void CheckNothingOutside()
     const std::vector<std::string> data = NamesIn(FuzzRoot() + "/data");
     if (!data.empty() && data != std::vector<std::string>{"Trash"})
         FuzzFail("something was written into the data folder");
+}
+
+const std::string kSeedStrongPassword = "p\xC3\xA4ss w\xC3\xB6rd \xF0\x9F\x94\x91";
+
+bool AsksDearerKeyDerivation(const uint8_t* data, size_t size)
+{
+    constexpr strong::CKdfParams kSeedCost{2, 1024};
+    strong::CHeader header;
+    return size >= 4 && strong::LooksStrong(data, size) &&
+           strong::CHeader::Parse(data, size, header) == strong::EStatus::Ok &&
+           (header.kdf.nOps > kSeedCost.nOps || header.kdf.nMemKiB > kSeedCost.nMemKiB);
 }

@@ -39,3 +39,10 @@ std::vector<std::string> NamesIn(const std::string& folder);
 
 // Fails unless the root holds only "work" and "data", and "data" holds nothing but a Trash.
 void CheckNothingOutside();
+
+// The Strong password of the seed files (tests/data/strong/vectors.txt).
+extern const std::string kSeedStrongPassword;
+
+// True for a Strong header that asks a dearer key derivation than the seeds': such inputs are
+// passed over, as they would only slow the run.
+bool AsksDearerKeyDerivation(const uint8_t* data, size_t size);

@@ -13,26 +13,18 @@ namespace
 // The passwords of the seed files (tests/data).
 const std::string kModerate = "Zq";
 const std::string kHigh = "p\xE4ss w0rd";
-const std::string kStrong = "p\xC3\xA4ss w\xC3\xB6rd \xF0\x9F\x94\x91";
-// Key derivations dearer than the seeds' are passed over: they would only slow the run.
-constexpr strong::CKdfParams kFuzzKdfCap{2, 1024};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size >= 4 && strong::LooksStrong(data, size))
-    {
-        strong::CHeader header;
-        if (strong::CHeader::Parse(data, size, header) == strong::EStatus::Ok &&
-            (header.kdf.nOps > kFuzzKdfCap.nOps || header.kdf.nMemKiB > kFuzzKdfCap.nMemKiB))
-            return 0;
-    }
+    if (AsksDearerKeyDerivation(data, size))
+        return 0;
     const std::string path = PutInput("input.vbn", data, size);
     // Keys are kept for a while, as a batch keeps them, and then made afresh.
     static std::unique_ptr<strong::CKeys> keys;
     static int uses = 0;
     if (!keys || ++uses % 512 == 0)
-        keys = std::make_unique<strong::CKeys>(kStrong);
+        keys = std::make_unique<strong::CKeys>(kSeedStrongPassword);
 
     const bool high = size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0;
     CFuzzUi ui;

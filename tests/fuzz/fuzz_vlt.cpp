@@ -12,21 +12,14 @@
 namespace
 {
 const std::string kLegacy = "Zq";
-const std::string kStrong = "p\xC3\xA4ss w\xC3\xB6rd \xF0\x9F\x94\x91";
-constexpr strong::CKdfParams kFuzzKdfCap{2, 1024};
 // Texts longer than this are not decrypted: the room would be the fuzzer's memory limit.
 constexpr uint32_t kMaxDecrypted = 1u << 24;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size >= 4 && strong::LooksStrong(data, size))
-    {
-        strong::CHeader header;
-        if (strong::CHeader::Parse(data, size, header) == strong::EStatus::Ok &&
-            (header.kdf.nOps > kFuzzKdfCap.nOps || header.kdf.nMemKiB > kFuzzKdfCap.nMemKiB))
-            return 0;
-    }
+    if (AsksDearerKeyDerivation(data, size))
+        return 0;
     const std::string path = PutInput("input.vlt", data, size);
     CCodeString record;
     const CVltFileResult result = ReadVltFile(path, record);
@@ -44,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::unique_ptr<strong::CKeys> keys;
     static int uses = 0;
     if (!keys || ++uses % 512 == 0)
-        keys = std::make_unique<strong::CKeys>(kStrong);
+        keys = std::make_unique<strong::CKeys>(kSeedStrongPassword);
     // One byte more than the count, and a guard after it that must stay.
     std::vector<char> out(record.GetCount() + 2, '\x5A');
     const ECodeStringStatus status =
-        record.Decrypt(record.IsStrong() ? kStrong : kLegacy, out.data(), keys.get());
+        record.Decrypt(record.IsStrong() ? kSeedStrongPassword : kLegacy, out.data(), keys.get());
     if (out.back() != '\x5A')
         FuzzFail("decryption wrote past its room");
     if (status != ECodeStringStatus::Ok && CodeStringMessage(status).empty())
