@@ -1,4 +1,4 @@
-#include "batch_input_guard.h"
+#include "batch/batch_input_guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>

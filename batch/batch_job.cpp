@@ -1,11 +1,11 @@
-#include "batch_job.h"
+#include "batch/batch_job.h"
 
-#include "batch_summary.h"
-#include "batch_texts.h"
-#include "file_selection.h"
-#include "folder_walk.h"
-#include "strong_format.h"
-#include "text_bytes.h"
+#include "batch/batch_summary.h"
+#include "batch/batch_texts.h"
+#include "batch/file_selection.h"
+#include "batch/folder_walk.h"
+#include "cipher/strong_format.h"
+#include "platform/text_bytes.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_cipher_context.h"
-#include "secure_buffer.h"
+#include "cipher/file_cipher_context.h"
+#include "platform/secure_buffer.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "batch_progress_bar.h"
+#include "batch/batch_progress_bar.h"
 
-#include "batch_progress.h"
+#include "batch/batch_progress.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>

@@ -1,9 +1,9 @@
-#include "batch_run.h"
+#include "batch/batch_run.h"
 
-#include "batch_host.h"
-#include "batch_input_guard.h"
-#include "batch_progress.h"
-#include "batch_progress_bar.h"
+#include "batch/batch_host.h"
+#include "batch/batch_input_guard.h"
+#include "batch/batch_progress.h"
+#include "batch/batch_progress_bar.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

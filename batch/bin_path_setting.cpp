@@ -1,6 +1,6 @@
-#include "bin_path_setting.h"
+#include "batch/bin_path_setting.h"
 
-#include "registry_store.h"
+#include "settings/registry_store.h"
 
 std::string CBinPathSetting::Load()
 {

@@ -1,6 +1,6 @@
-#include "file_dialog_encrypt.h"
+#include "batch/file_dialog_encrypt.h"
 
-#include "file_dialog_columns.h"
+#include "widgets/file_dialog_columns.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

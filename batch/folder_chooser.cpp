@@ -1,7 +1,7 @@
-#include "folder_chooser.h"
+#include "batch/folder_chooser.h"
 
-#include "bin_path_setting.h"
-#include "dialog_folders.h"
+#include "batch/bin_path_setting.h"
+#include "settings/dialog_folders.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "folder_decrypt_confirm.h"
+#include "batch/folder_decrypt_confirm.h"
 
-#include "dialog_template.h"
+#include "widgets/dialog_template.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "folder_encrypt_confirm.h"
+#include "batch/folder_encrypt_confirm.h"
 
-#include "dialog_template.h"
+#include "widgets/dialog_template.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "group_encode_names.h"
+#include "batch/group_encode_names.h"
 
-#include "vlt_file.h"
+#include "cipher/vlt_file.h"
 
 std::string CGroupEncodeNames::TargetFor(const std::string& sourcePath)
 {

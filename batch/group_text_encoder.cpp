@@ -1,12 +1,12 @@
-#include "group_text_encoder.h"
+#include "batch/group_text_encoder.h"
 
-#include "batch_host.h"
-#include "batch_progress.h"
-#include "batch_run.h"
-#include "group_encode_names.h"
-#include "scrivel_doc.h"
-#include "strong_format.h"
-#include "user_interaction.h"
+#include "batch/batch_host.h"
+#include "batch/batch_progress.h"
+#include "batch/batch_run.h"
+#include "batch/group_encode_names.h"
+#include "documents/scrivel_doc.h"
+#include "cipher/strong_format.h"
+#include "platform/user_interaction.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secure_buffer.h"
+#include "platform/secure_buffer.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "marshalled_user_interaction.h"
+#include "batch/marshalled_user_interaction.h"
 
 #include <QMetaObject>
 #include <QObject>

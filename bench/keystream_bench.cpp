@@ -1,6 +1,6 @@
 // The paired stream with its jump-ahead against one draw at a time, in values per second.
 
-#include "keystream.h"
+#include "cipher/keystream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The Strong level's key derivation at the cost new files are written with (Argon2id, 3 passes
 // over 64 MiB), and the BLAKE2b steps that give each file its keys and commitment. One
 // iteration derives one batch key (a fresh CKeys each time, so nothing is cached).
-#include "strong_format.h"
+#include "cipher/strong_format.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,16 +1,16 @@
-#include "binary_cipher.h"
+#include "cipher/binary_cipher.h"
 
-#include "data_pass.h"
-#include "disk_output_file.h"
-#include "file_descriptor.h"
-#include "file_system.h"
-#include "key_cursor.h"
-#include "leftovers.h"
-#include "name_scrambler.h"
-#include "secure_buffer.h"
-#include "strong_pass.h"
-#include "trash.h"
-#include "wipe.h"
+#include "cipher/data_pass.h"
+#include "cipher/disk_output_file.h"
+#include "platform/file_descriptor.h"
+#include "platform/file_system.h"
+#include "cipher/key_cursor.h"
+#include "platform/leftovers.h"
+#include "cipher/name_scrambler.h"
+#include "platform/secure_buffer.h"
+#include "cipher/strong_pass.h"
+#include "platform/trash.h"
+#include "platform/wipe.h"
 
 #include <algorithm>
 #include <array>

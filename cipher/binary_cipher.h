@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_cipher_context.h"
+#include "cipher/file_cipher_context.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "code_string.h"
+#include "cipher/code_string.h"
 
-#include "keystream.h"
-#include "secure_buffer.h"
-#include "strong_format.h"
+#include "cipher/keystream.h"
+#include "platform/secure_buffer.h"
+#include "cipher/strong_format.h"
 
 #include <algorithm>
 #include <istream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clock.h"
-#include "text_bytes.h"
+#include "platform/clock.h"
+#include "platform/text_bytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "data_pass.h"
+#include "cipher/data_pass.h"
 
-#include "secure_buffer.h"
+#include "platform/secure_buffer.h"
 
 #include <sodium.h>
 

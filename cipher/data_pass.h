@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_cipher_context.h"
-#include "file_descriptor.h"
-#include "key_cursor.h"
+#include "cipher/file_cipher_context.h"
+#include "platform/file_descriptor.h"
+#include "cipher/key_cursor.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "disk_output_file.h"
+#include "cipher/disk_output_file.h"
 
-#include "file_descriptor.h"
+#include "platform/file_descriptor.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "output_file.h"
-#include "user_interaction.h"
+#include "cipher/output_file.h"
+#include "platform/user_interaction.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "key_cursor.h"
+#include "cipher/key_cursor.h"
 
-#include "secure_buffer.h"
+#include "platform/secure_buffer.h"
 
 #include <algorithm>
 #include <bit>

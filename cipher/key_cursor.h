@@ -1,7 +1,7 @@
 #pragma once
 
-#include "key_kernels.h"
-#include "keystream.h"
+#include "cipher/key_kernels.h"
+#include "cipher/keystream.h"
 
 #include <cstddef>
 #include <cstdint>

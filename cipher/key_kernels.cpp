@@ -1,6 +1,6 @@
-#include "key_kernels.h"
+#include "cipher/key_kernels.h"
 
-#include "keystream.h"
+#include "cipher/keystream.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

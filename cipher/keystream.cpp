@@ -1,4 +1,4 @@
-#include "keystream.h"
+#include "cipher/keystream.h"
 
 #include <cmath>
 #include <new>

@@ -1,4 +1,4 @@
-#include "strong_format.h"
+#include "cipher/strong_format.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // construction: a per-file nonce prefix, the chunk counter and a last-chunk flag make each
 // chunk's nonce). docs/formats.md describes the layout byte by byte.
 
-#include "secure_buffer.h"
+#include "platform/secure_buffer.h"
 
 #include <array>
 #include <cstddef>

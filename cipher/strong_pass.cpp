@@ -1,6 +1,6 @@
-#include "strong_pass.h"
+#include "cipher/strong_pass.h"
 
-#include "secure_buffer.h"
+#include "platform/secure_buffer.h"
 
 #include <sodium.h>
 

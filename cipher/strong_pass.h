@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_cipher_context.h"
-#include "file_descriptor.h"
-#include "strong_format.h"
+#include "cipher/file_cipher_context.h"
+#include "platform/file_descriptor.h"
+#include "cipher/strong_format.h"
 
 #include <cstddef>
 #include <cstdint>

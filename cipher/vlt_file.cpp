@@ -1,6 +1,6 @@
-#include "vlt_file.h"
+#include "cipher/vlt_file.h"
 
-#include "atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <cerrno>
 #include <cstring>

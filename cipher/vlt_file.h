@@ -1,6 +1,6 @@
 #pragma once
 
-#include "code_string.h"
+#include "cipher/code_string.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "cli_command.h"
+#include "cli/cli_command.h"
 
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <ostream>
 

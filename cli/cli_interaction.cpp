@@ -1,6 +1,6 @@
-#include "cli_interaction.h"
+#include "cli/cli_interaction.h"
 
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 void CCliInteraction::ShowNotice(const std::string& text)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli_command.h"
-#include "cli_progress.h"
-#include "user_interaction.h"
+#include "cli/cli_command.h"
+#include "cli/cli_progress.h"
+#include "platform/user_interaction.h"
 
 // The user of scrivel-cli: notices and messages go to standard error, with the line breaks a
 // terminal expects; the status bar and the wait cursor have no counterpart.

@@ -1,12 +1,12 @@
-#include "atomic_file.h"
-#include "cli_options.h"
-#include "code_string.h"
-#include "commands.h"
-#include "document_texts.h"
-#include "file_command_support.h"
-#include "secure_buffer.h"
-#include "text_bytes.h"
-#include "vlt_file.h"
+#include "platform/atomic_file.h"
+#include "cli/cli_options.h"
+#include "cipher/code_string.h"
+#include "cli/commands.h"
+#include "documents/document_texts.h"
+#include "cli/file_command_support.h"
+#include "platform/secure_buffer.h"
+#include "platform/text_bytes.h"
+#include "cipher/vlt_file.h"
 
 #include <cstring>
 #include <ostream>

@@ -1,7 +1,7 @@
-#include "batch_summary.h"
-#include "commands.h"
-#include "file_command_support.h"
-#include "folder_walk.h"
+#include "batch/batch_summary.h"
+#include "cli/commands.h"
+#include "cli/file_command_support.h"
+#include "batch/folder_walk.h"
 
 namespace
 {

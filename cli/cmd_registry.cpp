@@ -1,7 +1,7 @@
-#include "cli_options.h"
-#include "commands.h"
-#include "registry.h"
-#include "text_bytes.h"
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "settings/registry.h"
+#include "platform/text_bytes.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli_command.h"
+#include "cli/cli_command.h"
 
 // One entry point per command; each lives in its own source file.
 int RunVersion(const std::vector<std::string>& args, CCliStreams& io);

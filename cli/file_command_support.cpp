@@ -1,4 +1,4 @@
-#include "file_command_support.h"
+#include "cli/file_command_support.h"
 
 #include <ostream>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cli_command.h"
-#include "cli_interaction.h"
-#include "cli_options.h"
-#include "cli_progress.h"
-#include "file_cipher_context.h"
-#include "password_input.h"
-#include "secure_buffer.h"
-#include "strong_format.h"
+#include "cli/cli_command.h"
+#include "cli/cli_interaction.h"
+#include "cli/cli_options.h"
+#include "cli/cli_progress.h"
+#include "cipher/file_cipher_context.h"
+#include "cli/password_input.h"
+#include "platform/secure_buffer.h"
+#include "cipher/strong_format.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "cli_command.h"
-#include "process_hardening.h"
+#include "cli/cli_command.h"
+#include "platform/process_hardening.h"
 
 #include <iostream>
 #include <unistd.h>

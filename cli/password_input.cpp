@@ -1,7 +1,7 @@
-#include "password_input.h"
+#include "cli/password_input.h"
 
-#include "strong_password_policy.h"
-#include "text_bytes.h"
+#include "documents/strong_password_policy.h"
+#include "platform/text_bytes.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli_command.h"
-#include "secure_buffer.h"
+#include "cli/cli_command.h"
+#include "platform/secure_buffer.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "document.h"
+#include "documents/document.h"
 
-#include "atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <QFileInfo>
 #include <QPlainTextDocumentLayout>

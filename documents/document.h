@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document_prompts.h"
-#include "plain_text.h"
-#include "user_interaction.h"
+#include "documents/document_prompts.h"
+#include "documents/plain_text.h"
+#include "platform/user_interaction.h"
 
 #include <QList>
 #include <QObject>

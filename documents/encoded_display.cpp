@@ -1,8 +1,8 @@
-#include "encoded_display.h"
+#include "documents/encoded_display.h"
 
-#include "keystream.h"
-#include "secure_buffer.h"
-#include "text_bytes.h"
+#include "cipher/keystream.h"
+#include "platform/secure_buffer.h"
+#include "platform/text_bytes.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plain_text.h"
+#include "documents/plain_text.h"
 
 #include <cstdint>
 #include <string>

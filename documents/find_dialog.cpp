@@ -1,4 +1,4 @@
-#include "find_dialog.h"
+#include "documents/find_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

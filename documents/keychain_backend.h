@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secret_backend.h"
+#include "documents/secret_backend.h"
 
 // The desktop's secret store (Secret Service) through QtKeychain. Nothing is ever written in the
 // clear: without a store every call ends with ESecretResult::Unavailable.

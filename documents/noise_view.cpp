@@ -1,6 +1,6 @@
-#include "noise_view.h"
+#include "documents/noise_view.h"
 
-#include "encoded_display.h"
+#include "documents/encoded_display.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

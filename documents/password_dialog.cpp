@@ -1,7 +1,7 @@
-#include "password_dialog.h"
+#include "documents/password_dialog.h"
 
-#include "strong_password_policy.h"
-#include "text_bytes.h"
+#include "documents/strong_password_policy.h"
+#include "platform/text_bytes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "password_rules.h"
+#include "documents/password_rules.h"
 
 #include <QDialog>
 

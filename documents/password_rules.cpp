@@ -1,8 +1,8 @@
-#include "password_rules.h"
+#include "documents/password_rules.h"
 
-#include "remembered_password_store.h"
-#include "strong_password_policy.h"
-#include "text_bytes.h"
+#include "documents/remembered_password_store.h"
+#include "documents/strong_password_policy.h"
+#include "platform/text_bytes.h"
 
 CSecretString CPasswordEntry::s_strRememberedPassword;
 int CPasswordEntry::s_bLastCamouflage = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "secure_buffer.h"
-#include "strong_format.h"
-#include "user_interaction.h"
+#include "platform/secure_buffer.h"
+#include "cipher/strong_format.h"
+#include "platform/user_interaction.h"
 
 #include <string_view>
 

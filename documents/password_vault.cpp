@@ -1,7 +1,7 @@
-#include "password_vault.h"
+#include "documents/password_vault.h"
 
-#include "keychain_backend.h"
-#include "password_rules.h"
+#include "documents/keychain_backend.h"
+#include "documents/password_rules.h"
 
 #include <QEventLoop>
 #include <QPointer>

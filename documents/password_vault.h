@@ -1,8 +1,8 @@
 #pragma once
 
-#include "remembered_password_store.h"
-#include "secret_backend.h"
-#include "user_interaction.h"
+#include "documents/remembered_password_store.h"
+#include "documents/secret_backend.h"
+#include "platform/user_interaction.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "plain_text.h"
+#include "documents/plain_text.h"
 
 namespace
 {

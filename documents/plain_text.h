@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text_bytes.h"
+#include "platform/text_bytes.h"
 
 #include <string>
 #include <string_view>

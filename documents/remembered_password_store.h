@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secure_buffer.h"
+#include "platform/secure_buffer.h"
 
 // Where the password a user asked to remember is kept between runs. The application owns one
 // store for the whole run; the password dialog only sees this interface, so its rules can be

@@ -1,10 +1,10 @@
-#include "scrivel_doc.h"
+#include "documents/scrivel_doc.h"
 
-#include "atomic_file.h"
-#include "document_texts.h"
-#include "encoded_display.h"
-#include "text_bytes.h"
-#include "vlt_file.h"
+#include "platform/atomic_file.h"
+#include "documents/document_texts.h"
+#include "documents/encoded_display.h"
+#include "platform/text_bytes.h"
+#include "cipher/vlt_file.h"
 
 #include <QTextDocument>
 

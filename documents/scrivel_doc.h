@@ -1,10 +1,10 @@
 #pragma once
 
-#include "clock.h"
-#include "code_string.h"
-#include "document.h"
-#include "secure_buffer.h"
-#include "strong_format.h"
+#include "platform/clock.h"
+#include "cipher/code_string.h"
+#include "documents/document.h"
+#include "platform/secure_buffer.h"
+#include "cipher/strong_format.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "scrivel_view.h"
+#include "documents/scrivel_view.h"
 
-#include "document.h"
-#include "find_dialog.h"
-#include "noise_view.h"
-#include "scrivel_doc.h"
-#include "text_commands.h"
+#include "documents/document.h"
+#include "documents/find_dialog.h"
+#include "documents/noise_view.h"
+#include "documents/scrivel_doc.h"
+#include "documents/text_commands.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,4 +1,4 @@
-#include "strong_password_policy.h"
+#include "documents/strong_password_policy.h"
 
 #include <zxcvbn.h>
 

@@ -1,8 +1,8 @@
-#include "text_commands.h"
+#include "documents/text_commands.h"
 
-#include "document_texts.h"
-#include "password_dialog.h"
-#include "scrivel_doc.h"
+#include "documents/document_texts.h"
+#include "documents/password_dialog.h"
+#include "documents/scrivel_doc.h"
 
 #include <QTextDocument>
 

@@ -1,7 +1,7 @@
-#include "atomic_file.h"
+#include "platform/atomic_file.h"
 
-#include "leftovers.h"
-#include "system_calls.h"
+#include "platform/leftovers.h"
+#include "platform/system_calls.h"
 
 #include <cerrno>
 #include <cstdio>

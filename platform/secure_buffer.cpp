@@ -1,4 +1,4 @@
-#include "secure_buffer.h"
+#include "platform/secure_buffer.h"
 
 #include <cstring>
 #include <sodium.h>

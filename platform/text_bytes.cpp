@@ -1,4 +1,4 @@
-#include "text_bytes.h"
+#include "platform/text_bytes.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "trash.h"
+#include "platform/trash.h"
 
-#include "atomic_file.h"
-#include "file_descriptor.h"
-#include "file_system.h"
-#include "system_calls.h"
+#include "platform/atomic_file.h"
+#include "platform/file_descriptor.h"
+#include "platform/file_system.h"
+#include "platform/system_calls.h"
 
 #include <cerrno>
 #include <climits>

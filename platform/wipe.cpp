@@ -1,9 +1,9 @@
-#include "wipe.h"
+#include "platform/wipe.h"
 
-#include "atomic_file.h"
-#include "file_system.h"
-#include "leftovers.h"
-#include "system_calls.h"
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
+#include "platform/leftovers.h"
+#include "platform/system_calls.h"
 
 #include <cerrno>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "about_banner.h"
+#include "shell/about_banner.h"
 
 #include <QFont>
 #include <QLinearGradient>

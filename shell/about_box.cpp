@@ -1,7 +1,7 @@
-#include "about_box.h"
+#include "shell/about_box.h"
 
-#include "about_banner.h"
-#include "link_label.h"
+#include "shell/about_banner.h"
+#include "widgets/link_label.h"
 
 #include <QFontMetrics>
 #include <QLabel>

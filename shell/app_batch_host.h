@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch_host.h"
+#include "batch/batch_host.h"
 
 class CDocManager;
 class CMainFrame;

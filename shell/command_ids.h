@@ -49,6 +49,3 @@ enum ECommandId : int
 // Resource ids that name windows and their menus.
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDR_SCRIVELTYPE = 129;
-inline constexpr int IDD_NOTICE = 151;
-// Control id of the notice box's text.
-inline constexpr int IDC_NOTICE_TEXT = 1013;

@@ -1,6 +1,6 @@
-#include "command_strings.h"
+#include "shell/command_strings.h"
 
-#include "command_ids.h"
+#include "shell/command_ids.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "gui_document_prompts.h"
+#include "shell/gui_document_prompts.h"
 
-#include "command_strings.h"
-#include "dialog_start.h"
-#include "document.h"
-#include "file_dialog_columns.h"
+#include "shell/command_strings.h"
+#include "widgets/dialog_start.h"
+#include "documents/document.h"
+#include "widgets/file_dialog_columns.h"
 
 #include <QDir>
 #include <QFileDialog>

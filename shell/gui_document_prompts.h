@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document_prompts.h"
+#include "documents/document_prompts.h"
 
 class QWidget;
 

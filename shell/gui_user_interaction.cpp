@@ -1,7 +1,7 @@
-#include "gui_user_interaction.h"
+#include "shell/gui_user_interaction.h"
 
-#include "command_strings.h"
-#include "notice_box.h"
+#include "shell/command_strings.h"
+#include "widgets/notice_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "help_viewer.h"
+#include "shell/help_viewer.h"
 
-#include "help_contents.h"
-#include "install_paths.h"
+#include "install/help_contents.h"
+#include "install/install_paths.h"
 
 #include <QFile>
 #include <QFileInfo>

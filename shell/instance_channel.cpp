@@ -1,6 +1,6 @@
-#include "instance_channel.h"
+#include "shell/instance_channel.h"
 
-#include "registry.h"
+#include "settings/registry.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "lock_keys.h"
+#include "shell/lock_keys.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>

@@ -1,8 +1,8 @@
-#include "install_layout.h"
-#include "install_paths.h"
-#include "process_hardening.h"
-#include "resources.h"
-#include "scrivel_app.h"
+#include "install/install_layout.h"
+#include "install/install_paths.h"
+#include "platform/process_hardening.h"
+#include "resources/resources.h"
+#include "shell/scrivel_app.h"
 
 #include <QApplication>
 

@@ -1,16 +1,16 @@
-#include "main_frame.h"
+#include "shell/main_frame.h"
 
-#include "child_frame.h"
-#include "command_ids.h"
-#include "command_strings.h"
-#include "lock_keys.h"
-#include "menu_tables.h"
-#include "recent_file_list.h"
-#include "resources.h"
-#include "scrivel_doc.h"
-#include "scrivel_view.h"
-#include "toolbar_ex.h"
-#include "window_placement.h"
+#include "shell/child_frame.h"
+#include "shell/command_ids.h"
+#include "shell/command_strings.h"
+#include "shell/lock_keys.h"
+#include "shell/menu_tables.h"
+#include "shell/recent_file_list.h"
+#include "resources/resources.h"
+#include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
+#include "shell/toolbar_ex.h"
+#include "settings/window_placement.h"
 
 #include <QAction>
 #include <QApplication>

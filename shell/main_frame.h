@@ -1,7 +1,7 @@
 #pragma once
 
-#include "doc_manager.h"
-#include "lock_keys.h"
+#include "shell/doc_manager.h"
+#include "shell/lock_keys.h"
 
 #include <QHash>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "menu_tables.h"
+#include "shell/menu_tables.h"
 
-#include "command_ids.h"
+#include "shell/command_ids.h"
 
 #include <iterator>
 

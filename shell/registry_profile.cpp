@@ -1,6 +1,6 @@
-#include "registry_profile.h"
+#include "shell/registry_profile.h"
 
-#include "registry_store.h"
+#include "settings/registry_store.h"
 
 CRegistryProfile::CRegistryProfile(std::string strRegistryKey, std::string strAppName)
     : m_strProductPath(std::move(strRegistryKey) + "\\" + std::move(strAppName))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recent_file_list.h"
+#include "shell/recent_file_list.h"
 
 #include <string>
 

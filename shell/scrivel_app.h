@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_line.h"
+#include "shell/command_line.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "toolbar_ex.h"
+#include "shell/toolbar_ex.h"
 
 #include <QAction>
 #include <QApplication>

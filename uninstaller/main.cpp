@@ -1,4 +1,4 @@
-#include "uninstall_app.h"
+#include "uninstaller/uninstall_app.h"
 
 int main(int argc, char** argv)
 {

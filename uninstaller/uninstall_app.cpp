@@ -1,10 +1,10 @@
-#include "uninstall_app.h"
+#include "uninstaller/uninstall_app.h"
 
-#include "uninstall_dialog.h"
-#include "uninstall_messages.h"
-#include "uninstaller.h"
+#include "uninstaller/uninstall_dialog.h"
+#include "uninstaller/uninstall_messages.h"
+#include "uninstaller/uninstaller.h"
 
-#include "password_vault.h"
+#include "documents/password_vault.h"
 
 #include <QColor>
 #include <QPalette>

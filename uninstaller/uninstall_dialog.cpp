@@ -1,7 +1,7 @@
-#include "uninstall_dialog.h"
+#include "uninstaller/uninstall_dialog.h"
 
-#include "resources.h"
-#include "uninstaller.h"
+#include "resources/resources.h"
+#include "uninstaller/uninstaller.h"
 
 #include <QFontMetrics>
 #include <QLabel>

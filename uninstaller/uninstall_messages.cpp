@@ -1,4 +1,4 @@
-#include "uninstall_messages.h"
+#include "uninstaller/uninstall_messages.h"
 
 #include <QApplication>
 #include <QCursor>

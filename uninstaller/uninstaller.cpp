@@ -1,11 +1,11 @@
-#include "uninstaller.h"
+#include "uninstaller/uninstaller.h"
 
-#include "install_layout.h"
-#include "install_paths.h"
-#include "installation.h"
-#include "registry_store.h"
-#include "system_tool.h"
-#include "user_interaction.h"
+#include "install/install_layout.h"
+#include "install/install_paths.h"
+#include "install/installation.h"
+#include "settings/registry_store.h"
+#include "install/system_tool.h"
+#include "platform/user_interaction.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,15 +2,15 @@
 // on, the per-file progress hook, the password rule of each command, Strong batches (one key
 // derivation each, the password's two forms), the names of Group Text File Encode, the progress
 // shared between threads, and the remembered folder.
-#include "batch_job.h"
-#include "batch_progress.h"
-#include "bin_path_setting.h"
-#include "binary_cipher.h"
-#include "file_cipher_fixture.h"
-#include "group_encode_names.h"
-#include "registry_store.h"
-#include "strong_format.h"
-#include "system_calls.h"
+#include "batch/batch_job.h"
+#include "batch/batch_progress.h"
+#include "batch/bin_path_setting.h"
+#include "cipher/binary_cipher.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "batch/group_encode_names.h"
+#include "settings/registry_store.h"
+#include "cipher/strong_format.h"
+#include "platform/system_calls.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "code_string.h"
-#include "keystream.h"
-#include "test_env.h"
-#include "vlt_file.h"
+#include "cipher/code_string.h"
+#include "cipher/keystream.h"
+#include "tests/support/test_env.h"
+#include "cipher/vlt_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "key_cursor.h"
-#include "keystream.h"
+#include "cipher/key_cursor.h"
+#include "cipher/keystream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "name_scrambler.h"
+#include "cipher/name_scrambler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "binary_cipher.h"
-#include "code_string.h"
-#include "file_cipher_fixture.h"
-#include "strong_format.h"
+#include "cipher/binary_cipher.h"
+#include "cipher/code_string.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "cipher/strong_format.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // refuses it under the password its header does not commit to, before opening any chunk.
 // It also holds the refusals of files the reader does not open, with the user's texts.
 
-#include "binary_cipher.h"
-#include "code_string.h"
-#include "file_cipher_fixture.h"
-#include "strong_format.h"
+#include "cipher/binary_cipher.h"
+#include "cipher/code_string.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "cipher/strong_format.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

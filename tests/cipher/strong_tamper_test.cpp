@@ -10,9 +10,9 @@
 //  - data chunks swapped, dropped or repeated; the first chunk or the data of one file spliced
 //    onto another of the same batch.
 
-#include "binary_cipher.h"
-#include "file_cipher_fixture.h"
-#include "strong_format.h"
+#include "cipher/binary_cipher.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "cipher/strong_format.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // byte for byte from their inputs, a decoder written from the format's description alone
 // (libsodium calls only, none of the program's code) opens them, and the program opens them.
 
-#include "binary_cipher.h"
-#include "code_string.h"
-#include "file_cipher_fixture.h"
-#include "strong_format.h"
+#include "cipher/binary_cipher.h"
+#include "cipher/code_string.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "cipher/strong_format.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

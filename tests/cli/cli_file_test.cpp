@@ -1,10 +1,10 @@
-#include "atomic_file.h"
-#include "cli_command.h"
-#include "file_cipher_fixture.h"
-#include "strong_format.h"
-#include "system_call_faults.h"
-#include "system_calls.h"
-#include "test_env.h"
+#include "platform/atomic_file.h"
+#include "cli/cli_command.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "cipher/strong_format.h"
+#include "tests/support/system_call_faults.h"
+#include "platform/system_calls.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "cli_options.h"
-#include "password_input.h"
-#include "test_env.h"
+#include "cli/cli_options.h"
+#include "cli/password_input.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "cli_command.h"
-#include "registry.h"
-#include "test_env.h"
+#include "cli/cli_command.h"
+#include "settings/registry.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "cli_command.h"
-#include "code_string.h"
-#include "strong_format.h"
-#include "test_env.h"
-#include "vlt_file.h"
+#include "cli/cli_command.h"
+#include "cipher/code_string.h"
+#include "cipher/strong_format.h"
+#include "tests/support/test_env.h"
+#include "cipher/vlt_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // How an encoded document's noise is shown: one visible character per noise byte, and the rows a
 // long paragraph of it wraps into when only the rows in sight are drawn.
-#include "encoded_display.h"
+#include "documents/encoded_display.h"
 
 #include <QChar>
 #include <gtest/gtest.h>

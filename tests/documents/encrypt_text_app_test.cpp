@@ -1,22 +1,22 @@
 // Encrypt Text and Decrypt Text in the running editor: the commands of the main window, the
 // notice box and the memory message as the user sees them, a .vlt identical to the one
 // scrivel-cli writes, the remembered password across a restart, and the noise screenshot.
-#include "child_frame.h"
-#include "cli_command.h"
-#include "command_ids.h"
-#include "document_test_doubles.h"
-#include "document_texts.h"
-#include "gui_user_interaction.h"
-#include "keychain_backend.h"
-#include "main_frame.h"
-#include "notice_box.h"
-#include "password_dialog_driver.h"
-#include "password_vault.h"
-#include "scrivel_app.h"
-#include "scrivel_doc.h"
-#include "scrivel_view.h"
-#include "test_env.h"
-#include "toolbar_ex.h"
+#include "shell/child_frame.h"
+#include "cli/cli_command.h"
+#include "shell/command_ids.h"
+#include "tests/support/document_test_doubles.h"
+#include "documents/document_texts.h"
+#include "shell/gui_user_interaction.h"
+#include "documents/keychain_backend.h"
+#include "shell/main_frame.h"
+#include "widgets/notice_box.h"
+#include "tests/support/password_dialog_driver.h"
+#include "documents/password_vault.h"
+#include "shell/scrivel_app.h"
+#include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
+#include "tests/support/test_env.h"
+#include "shell/toolbar_ex.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
-#include "password_dialog.h"
+#include "documents/password_dialog.h"
 
-#include "password_test_doubles.h"
-#include "strong_password_policy.h"
-#include "test_env.h"
+#include "tests/support/password_test_doubles.h"
+#include "documents/strong_password_policy.h"
+#include "tests/support/test_env.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "password_rules.h"
+#include "documents/password_rules.h"
 
-#include "password_test_doubles.h"
-#include "strong_password_policy.h"
-#include "test_env.h"
-#include "text_bytes.h"
+#include "tests/support/password_test_doubles.h"
+#include "documents/strong_password_policy.h"
+#include "tests/support/test_env.h"
+#include "platform/text_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "password_vault.h"
+#include "documents/password_vault.h"
 
-#include "keychain_backend.h"
-#include "password_rules.h"
-#include "password_test_doubles.h"
-#include "test_env.h"
+#include "documents/keychain_backend.h"
+#include "documents/password_rules.h"
+#include "tests/support/password_test_doubles.h"
+#include "tests/support/test_env.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

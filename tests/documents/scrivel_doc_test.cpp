@@ -1,9 +1,9 @@
 // The editor's document on its own: the open checks with their exact notices, saving with the
 // file's encoding, line breaks and permissions kept, the encrypted-name refusal and the close
 // query.
-#include "document_test_doubles.h"
-#include "scrivel_doc.h"
-#include "test_env.h"
+#include "tests/support/document_test_doubles.h"
+#include "documents/scrivel_doc.h"
+#include "tests/support/test_env.h"
 
 #include <QTest>
 #include <QTextCursor>

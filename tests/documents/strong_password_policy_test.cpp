@@ -1,7 +1,7 @@
 // The password policy of new Strong files: the length rule, the estimate's thresholds and the
 // feedback the user reads.
 
-#include "strong_password_policy.h"
+#include "documents/strong_password_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Encrypt Text and Decrypt Text on a document and its edit view, through the real password
 // dialog: the whole road from a text file to its .vlt and back, the noise, every refusal with its
 // notice, the "not yet saved" path, wrong passwords, and how an encoded document is saved.
-#include "code_string.h"
-#include "document_test_doubles.h"
-#include "document_texts.h"
-#include "keystream.h"
-#include "password_dialog_driver.h"
-#include "scrivel_doc.h"
-#include "scrivel_view.h"
-#include "strong_format.h"
-#include "test_env.h"
-#include "vlt_file.h"
+#include "cipher/code_string.h"
+#include "tests/support/document_test_doubles.h"
+#include "documents/document_texts.h"
+#include "cipher/keystream.h"
+#include "tests/support/password_dialog_driver.h"
+#include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
+#include "cipher/strong_format.h"
+#include "tests/support/test_env.h"
+#include "cipher/vlt_file.h"
 
 #include <QHash>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
-#include "file_system.h"
-#include "strong_format.h"
+#include "platform/file_system.h"
+#include "cipher/strong_format.h"
 
 #include <algorithm>
 #include <cstdio>

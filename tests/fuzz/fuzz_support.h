@@ -1,6 +1,6 @@
 #pragma once
 
-#include "user_interaction.h"
+#include "platform/user_interaction.h"
 
 #include <cstddef>
 #include <cstdint>

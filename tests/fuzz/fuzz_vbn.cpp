@@ -2,9 +2,9 @@
 // folder, decrypted with the password of the level its first bytes name. Checked: the only file
 // written is the decrypted one in that folder, no temporary file is left, and a failure always
 // tells the user why.
-#include "binary_cipher.h"
-#include "fuzz_support.h"
-#include "strong_format.h"
+#include "cipher/binary_cipher.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "cipher/strong_format.h"
 
 #include <memory>
 

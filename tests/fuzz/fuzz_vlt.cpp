@@ -1,10 +1,10 @@
 // The .vlt reader: the record is loaded from a file and, when it loads, decrypted with the seed
 // files' password of its level. Checked: reading writes nothing, a failed read has a message,
 // and a loaded record decrypts into exactly the room it claims.
-#include "code_string.h"
-#include "fuzz_support.h"
-#include "strong_format.h"
-#include "vlt_file.h"
+#include "cipher/code_string.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "cipher/strong_format.h"
+#include "cipher/vlt_file.h"
 
 #include <memory>
 #include <vector>

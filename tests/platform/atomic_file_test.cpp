@@ -1,6 +1,6 @@
-#include "atomic_file.h"
-#include "system_calls.h"
-#include "test_env.h"
+#include "platform/atomic_file.h"
+#include "platform/system_calls.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "file_system.h"
-#include "test_env.h"
+#include "platform/file_system.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

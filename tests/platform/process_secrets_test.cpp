@@ -1,8 +1,8 @@
 // What keeps secrets in the process: no core file and no dumping (HardenProcess), and memory for
 // keys and decrypted data that is locked into RAM and wiped when freed (CLockedBuffer).
 
-#include "process_hardening.h"
-#include "secure_buffer.h"
+#include "platform/process_hardening.h"
+#include "platform/secure_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "about_banner.h"
-#include "about_box.h"
-#include "link_label.h"
-#include "test_env.h"
+#include "shell/about_banner.h"
+#include "shell/about_box.h"
+#include "widgets/link_label.h"
+#include "tests/support/test_env.h"
 
 #include <QLabel>
 #include <QPushButton>

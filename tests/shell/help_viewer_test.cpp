@@ -1,7 +1,7 @@
-#include "help_contents.h"
-#include "help_viewer.h"
-#include "install_test_helpers.h"
-#include "test_env.h"
+#include "install/help_contents.h"
+#include "shell/help_viewer.h"
+#include "tests/support/install_test_helpers.h"
+#include "tests/support/test_env.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

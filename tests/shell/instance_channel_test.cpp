@@ -1,8 +1,8 @@
 // The channel through which a second start hands its files to the running editor: the files
 // arrive, and whatever the editor does with them (a modal notice, during which the second start
 // disconnects and its socket goes) cannot pull the socket from under the channel's own handler.
-#include "instance_channel.h"
-#include "test_env.h"
+#include "shell/instance_channel.h"
+#include "tests/support/test_env.h"
 
 #include <QLocalSocket>
 #include <QPointer>

@@ -1,21 +1,21 @@
 // The editor driven through its real main window, offscreen: the command line, editing and
 // saving, refused files, the recent-file list across runs, printing to PDF, New Window, drops,
 // the second start, and the toolbar's hot tracking.
-#include "child_frame.h"
-#include "command_ids.h"
-#include "doc_manager.h"
-#include "document_test_doubles.h"
-#include "gui_document_prompts.h"
-#include "gui_user_interaction.h"
-#include "lock_keys.h"
-#include "main_frame.h"
-#include "notice_box.h"
-#include "recent_file_list.h"
-#include "scrivel_app.h"
-#include "scrivel_doc.h"
-#include "scrivel_view.h"
-#include "test_env.h"
-#include "toolbar_ex.h"
+#include "shell/child_frame.h"
+#include "shell/command_ids.h"
+#include "shell/doc_manager.h"
+#include "tests/support/document_test_doubles.h"
+#include "shell/gui_document_prompts.h"
+#include "shell/gui_user_interaction.h"
+#include "shell/lock_keys.h"
+#include "shell/main_frame.h"
+#include "widgets/notice_box.h"
+#include "shell/recent_file_list.h"
+#include "shell/scrivel_app.h"
+#include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
+#include "tests/support/test_env.h"
+#include "shell/toolbar_ex.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "about_box.h"
-#include "command_ids.h"
-#include "help_viewer.h"
-#include "install_paths.h"
-#include "main_frame.h"
-#include "scrivel_app.h"
-#include "test_env.h"
+#include "shell/about_box.h"
+#include "shell/command_ids.h"
+#include "shell/help_viewer.h"
+#include "install/install_paths.h"
+#include "shell/main_frame.h"
+#include "shell/scrivel_app.h"
+#include "tests/support/test_env.h"
 
 #include <QAction>
 #include <QDesktopServices>

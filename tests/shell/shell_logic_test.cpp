@@ -1,10 +1,10 @@
 // The shell's logic that needs no window: the recent-file list and its profile entries, and the
 // command line.
-#include "command_line.h"
-#include "dialog_folders.h"
-#include "recent_file_list.h"
-#include "registry_profile.h"
-#include "test_env.h"
+#include "shell/command_line.h"
+#include "settings/dialog_folders.h"
+#include "shell/recent_file_list.h"
+#include "shell/registry_profile.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Takes the screenshots of the about box and the help viewer for docs/screenshots/.
 // Usage (under Xvfb): shell_screenshots <output folder>
-#include "about_box.h"
-#include "help_viewer.h"
-#include "test_env.h"
+#include "shell/about_box.h"
+#include "shell/help_viewer.h"
+#include "tests/support/test_env.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system_calls.h"
+#include "platform/system_calls.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The editor started once puts itself in place; the uninstaller it wrote removes it again.
 // Both programs run as they do for a user, as separate processes in the test's home.
-#include "install_paths.h"
-#include "install_test_helpers.h"
-#include "test_env.h"
+#include "install/install_paths.h"
+#include "tests/support/install_test_helpers.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

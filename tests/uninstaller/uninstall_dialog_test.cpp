@@ -1,8 +1,8 @@
-#include "install_paths.h"
-#include "registry_store.h"
-#include "test_env.h"
-#include "uninstall_dialog.h"
-#include "uninstaller.h"
+#include "install/install_paths.h"
+#include "settings/registry_store.h"
+#include "tests/support/test_env.h"
+#include "uninstaller/uninstall_dialog.h"
+#include "uninstaller/uninstaller.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,0 +1,62 @@
+#include "install/install_file.h"
+
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool CInstallFile::Exists(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool CInstallFile::WriteIfMissing(const std::string& path, const void* data, size_t size,
+                                  mode_t mode)
+{
+    if (Exists(path))
+        return false;
+    CAtomicFile file;
+    if (!file.Open(path, mode) || !file.Write(data, size) || ::fsync(file.Descriptor()) != 0)
+        return false;
+    // link() publishes the finished file under its name and fails if the name is taken, so a
+    // file that appeared in the meantime is left as it is. Discard then removes the temporary
+    // name only.
+    if (::link(file.TempPath().c_str(), path.c_str()) == 0)
+    {
+        file.Discard();
+        SyncFolder(FolderOf(path));
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // File systems without hard links: rename, after one more look.
+    if (Exists(path))
+        return false;
+    return file.Commit();
+}
+
+bool CInstallFile::Write(const std::string& path, const void* data, size_t size, mode_t mode)
+{
+    return WriteFileAtomically(path, data, size, mode);
+}
+
+bool CInstallFile::MakeFolders(const std::string& path, mode_t mode)
+{
+    if (path.empty())
+        return false;
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    const size_t slash = path.find_last_not_of('/') == std::string::npos
+                             ? std::string::npos
+                             : path.rfind('/', path.find_last_not_of('/'));
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), mode))
+        return false;
+    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}

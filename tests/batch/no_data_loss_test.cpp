@@ -1,0 +1,402 @@
+// Faults injected into the file cipher (through the system-call table, system_calls.h): every
+// source stays intact or recoverable from a .vbn that decrypts to it.
+#include "platform/atomic_file.h"
+#include "cipher/binary_cipher.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "batch/file_selection.h"
+#include "batch/folder_walk.h"
+#include "platform/leftovers.h"
+#include "cipher/strong_format.h"
+#include "tests/support/system_call_faults.h"
+#include "platform/system_calls.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+bool HasPrefix(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool IsFolderFd(int fd)
+{
+    struct stat st
+    {
+    };
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True for a file that a wipe has moved to its hidden name.
+bool IsWipeNameFd(int fd)
+{
+    std::error_code ec;
+    const fs::path name = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename();
+    return !ec && HasPrefix(name.string(), CAtomicFile::kWipePrefix);
+}
+
+// The real calls, with the n-th call of one kind (counted from 1) failing with `error`.
+CSystemCalls FailingPWrite(int nth, int error)
+{
+    CSystemCalls calls = RealSystemCalls();
+    auto count = std::make_shared<int>(0);
+    calls.PWrite = [count, nth, error](int fd, const void* data, size_t size, off_t offset)
+    {
+        if (++*count == nth)
+        {
+            errno = error;
+            return ssize_t{-1};
+        }
+        return ::pwrite(fd, data, size, offset);
+    };
+    return calls;
+}
+
+class NoDataLoss : public CFileCipherTest
+{
+protected:
+    // The names in the work folder that a wipe or a temporary file left hidden.
+    std::vector<std::string> Hidden() const
+    {
+        std::vector<std::string> result;
+        for (const std::string& name : Listing())
+        {
+            if (CAtomicFile::IsTempName(name))
+                result.push_back(name);
+        }
+        return result;
+    }
+    // The .vbn decrypts to `data` (under its stored name, in a separate folder).
+    void ExpectDecryptsTo(const std::string& vbn, const std::string& storedName,
+                          const std::string& data, const std::string& password)
+    {
+        const fs::path check = m_home.Root() / ("check" + std::to_string(m_nCheck++));
+        fs::create_directories(check);
+        fs::copy_file(vbn, check / "copy.vbn");
+        CRecordingUi ui;
+        const CFileCipherContext ctx{ui, nullptr, {}};
+        ASSERT_TRUE(DecryptBinaryFile((check / "copy.vbn").string(), password, ctx));
+        EXPECT_TRUE(ReadFileBytes(check / storedName) == data) << vbn;
+    }
+
+    int m_nCheck = 0;
+};
+} // namespace
+
+// An interrupted wipe never leaves a damaged file under the source's name, and the next run in
+// the folder finishes it: the natural re-run loses nothing.
+TEST_F(NoDataLoss, WipeInterruptedWhileZeroingIsFinishedByTheNextRun)
+{
+    const std::string data = PatternBytes(300000, 1); // five 64 KiB zeroing steps
+    const std::string src = Make("f.dat", data);
+    {
+        const CSystemCallsOverride eio(FailingPWrite(3, EIO));
+        EXPECT_EQ(EncryptAndWipeBinaryFile(src, 1, false, true, "Secret12", m_ctx),
+                  EFileResult::SourceKept);
+    }
+    EXPECT_FALSE(fs::exists(src)) << "the source's name never holds a half-zeroed file";
+    ASSERT_EQ(Hidden().size(), 1u);
+    EXPECT_TRUE(HasPrefix(Hidden()[0], CAtomicFile::kWipePrefix));
+    ASSERT_EQ(m_ui.m_notices.size(), 1u);
+    EXPECT_NE(m_ui.m_notices[0].find("could not be wiped completely"), std::string::npos);
+    const std::string vbn = PathOf("f_.dat.vbn");
+    EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn("f", ".dat", 1, "Secret12", data));
+
+    // The re-run: nothing to encrypt under the name, the leftover zeroed and removed.
+    const int leftover = ::open(PathOf(Hidden()[0]).c_str(), O_RDONLY);
+    ASSERT_GE(leftover, 0);
+    CWalkCounts counts;
+    EXPECT_EQ(EncryptFolderTree(Dir().string(), 1, false, true, "Secret12", false, m_ctx, &counts),
+              0);
+    EXPECT_EQ(counts.m_nAttempted, 0);
+    EXPECT_TRUE(Hidden().empty());
+    std::string left(data.size(), 'x');
+    EXPECT_EQ(::pread(leftover, left.data(), left.size(), 0), static_cast<ssize_t>(data.size()));
+    ::close(leftover);
+    EXPECT_TRUE(left == std::string(data.size(), '\0')) << "zeroed before removal";
+    EXPECT_EQ(Listing(), std::vector<std::string>{"f_.dat.vbn"});
+    ExpectDecryptsTo(vbn, "f.dat", data, "Secret12");
+}
+
+// A folder where the user may write files but not remove them (sticky, someone else's file):
+// the rename out of the way is refused, so nothing is zeroed, and the summary does not claim a
+// wipe. A retry with the same rule keeps the good .vbn and the source.
+TEST_F(NoDataLoss, SourceThatMayNotBeMovedIsKeptWholeAndReportedSo)
+{
+    const std::string data = PatternBytes(70000, 2);
+    const std::string src = Make("shared.txt", data);
+    CSystemCalls sticky = RealSystemCalls();
+    sticky.Rename = [](const char* from, const char* to)
+    {
+        if (fs::path(from).filename() == "shared.txt")
+        {
+            errno = EPERM;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        const CSystemCallsOverride override(sticky);
+        CSelectionCounts counts = EncryptFileSelection({src}, 1, false, true, "Secret12", m_ctx);
+        EXPECT_EQ(counts.m_nSucceeded, 1);
+        EXPECT_EQ(counts.m_nSourcesKept, 1);
+        EXPECT_TRUE(ReadFileBytes(src) == data);
+        EXPECT_TRUE(ReadFileBytes(PathOf("shared_.txt.vbn")) ==
+                    ReferenceVbn("shared", ".txt", 1, "Secret12", data));
+    }
+    EXPECT_NE(m_ui.m_notices.back().find("not wiped"), std::string::npos);
+    EXPECT_TRUE(Hidden().empty());
+}
+
+// Other faults of the wipe's steps: each leaves the source whole or the .vbn complete.
+TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
+{
+    struct CCase
+    {
+        const char* pszName;
+        std::function<void(CSystemCalls&)> inject;
+        EFileResult expected;
+        bool bSourceLeft;  // the source is still under its name, whole
+        bool bVbnComplete; // the .vbn is there and complete
+    };
+    const CCase cases[] = {
+        {"disk full writing the .vbn",
+         [](CSystemCalls& c)
+         {
+             c.Write = [](int, const void*, size_t) -> ssize_t
+             {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         EFileResult::Failed, true, false},
+        {"sync of the folder after the .vbn's rename",
+         [](CSystemCalls& c)
+         {
+             c.Fsync = [](int fd)
+             {
+                 if (IsFolderFd(fd))
+                 {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return ::fsync(fd);
+             };
+         },
+         EFileResult::Failed, true, true},
+        {"disk full while zeroing", [](CSystemCalls& c) { c = FailingPWrite(1, ENOSPC); },
+         EFileResult::SourceKept, false, true},
+        {"sync of the zeroed source",
+         [](CSystemCalls& c)
+         {
+             c.Fsync = [](int fd)
+             {
+                 if (IsWipeNameFd(fd))
+                 {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return ::fsync(fd);
+             };
+         },
+         EFileResult::SourceKept, false, true},
+        {"removal of the zeroed source",
+         [](CSystemCalls& c)
+         {
+             c.Unlink = [](const char* path)
+             {
+                 if (HasPrefix(fs::path(path).filename().string(), CAtomicFile::kWipePrefix))
+                 {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return ::unlink(path);
+             };
+         },
+         EFileResult::SourceKept, false, true},
+    };
+    int n = 0;
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string name = "s" + std::to_string(n++);
+        const std::string data = PatternBytes(100000, n);
+        const std::string src = Make(name + ".bin", data);
+        CSystemCalls calls = RealSystemCalls();
+        c.inject(calls);
+        EFileResult result = EFileResult::Failed;
+        {
+            const CSystemCallsOverride override(calls);
+            result = EncryptAndWipeBinaryFile(src, 0, false, true, "Secret12", m_ctx);
+        }
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(fs::exists(src), c.bSourceLeft);
+        if (c.bSourceLeft)
+        {
+            EXPECT_TRUE(ReadFileBytes(src) == data);
+        }
+        const std::string vbn = PathOf(name + "_.bin.vbn");
+        EXPECT_EQ(fs::exists(vbn), c.bVbnComplete);
+        if (c.bVbnComplete)
+        {
+            EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn(name, ".bin", 0, "Secret12", data));
+        }
+        // Whatever was left hidden is finished by the next walk.
+        FinishLeftovers(Dir().string());
+        EXPECT_TRUE(Hidden().empty());
+        fs::remove(vbn);
+        fs::remove(src);
+    }
+}
+
+// Two sources whose stored names are cut to the same text and whose camouflaged names collide:
+// each keeps its own .vbn, and both are recoverable after the wipe.
+TEST_F(NoDataLoss, CamouflagedNamesOfCutNamesNeverReplaceAnotherSourcesVbn)
+{
+    const std::string base(49, 'r');
+    const std::string a = Make(base + "$P.txt", "first source");
+    const std::string b = Make(base + "0D.txt", "second source, other bytes");
+    const CSelectionCounts counts =
+        EncryptFileSelection({a, b}, 1, true, true, "Zq-camo-12", m_ctx);
+    EXPECT_EQ(counts.m_nSucceeded, 2);
+    EXPECT_EQ(counts.m_nSourcesKept, 0);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    const std::vector<std::string> names = Listing();
+    ASSERT_EQ(names.size(), 2u) << "two .vbn files";
+    std::set<std::string> contents;
+    for (const std::string& name : names)
+        contents.insert(ReadFileBytes(Dir() / name));
+    EXPECT_EQ(contents,
+              (std::set<std::string>{
+                  ReferenceVbn(base, ".txt", 1, "Zq-camo-12", "first source"),
+                  ReferenceVbn(base, ".txt", 1, "Zq-camo-12", "second source, other bytes")}));
+
+    // A re-run of the first source (same bytes) takes its own earlier .vbn, not a third name.
+    Make(base + "$P.txt", "first source");
+    EXPECT_EQ(EncryptAndWipeBinaryFile(a, 1, true, false, "Zq-camo-12", m_ctx), EFileResult::Done);
+    EXPECT_EQ(Listing().size(), 3u) << "the two .vbn files and the source";
+}
+
+// Hard links: the wipe would zero every other name of the file.
+TEST_F(NoDataLoss, WipeOfAFileWithOtherHardLinksIsRefused)
+{
+    const std::string data = PatternBytes(5000, 4);
+    const std::string src = Make("linked.txt", data);
+    fs::create_directory(Dir() / "other");
+    fs::create_hard_link(src, Dir() / "other" / "same.txt");
+    for (int32_t level : {0, 1, kStrongLevel})
+    {
+        SCOPED_TRACE(level);
+        m_ui.m_notices.clear();
+        EXPECT_EQ(EncryptAndWipeBinaryFile(src, level, false, true, "Secret12", m_ctx),
+                  EFileResult::Failed);
+        EXPECT_TRUE(ReadFileBytes(src) == data);
+        EXPECT_TRUE(ReadFileBytes(Dir() / "other" / "same.txt") == data);
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"linked.txt", "other"}));
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find("hard links"), std::string::npos);
+    }
+    // Without the wipe it is encrypted as always.
+    EXPECT_EQ(EncryptAndWipeBinaryFile(src, 1, false, false, "Secret12", m_ctx), EFileResult::Done);
+}
+
+// Decryption that would replace a file of other contents: the older file goes to the Trash;
+// identical contents are replaced silently; with no Trash, the result goes beside it.
+TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    // p.jpeg2000 is stored as p.jpeg at High.
+    const std::string picture = PatternBytes(20000, 5);
+    const std::string src = Make("p.jpeg2000", picture);
+    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "Secret12", m_ctx));
+    const std::string vbn = PathOf("p_.jpeg2000.vbn");
+    const std::string unrelated = Make("p.jpeg", "an older, unrelated picture");
+    SetLastWrite(unrelated, 1000000000);
+
+    ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+    EXPECT_TRUE(ReadFileBytes(unrelated) == picture);
+    EXPECT_EQ(ReadFileBytes(trash / "files" / "p.jpeg"), "an older, unrelated picture");
+    const std::string info = ReadFileBytes(trash / "info" / "p.jpeg.trashinfo");
+    EXPECT_TRUE(HasPrefix(info, "[Trash Info]\nPath=" + fs::canonical(Dir()).string() +
+                                    "/p.jpeg\n"
+                                    "DeletionDate="))
+        << info;
+    EXPECT_NE(m_ui.m_notices.back().find("moved to the Trash"), std::string::npos);
+
+    // The same contents again: replaced, nothing more in the Trash, nothing said.
+    m_ui.m_notices.clear();
+    SetLastWrite(unrelated, 1000000000);
+    ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+    EXPECT_TRUE(m_ui.m_notices.empty());
+    EXPECT_EQ(fs::directory_iterator(trash / "files") == fs::directory_iterator(), false);
+    EXPECT_EQ(std::distance(fs::directory_iterator(trash / "files"), fs::directory_iterator()), 1);
+
+    // No Trash that can take it: the other file stays, the result gets a new name.
+    WriteFileBytes(unrelated, "another unrelated picture");
+    SetLastWrite(unrelated, 1000000000);
+    const CSystemCalls noTrash = SystemCallsWithoutTrash();
+    {
+        const CSystemCallsOverride override(noTrash);
+        ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+    }
+    EXPECT_EQ(ReadFileBytes(unrelated), "another unrelated picture");
+    EXPECT_TRUE(ReadFileBytes(PathOf("p (2).jpeg")) == picture);
+    EXPECT_NE(m_ui.m_notices.back().find("p (2).jpeg"), std::string::npos);
+    EXPECT_FALSE(fs::exists(trash / "info" / "p.jpeg.2.trashinfo")) << "no info left behind";
+}
+
+// A crafted .vbn whose stored name is its own: it is never replaced by its plain text.
+TEST_F(NoDataLoss, VbnWhoseStoredNameIsItsOwnIsKept)
+{
+    for (int32_t level : {0, 1})
+    {
+        SCOPED_TRACE(level);
+        const std::string crafted = ReferenceVbn("x", ".vbn", level, "Secret12", "inner text");
+        const std::string vbn = Make("x.vbn", crafted);
+        m_ui.m_notices.clear();
+        ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+        EXPECT_TRUE(ReadFileBytes(vbn) == crafted);
+        EXPECT_EQ(ReadFileBytes(PathOf("x (2).vbn")), "inner text");
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find("stores its own name"), std::string::npos);
+        fs::remove(PathOf("x (2).vbn"));
+    }
+}
+
+// Temporary files of a killed run (nobody holds their lock) are zeroed and removed by the next
+// run that walks or writes the folder; one still being written is left alone.
+TEST_F(NoDataLoss, StaleTemporaryFilesAreZeroedAndRemovedLiveOnesKept)
+{
+    CAtomicFile live;
+    ASSERT_TRUE(live.Open(PathOf("live.txt")));
+    ASSERT_TRUE(live.Write("being written", 13));
+    const std::string partial = "partial plain text of a killed decryption";
+    const std::string stale =
+        Make(std::string(CAtomicFile::kTempPrefix) + "killed0000000000", partial);
+    const int held = ::open(stale.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    Make("a.txt", "to encrypt");
+
+    CWalkCounts counts;
+    EXPECT_EQ(EncryptFolderTree(Dir().string(), 1, false, false, "Secret12", false, m_ctx, &counts),
+              1);
+    EXPECT_FALSE(fs::exists(stale));
+    std::string left(partial.size(), 'x');
+    EXPECT_EQ(::pread(held, left.data(), left.size(), 0), static_cast<ssize_t>(partial.size()));
+    ::close(held);
+    EXPECT_EQ(left, std::string(partial.size(), '\0'));
+    EXPECT_TRUE(fs::exists(live.TempPath())) << "a file still being written is not a leftover";
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(ReadFileBytes(PathOf("live.txt")), "being written");
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "cipher/file_cipher_context.h"
+#include "cipher/keystream.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Records what the file operations tell the user.
+class CRecordingUi : public IUserInteraction
+{
+public:
+    void ShowNotice(const std::string& text) override { m_notices.push_back(text); }
+    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
+    void SetStatusText(const std::string& text) override { m_status.push_back(text); }
+    void BeginWaitCursor() override { ++m_nWaitDepth; }
+    void EndWaitCursor() override { --m_nWaitDepth; }
+
+    std::vector<std::string> m_notices;
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_status;
+    int m_nWaitDepth = 0;
+};
+
+// A private work folder, a recording user and a context for the file operations.
+class CFileCipherTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { EXPECT_EQ(m_ui.m_nWaitDepth, 0) << "wait cursor left on"; }
+
+    std::filesystem::path Dir() const { return m_home.Work(); }
+    std::string PathOf(const std::string& name) const { return (Dir() / name).string(); }
+    std::string Make(const std::string& name, const std::string& bytes) const
+    {
+        WriteFileBytes(Dir() / name, bytes);
+        return PathOf(name);
+    }
+    // Names in the folder, sorted; temporary files included, so leftovers show.
+    std::vector<std::string> Listing(const std::filesystem::path& dir) const;
+    std::vector<std::string> Listing() const { return Listing(Dir()); }
+
+    CTestHome m_home;
+    CRecordingUi m_ui;
+    CFileCipherContext m_ctx{m_ui, nullptr, {}};
+};
+
+// Bytes of pattern `seed`, deterministic.
+std::string PatternBytes(size_t size, uint32_t seed);
+
+// The .vbn of a source as the format defines it, built from a whole key table made first.
+std::string ReferenceVbn(const std::string& storedName, const std::string& storedExt, int32_t level,
+                         std::string_view password, const std::string& data);
+
+void SetLastWrite(const std::filesystem::path& path, time_t seconds, long nanoseconds = 0);
+timespec LastWrite(const std::filesystem::path& path);
+bool IsReadOnly(const std::filesystem::path& path);
+void MakeReadOnly(const std::filesystem::path& path);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "documents/remembered_password_store.h"
+#include "platform/user_interaction.h"
+
+#include <string>
+#include <vector>
+
+// Records what would have been shown to the user.
+class CRecordingUi : public IUserInteraction
+{
+public:
+    void ShowNotice(const std::string& text) override { m_notices.push_back(text); }
+    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
+    void SetStatusText(const std::string&) override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    bool AskYesNo(const std::string& text) override
+    {
+        m_questions.push_back(text);
+        return m_bAnswerYes;
+    }
+
+    std::vector<std::string> m_notices;
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_questions;
+    bool m_bAnswerYes = false;
+};
+
+// A remembered-password store in memory.
+class CFakeStore : public IRememberedPasswordStore
+{
+public:
+    CSecretString StartupPassword() const override { return CSecretString(m_strStartup); }
+    bool Save(const CSecretString& password) override
+    {
+        m_saved.push_back(password.str());
+        return m_bSaveWorks;
+    }
+
+    std::string m_strStartup;
+    bool m_bSaveWorks = true;
+    std::vector<std::string> m_saved;
+};
