@@ -21,6 +21,8 @@ if [ "${1:-}" = "test" ]; then
     packages+=(dbus dbus-daemon gnome-keyring libsecret-1-0 xauth)
     # The fuzz targets: clang with libFuzzer and its sanitizers.
     packages+=(clang libfuzzer-14-dev)
+    # The layer check (scripts/check_layers.py) and the format check (scripts/format.sh).
+    packages+=(python3 clang-format)
     # The install test: the desktop's own checkers of what is installed (desktop entry, AppStream
     # data, MIME type through gio), bash's completion framework, and strace, which shows that
     # nothing writes into the program folder.

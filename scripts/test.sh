@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
+# The shape of the code: no layer includes a higher one.
+python3 scripts/check_layers.py
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 
