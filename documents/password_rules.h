@@ -73,8 +73,8 @@ enum class EPasswordCaller
 
 enum class EPasswordBox
 {
-    Password, // box 1000
-    Confirm,  // box 1001
+    Password, // the password box (control id 1000)
+    Confirm,  // the confirmation box (control id 1001)
 };
 
 // How the controls look when the dialog opens.

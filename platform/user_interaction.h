@@ -50,7 +50,7 @@ private:
     IUserInteraction& m_ui;
 };
 
-// String 61448: a buffer could not be allocated.
+// The notice shown when a buffer could not be allocated.
 inline constexpr const char* kMemoryShortageText =
     "Sorry, you have a shortage of available memory.    Please close down some other "
     "applications.   You may find your most recent action unreliable.";

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-// Bitmap 146, the about box's banner: 275 by 82 pixels, 24 bits per pixel, drawn in code.
+// The about box's banner: 275 by 82 pixels, 24 bits per pixel, drawn in code.
 class CAboutBanner
 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 
-// Command ids. Every QAction carries its id (CCommandTable::IdOf), so menus, the toolbar and
-// tests find a command by its number.
+// Command ids. Every QAction carries its id as its data (QAction::data(), set where
+// CMainFrame creates the actions), so menus, the toolbar and tests find a command by its number.
 enum ECommandId : int
 {
     ID_FILE_NEW = 57600,

@@ -10,11 +10,12 @@ std::string CommandPrompt(int id);
 // The part after the first "\n" (empty when there is none).
 std::string CommandToolTip(int id);
 
-// String 57344: the application's name.
+// The application's name.
 inline constexpr const char* kAppName = "Scrivel";
-// String 128: the main window's title.
+// The main window's title.
 inline constexpr const char* kMainTitle = "Scrivel";
-// String 129: the document type.
+// The document type, "\n"-separated: window title (empty), document name, name of a new file,
+// filter name, extension, file type id, file type name.
 inline constexpr const char* kDocTypeString =
     "\nScrivel\nScrivel\nScrivel Files (*.vlt)\n.vlt\nScrivel.Document\nScrivel Document";
 // Idle text of the status bar's message pane.

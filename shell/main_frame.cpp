@@ -552,7 +552,7 @@ void CMainFrame::OnChildActivated(QMdiSubWindow*)
         m_viewConnections.append(
             connect(pView, &QPlainTextEdit::copyAvailable, this, &CMainFrame::UpdateCommandStates));
     }
-    // Menu 129 while a document window is open, menu 128 otherwise.
+    // The document menu while a document window is open, the main menu otherwise.
     BuildMenu(ChildFrames().isEmpty() ? IDR_MAINFRAME : IDR_SCRIVELTYPE);
     UpdateCommandStates();
     UpdateTitles();

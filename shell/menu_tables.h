@@ -26,7 +26,8 @@ struct SMenuTable
     size_t nCount;
 };
 
-// Menu 128 (no document open) and menu 129 (a document window open).
+// The main menu (IDR_MAINFRAME: no document open) and the document menu (IDR_SCRIVELTYPE: a
+// document window open).
 SMenuTable MainMenuTable();
 SMenuTable DocumentMenuTable();
 
