@@ -79,6 +79,26 @@ QPixmap PadlockPixmap(const QSize& size, const QPalette& palette)
     return pixmap;
 }
 
+// The bars of the strength estimate, 0 to 4.
+QProgressBar* MakeStrengthBar(QDialog& dialog)
+{
+    auto* pBar = new QProgressBar(&dialog);
+    pBar->setObjectName(QString::fromLatin1(kStrengthBar.pszName));
+    pBar->setRange(0, 4);
+    pBar->setTextVisible(true);
+    return pBar;
+}
+
+// The estimate's advice under the bar, wrapped.
+QLabel* MakeStrengthFeedback(QDialog& dialog)
+{
+    auto* pFeedback = new QLabel(&dialog);
+    pFeedback->setObjectName(QString::fromLatin1(kStrengthFeedback.pszName));
+    pFeedback->setWordWrap(true);
+    pFeedback->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return pFeedback;
+}
+
 // Text of a box as UTF-8, in a buffer that is zeroed when freed.
 CSecretString BoxText(const QLineEdit& box)
 {
@@ -126,14 +146,8 @@ void CPasswordDialog::BuildControls()
     m_pWipe->setVisible(false);
 
     // The strength band, placed by Relayout.
-    m_pStrengthBar = new QProgressBar(this);
-    m_pStrengthBar->setObjectName(QString::fromLatin1(kStrengthBar.pszName));
-    m_pStrengthBar->setRange(0, 4);
-    m_pStrengthBar->setTextVisible(true);
-    m_pStrengthFeedback = new QLabel(this);
-    m_pStrengthFeedback->setObjectName(QString::fromLatin1(kStrengthFeedback.pszName));
-    m_pStrengthFeedback->setWordWrap(true);
-    m_pStrengthFeedback->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pStrengthBar = MakeStrengthBar(*this);
+    m_pStrengthFeedback = MakeStrengthFeedback(*this);
 
     m_pLevelGroup = new QButtonGroup(this);
     m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
