@@ -5,20 +5,27 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
+namespace
+{
+constexpr CDialogControl kControls[] = {
+    {kDialogIdOk, EDialogControl::DefaultButton, "OK", 188, 7, 50, 14},
+    {kDialogIdCancel, EDialogControl::Button, "Cancel", 188, 25, 50, 14},
+    {CFolderDecryptConfirm::kIdFolder, EDialogControl::FolderBox, "", 36, 19, 145, 26},
+    {kDialogIdNone, EDialogControl::Label, "Selected Folder:", 36, 8, 100, 8},
+    {CFolderDecryptConfirm::kIdSubfolders, EDialogControl::CheckBox,
+     "Apply decryption to all subfolders?", 36, 55, 180, 10},
+    {kDialogIdNone, EDialogControl::Icon, "", 7, 7, 21, 20},
+};
+constexpr CDialogTemplate kTemplate = {"Folder Decryption Confirmation", 245, 105, kControls};
+} // namespace
+
 CFolderDecryptConfirm::CFolderDecryptConfirm(QWidget* pParent, const QString& folder)
     : QDialog(pParent), m_strFolder(folder)
 {
     setObjectName(QStringLiteral("dialog182"));
-    BuildDialogTemplate(*this, "Folder Decryption Confirmation", 245, 105,
-                        {
-                            {kDialogIdOk, EDialogControl::DefaultButton, "OK", 188, 7, 50, 14},
-                            {kDialogIdCancel, EDialogControl::Button, "Cancel", 188, 25, 50, 14},
-                            {kIdFolder, EDialogControl::FolderBox, "", 36, 19, 145, 26},
-                            {-1, EDialogControl::Label, "Selected Folder:", 36, 8, 100, 8},
-                            {kIdSubfolders, EDialogControl::CheckBox,
-                             "Apply decryption to all subfolders?", 36, 55, 180, 10},
-                            {-1, EDialogControl::Icon, "", 7, 7, 21, 20},
-                        });
+    setModal(true);
+    BuildDialogTemplate(*this, kTemplate);
+    ConnectOkCancel(*this);
 }
 
 QWidget* CFolderDecryptConfirm::Control(int nId) const

@@ -2,89 +2,59 @@
 
 #include "documents/strong_password_policy.h"
 #include "platform/text_bytes.h"
+#include "widgets/dialog_template.h"
+#include "widgets/dialog_units.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRect>
 #include <QRadioButton>
+#include <QRect>
 #include <QShowEvent>
-
-#include <array>
 
 namespace
 {
-enum class EKind
-{
-    PasswordEdit,
-    DefaultButton,
-    Button,
-    Label,
-    CentredLabel,
-    Icon,
-    GroupBox,
-    Radio,
-    CheckBox,
-};
-
-// One control of the template, in dialog units.
-struct CControlTemplate
-{
-    int nId; // -1 for controls without an id
-    EKind eKind;
-    const char* pszText;
-    int x, y, cx, cy;
-    const char* pszName;
-};
-
-constexpr int kDialogWidth = 183;
-constexpr int kDialogHeight = 146; // with every control shown
+using EKind = EDialogControl;
 
 // Template order, which is also the tab order of the controls that take the focus.
-constexpr std::array<CControlTemplate, 15> kTemplate = {{
+constexpr CDialogControl kControls[] = {
     {kIdPasswordBox, EKind::PasswordEdit, "", 34, 14, 90, 12, "passwordBox"},
     {kIdConfirmBox, EKind::PasswordEdit, "", 34, 38, 90, 12, "confirmBox"},
     {kIdOk, EKind::DefaultButton, "OK", 130, 14, 46, 14, "okButton"},
     {kIdCancel, EKind::Button, "Cancel", 130, 32, 46, 14, "cancelButton"},
-    {-1, EKind::Label, "Password", 34, 5, 80, 8, "passwordLabel"},
-    {-1, EKind::Icon, "", 7, 6, 21, 20, "icon"},
+    {kDialogIdNone, EKind::Label, "Password", 34, 5, 80, 8, "passwordLabel"},
+    {kDialogIdNone, EKind::Picture, "", 7, 6, 21, 20, "icon"},
     {kIdLevelGroup, EKind::GroupBox, "Security Level", 7, 62, 100, 47, "levelGroup"},
     {kIdModerate, EKind::Radio, "Moderate (faster)", 13, 72, 90, 10, "moderateButton"},
     {kIdHigh, EKind::Radio, "High  ", 13, 84, 60, 10, "highButton"},
     {kIdStrong, EKind::Radio, "Strong", 13, 96, 60, 10, "strongButton"},
     {kIdCamouflage, EKind::CheckBox, "Generate Camouflaged File Name", 7, 123, 170, 10,
      "camouflageBox"},
-    {-1, EKind::Label, "Confirm ", 34, 29, 80, 8, "confirmLabel"},
+    {kDialogIdNone, EKind::Label, "Confirm ", 34, 29, 80, 8, "confirmLabel"},
     {kIdWipe, EKind::CheckBox, "Wipe/Delete source file", 7, 134, 170, 10, "wipeBox"},
-    {-1, EKind::CentredLabel, kLegacyLimitsLabel, 3, 52, 152, 8, "limitsLabel"},
+    {kDialogIdNone, EKind::CentredLabel, kLegacyLimitsLabel, 3, 52, 152, 8, "limitsLabel"},
     {kIdRemember, EKind::Radio, "  Remember password", 7, 112, 120, 10, "rememberButton"},
-}};
+};
+constexpr int kDialogWidth = 183;
+// With every control shown; the dialog then fits itself to the controls that are shown.
+constexpr CDialogTemplate kTemplate = {"Password Entry", kDialogWidth, 146, kControls};
+static_assert(kIdOk == kDialogIdOk && kIdCancel == kDialogIdCancel);
 
 // While a new Strong password is typed, a band under the boxes shows its strength; the controls
 // from its top down move below it.
 constexpr int kStrengthTop = 62;
 constexpr int kStrengthBand = 40;
-constexpr CControlTemplate kStrengthBar = {-1, EKind::Label, "", 7, 63, 169, 8, "strengthBar"};
-constexpr CControlTemplate kStrengthFeedback = {-1, EKind::Label, "", 7,
-                                                73, 169,          26, "strengthFeedback"};
+constexpr CDialogControl kStrengthBar = {kDialogIdNone, EKind::Label, "", 7, 63, 169, 8,
+                                         "strengthBar"};
+constexpr CDialogControl kStrengthFeedback = {kDialogIdNone,     EKind::Label, "", 7, 73, 169, 26,
+                                              "strengthFeedback"};
 // Room below the lowest control that is shown.
 constexpr int kBottomMargin = 2;
-
-// Dialog units to pixels with the dialog font: x in quarters of the average character width,
-// y in eighths of the character height.
-QRect DialogUnitsToPixels(const QFontMetrics& fm, int x, int y, int cx, int cy)
-{
-    const double dUnitX = fm.averageCharWidth() / 4.0;
-    const double dUnitY = fm.height() / 8.0;
-    return QRect(qRound(x * dUnitX), qRound(y * dUnitY), qRound(cx * dUnitX), qRound(cy * dUnitY));
-}
 
 // The dialog's padlock, drawn rather than loaded so that the dialog needs no resource file.
 QPixmap PadlockPixmap(const QSize& size, const QPalette& palette)
@@ -109,6 +79,26 @@ QPixmap PadlockPixmap(const QSize& size, const QPalette& palette)
     return pixmap;
 }
 
+// The bars of the strength estimate, 0 to 4.
+QProgressBar* MakeStrengthBar(QDialog& dialog)
+{
+    auto* pBar = new QProgressBar(&dialog);
+    pBar->setObjectName(QString::fromLatin1(kStrengthBar.pszName));
+    pBar->setRange(0, 4);
+    pBar->setTextVisible(true);
+    return pBar;
+}
+
+// The estimate's advice under the bar, wrapped.
+QLabel* MakeStrengthFeedback(QDialog& dialog)
+{
+    auto* pFeedback = new QLabel(&dialog);
+    pFeedback->setObjectName(QString::fromLatin1(kStrengthFeedback.pszName));
+    pFeedback->setWordWrap(true);
+    pFeedback->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return pFeedback;
+}
+
 // Text of a box as UTF-8, in a buffer that is zeroed when freed.
 CSecretString BoxText(const QLineEdit& box)
 {
@@ -130,7 +120,6 @@ CPasswordDialog::CPasswordDialog(QWidget* pParent, int nLevel, IUserInteraction&
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
       CPasswordEntry(nLevel), m_ui(ui)
 {
-    setWindowTitle(QStringLiteral("Password Entry"));
     setModal(true);
     BuildControls();
 }
@@ -139,78 +128,7 @@ CPasswordDialog::~CPasswordDialog() = default;
 
 void CPasswordDialog::BuildControls()
 {
-    const QFontMetrics fm(font());
-    setFixedSize(DialogUnitsToPixels(fm, 0, 0, kDialogWidth, kDialogHeight).size());
-    m_pStrengthBar = new QProgressBar(this);
-    m_pStrengthBar->setObjectName(QString::fromLatin1(kStrengthBar.pszName));
-    m_pStrengthBar->setRange(0, 4);
-    m_pStrengthBar->setTextVisible(true);
-    m_pStrengthFeedback = new QLabel(this);
-    m_pStrengthFeedback->setObjectName(QString::fromLatin1(kStrengthFeedback.pszName));
-    m_pStrengthFeedback->setWordWrap(true);
-    m_pStrengthFeedback->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_pLevelGroup = new QButtonGroup(this);
-    // Alone in its group: a click selects it and a second click leaves it selected.
-    m_pRememberGroup = new QButtonGroup(this);
-    m_pRememberGroup->setExclusive(true);
-
-    for (const CControlTemplate& control : kTemplate)
-    {
-        const QString strText = QString::fromLatin1(control.pszText);
-        QWidget* pWidget = nullptr;
-        switch (control.eKind)
-        {
-        case EKind::PasswordEdit:
-        {
-            auto* pEdit = new QLineEdit(this);
-            pEdit->setEchoMode(QLineEdit::Password);
-            pEdit->setMaxLength(PasswordBoxLimit(m_nLevel));
-            pWidget = pEdit;
-            break;
-        }
-        case EKind::DefaultButton:
-        case EKind::Button:
-        {
-            auto* pButton = new QPushButton(strText, this);
-            pButton->setDefault(control.eKind == EKind::DefaultButton);
-            pButton->setAutoDefault(control.eKind == EKind::DefaultButton);
-            pWidget = pButton;
-            break;
-        }
-        case EKind::Label:
-        case EKind::CentredLabel:
-        {
-            auto* pLabel = new QLabel(strText, this);
-            pLabel->setAlignment(control.eKind == EKind::CentredLabel
-                                     ? Qt::AlignHCenter | Qt::AlignTop
-                                     : Qt::AlignLeft | Qt::AlignTop);
-            pWidget = pLabel;
-            break;
-        }
-        case EKind::Icon:
-        {
-            auto* pLabel = new QLabel(this);
-            pWidget = pLabel;
-            break;
-        }
-        case EKind::GroupBox:
-            pWidget = new QGroupBox(strText, this);
-            break;
-        case EKind::Radio:
-            pWidget = new QRadioButton(strText, this);
-            break;
-        case EKind::CheckBox:
-            pWidget = new QCheckBox(strText, this);
-            break;
-        }
-        pWidget->setObjectName(QString::fromLatin1(control.pszName));
-        pWidget->setProperty("controlId", control.nId);
-        pWidget->setGeometry(DialogUnitsToPixels(fm, control.x, control.y, control.cx, control.cy));
-        if (control.eKind == EKind::Icon)
-            static_cast<QLabel*>(pWidget)->setPixmap(
-                PadlockPixmap(pWidget->size().boundedTo(QSize(32, 32)), palette()));
-    }
-
+    BuildDialogTemplate(*this, kTemplate);
     m_pPasswordBox = static_cast<QLineEdit*>(Control(kIdPasswordBox));
     m_pConfirmBox = static_cast<QLineEdit*>(Control(kIdConfirmBox));
     m_pModerate = static_cast<QRadioButton*>(Control(kIdModerate));
@@ -219,22 +137,33 @@ void CPasswordDialog::BuildControls()
     m_pCamouflage = static_cast<QCheckBox*>(Control(kIdCamouflage));
     m_pWipe = static_cast<QCheckBox*>(Control(kIdWipe));
     m_pRemember = static_cast<QRadioButton*>(Control(kIdRemember));
+    m_pLimitsLabel = findChild<QLabel*>(QStringLiteral("limitsLabel"));
+    for (QLineEdit* pBox : {m_pPasswordBox, m_pConfirmBox})
+        pBox->setMaxLength(PasswordBoxLimit(m_nLevel));
+    auto* pIcon = findChild<QLabel*>(QStringLiteral("icon"));
+    pIcon->setPixmap(PadlockPixmap(pIcon->size().boundedTo(QSize(32, 32)), palette()));
+    m_pCamouflage->setVisible(false);
+    m_pWipe->setVisible(false);
+
+    // The strength band, placed by Relayout.
+    m_pStrengthBar = MakeStrengthBar(*this);
+    m_pStrengthFeedback = MakeStrengthFeedback(*this);
+
+    m_pLevelGroup = new QButtonGroup(this);
     m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
     m_pLevelGroup->addButton(m_pHigh, kLevelHigh);
     m_pLevelGroup->addButton(m_pStrong, kLevelStrong);
+    // Alone in its group: a click selects it and a second click leaves it selected.
+    m_pRememberGroup = new QButtonGroup(this);
+    m_pRememberGroup->setExclusive(true);
     m_pRememberGroup->addButton(m_pRemember);
-    m_pLimitsLabel = findChild<QLabel*>(QStringLiteral("limitsLabel"));
-    m_pCamouflage->setVisible(false);
-    m_pWipe->setVisible(false);
-    connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::ShowStrength);
 
+    connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::ShowStrength);
     connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
     connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
     connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelStrong); });
-    for (QAbstractButton* pButton :
-         {static_cast<QAbstractButton*>(m_pModerate), static_cast<QAbstractButton*>(m_pHigh),
-          static_cast<QAbstractButton*>(m_pStrong), static_cast<QAbstractButton*>(m_pCamouflage),
-          static_cast<QAbstractButton*>(m_pWipe), static_cast<QAbstractButton*>(m_pRemember)})
+    for (QAbstractButton* pButton : std::initializer_list<QAbstractButton*>{
+             m_pModerate, m_pHigh, m_pStrong, m_pCamouflage, m_pWipe, m_pRemember})
         connect(pButton, &QAbstractButton::clicked, this, &CPasswordDialog::FocusPasswordBox);
     connect(static_cast<QPushButton*>(Control(kIdOk)), &QPushButton::clicked, this,
             &CPasswordDialog::OnOk);
@@ -245,12 +174,7 @@ void CPasswordDialog::BuildControls()
 
 QWidget* CPasswordDialog::Control(int nId) const
 {
-    for (QWidget* pWidget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    {
-        if (pWidget->property("controlId").toInt() == nId)
-            return pWidget;
-    }
-    return nullptr;
+    return DialogControl(*this, nId);
 }
 
 int CPasswordDialog::DoModal()
@@ -304,22 +228,22 @@ void CPasswordDialog::ChooseLevel(int nLevel)
 
 void CPasswordDialog::Relayout()
 {
-    const QFontMetrics fm(font());
+    const CDialogUnits units(font());
     const bool bStrength = ShowsStrength();
     m_pLimitsLabel->setText(QString::fromLatin1(LimitsText()));
     m_pStrengthBar->setVisible(bStrength);
     m_pStrengthFeedback->setVisible(bStrength);
     int nBottom = 0;
     // The band's own controls stay where they are; the template's move below them.
-    auto place = [&](QWidget* pWidget, const CControlTemplate& control, bool bMoves = true)
+    auto place = [&](QWidget* pWidget, const CDialogControl& control, bool bMoves = true)
     {
         const int y =
             control.y + (bMoves && bStrength && control.y >= kStrengthTop ? kStrengthBand : 0);
-        pWidget->setGeometry(DialogUnitsToPixels(fm, control.x, y, control.cx, control.cy));
+        pWidget->setGeometry(units.Rect(control.x, y, control.cx, control.cy));
         if (!pWidget->isHidden())
             nBottom = std::max(nBottom, y + control.cy);
     };
-    for (const CControlTemplate& control : kTemplate)
+    for (const CDialogControl& control : kControls)
         place(findChild<QWidget*>(QString::fromLatin1(control.pszName)), control);
     place(m_pStrengthBar, kStrengthBar, false);
     place(m_pStrengthFeedback, kStrengthFeedback, false);
@@ -327,7 +251,7 @@ void CPasswordDialog::Relayout()
     // already shown (centred over its window) grows or shrinks about its centre.
     const bool bPlaced = isVisible();
     const QPoint centre = geometry().center();
-    setFixedSize(DialogUnitsToPixels(fm, 0, 0, kDialogWidth, nBottom + kBottomMargin).size());
+    setFixedSize(units.Size(kDialogWidth, nBottom + kBottomMargin));
     if (bPlaced)
     {
         QRect placed(QPoint(0, 0), size());

@@ -2,9 +2,12 @@
 
 #include <QFont>
 #include <QRect>
+#include <QSize>
 
 // Dialog units of a font: x is a quarter of its average character width, y an eighth of its
-// height, as dialog templates measure their controls.
+// height, as dialog templates measure their controls. The font's exact (fractional) metrics are
+// used and each position rounded once, so a wide dialog does not drift by the rounding of the
+// character width.
 class CDialogUnits
 {
 public:
@@ -13,6 +16,7 @@ public:
     int X(int units) const;
     int Y(int units) const;
     QRect Rect(int x, int y, int width, int height) const;
+    QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
 
 private:
     double m_dX;

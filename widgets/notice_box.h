@@ -30,6 +30,6 @@ public:
     static constexpr int kHeightUnits = 100;
 
 private:
-    QPlainTextEdit* m_pText;
-    QPushButton* m_pButtonOk;
+    QPlainTextEdit* m_pText = nullptr;
+    QPushButton* m_pButtonOk = nullptr;
 };

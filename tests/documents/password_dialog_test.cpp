@@ -1,7 +1,7 @@
 #include "documents/password_dialog.h"
 
-#include "tests/support/password_test_doubles.h"
 #include "documents/strong_password_policy.h"
+#include "tests/support/password_test_doubles.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -265,7 +265,8 @@ private slots:
         auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller));
         if (strong)
             QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
-        const QFontMetrics fm(pDialog->font());
+        // Dialog units of the font's exact metrics, rounded once.
+        const QFontMetricsF fm(pDialog->font());
         const QSize expected(qRound(183 * fm.averageCharWidth() / 4.0),
                              qRound(height * fm.height() / 8.0));
         QCOMPARE(pDialog->size(), expected);

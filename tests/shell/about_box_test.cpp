@@ -1,7 +1,7 @@
 #include "shell/about_banner.h"
 #include "shell/about_box.h"
-#include "widgets/link_label.h"
 #include "tests/support/test_env.h"
+#include "widgets/link_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -35,8 +35,8 @@ private slots:
     {
         CAboutBox box;
         QCOMPARE(box.windowTitle(), QStringLiteral("About Scrivel"));
-        // 238 by 260 dialog units in the dialog's font.
-        const QFontMetrics fm(box.font());
+        // 238 by 260 dialog units in the dialog's font (its exact metrics, rounded once).
+        const QFontMetricsF fm(box.font());
         QCOMPARE(box.width(), qRound(238 * fm.averageCharWidth() / 4.0));
         QCOMPARE(box.height(), qRound(260 * fm.height() / 8.0));
 
