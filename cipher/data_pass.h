@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cipher/file_cipher_context.h"
-#include "platform/file_descriptor.h"
 #include "cipher/key_cursor.h"
+#include "platform/file_descriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +17,9 @@ enum class EDataPass
 };
 
 // Copies the rest of a source to an output, each pair of bytes XOR the next key and a final odd
-// byte unchanged, in blocks of an even size. For large files two threads (the caller's and one
-// more) take the blocks in turns: each reads its block at its offset and enciphers it with its
-// own key cursor, jumped ahead to the block's first key, while the other writes; the blocks are
-// written strictly in order. Progress and the stop request are only touched on the caller's
-// thread. Memory is two blocks, whatever the file's size.
+// byte unchanged, in blocks of an even size, through the ordered block pipeline. For large files
+// two threads take the blocks in turns, each enciphering with its own key cursor, jumped ahead
+// to its block's first key. Memory is two blocks, whatever the file's size.
 class CDataPass
 {
 public:
@@ -51,22 +49,10 @@ public:
     uint64_t BytesDone() const { return m_nDone; }
 
 private:
-    EDataPass RunSerial(uint64_t total);
-    EDataPass RunThreaded(uint64_t total);
-    size_t NextBlockSize();
-    class CTurns;
-    void Worker(CTurns& turns, CKeyCursor& cursor, uint8_t* block, uint64_t first, bool isCaller,
-                uint64_t total);
-    bool IsCancelled() const;
-    void Report(uint64_t done, uint64_t total) const;
-
     const CFileDescriptor& m_source;
     IOutputFile& m_output;
     CKeyCursor& m_cursor;
     const CFileCipherContext& m_ctx;
-    size_t m_nFirstBlockShort = 0;
     size_t m_nFirstBlockSize = kThreadedBlockSize;
     uint64_t m_nDone = 0;
-    int64_t m_nStartOffset = 0;
-    uint64_t m_nStartKey = 0;
 };

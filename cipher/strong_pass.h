@@ -1,18 +1,16 @@
 #pragma once
 
 #include "cipher/file_cipher_context.h"
-#include "platform/file_descriptor.h"
 #include "cipher/strong_format.h"
+#include "platform/file_descriptor.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// Streams the data chunks of a Strong file between a source and an output. Blocks of several
-// chunks go to two threads in turns (the caller's and one more): each reads its block at its
-// offset, seals or opens its chunks, and writes when its turn comes, so the output stays in
-// order. Every chunk's nonce carries its number and whether it is the last, so a block can be
-// sealed anywhere; a read of one byte past each block tells the last chunk. Progress and the
-// stop request are only touched on the caller's thread.
+// Streams the data chunks of a Strong file between a source and an output through the ordered
+// block pipeline: blocks of several chunks, sealed or opened on two threads in turns for large
+// files. Every chunk's nonce carries its number and whether it is the last, so a block can be
+// sealed anywhere; the pipeline's read of one byte past each block tells the last chunk.
 class CStrongPass
 {
 public:
@@ -37,19 +35,12 @@ public:
     uint64_t PlainBytes() const { return m_nPlain; }
 
 private:
-    class CTurns;
-    struct CBuffers;
     strong::EStatus Run(uint64_t total);
-    void Worker(CTurns& turns, CBuffers& buffers, uint64_t first, uint64_t step, bool isCaller,
-                uint64_t total);
     // Transforms block `index` of `got` source bytes (`more`: the source goes on after it);
     // the output size goes to `outSize`.
     strong::EStatus Transform(uint64_t index, const uint8_t* in, size_t got, bool more,
                               uint8_t* out, size_t& outSize) const;
     size_t InBlockSize() const;
-    size_t OutBlockSize() const;
-    bool IsCancelled() const;
-    void Report(uint64_t done, uint64_t total) const;
 
     const CFileDescriptor& m_source;
     uint64_t m_nSourceOffset;
