@@ -117,7 +117,7 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
+    const std::optional<ELevel> level = ParseLevelOption(parsed, ELevel::Strong);
     if (!level)
         return ReportUsageError(
             io, kCommand, std::string(kLevelValues) + ", not '" + *parsed.Value("--level") + "'");
@@ -130,12 +130,13 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
 
     // One key derivation for all the documents of the run.
     std::optional<strong::CKeys> keys;
-    if (*level == kStrongLevel)
+    if (*level == ELevel::Strong)
         keys.emplace(password.str());
     std::set<std::string> written;
     bool allDone = true;
     for (const std::string& path : parsed.Positional())
-        allDone = EncryptTextFile(io, path, password, *level, keys ? &*keys : nullptr, written) &&
+        allDone = EncryptTextFile(io, path, password, LevelValue(*level), keys ? &*keys : nullptr,
+                                  written) &&
                   allDone;
     return allDone ? kExitOk : kExitSomeFailed;
 }

@@ -221,7 +221,7 @@ void CPasswordDialog::BuildControls()
     m_pRemember = static_cast<QRadioButton*>(Control(kIdRemember));
     m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
     m_pLevelGroup->addButton(m_pHigh, kLevelHigh);
-    m_pLevelGroup->addButton(m_pStrong, kLevelStrong);
+    m_pLevelGroup->addButton(m_pStrong, kStrongLevel);
     m_pRememberGroup->addButton(m_pRemember);
     m_pLimitsLabel = findChild<QLabel*>(QStringLiteral("limitsLabel"));
     m_pCamouflage->setVisible(false);
@@ -230,7 +230,7 @@ void CPasswordDialog::BuildControls()
 
     connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
     connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
-    connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelStrong); });
+    connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kStrongLevel); });
     for (QAbstractButton* pButton :
          {static_cast<QAbstractButton*>(m_pModerate), static_cast<QAbstractButton*>(m_pHigh),
           static_cast<QAbstractButton*>(m_pStrong), static_cast<QAbstractButton*>(m_pCamouflage),
@@ -281,8 +281,8 @@ void CPasswordDialog::OnInitDialog()
     m_pConfirmBox->setEnabled(opening.bConfirmEnabled);
     m_pRemember->setVisible(opening.bRememberVisible);
     // Hidden boxes still carry the run's choices, so they come back unchanged on OK.
-    m_pCamouflage->setChecked(m_bCamouflage != 0);
-    m_pWipe->setChecked(m_bWipe != 0);
+    m_pCamouflage->setChecked(m_bCamouflage);
+    m_pWipe->setChecked(m_bWipe);
     m_pCamouflage->setVisible(opening.bBinaryOptionsVisible);
     m_pWipe->setVisible(opening.bBinaryOptionsVisible);
     // An exclusive group never lets its one button be cleared, except with exclusivity off.
@@ -370,8 +370,8 @@ void CPasswordDialog::FocusPasswordBox()
 
 void CPasswordDialog::OnOk()
 {
-    m_bCamouflage = m_pCamouflage->isChecked() ? 1 : 0;
-    m_bWipe = m_pWipe->isChecked() ? 1 : 0;
+    m_bCamouflage = m_pCamouflage->isChecked();
+    m_bWipe = m_pWipe->isChecked();
     m_bRemember = m_pRemember->isChecked() ? 1 : 0;
     const CSecretString strPassword = BoxText(*m_pPasswordBox);
     const CSecretString strConfirm = BoxText(*m_pConfirmBox);
