@@ -38,10 +38,10 @@ std::vector<std::string> ToPaths(const QStringList& list)
 // form of its level (UTF-8 at Strong, Windows-1252 at the others); the job keeps both forms.
 void TakeAnswers(const CPasswordDialog& dialog, CBinaryBatchJob& job)
 {
-    job.m_nLevel = dialog.GetLevel();
-    job.m_bCamouflage = dialog.GetCamouflage() != 0;
-    job.m_bWipe = dialog.GetWipe() != 0;
-    SetJobPassword(job, dialog.m_strPassword, dialog.GetLevel());
+    const bool subfolders = job.m_options.m_bIncludeSubfolders;
+    job.m_options = dialog.EncryptOptions();
+    job.m_options.m_bIncludeSubfolders = subfolders;
+    SetJobPassword(job, dialog.m_strPassword, job.m_options.m_eLevel);
 }
 
 // A password the command cannot use ends it, with the command's notice if it has one.
@@ -76,7 +76,7 @@ template <class TConfirm> bool TakeSubfolders(TConfirm& confirm, CBinaryBatchJob
 {
     if (confirm.DoModal() != CFileDialogEncrypt::kIdOk)
         return false;
-    job.m_bSubfolders = confirm.m_bSubfolders != 0;
+    job.m_options.m_bIncludeSubfolders = confirm.m_bSubfolders != 0;
     return true;
 }
 
@@ -85,7 +85,7 @@ bool ConfirmFolder(QWidget* pParent, const QString& folder, CBinaryBatchJob& job
 {
     if (IsEncryption(job.m_eKind))
     {
-        CFolderEncryptConfirm confirm(pParent, folder, job.m_bWipe);
+        CFolderEncryptConfirm confirm(pParent, folder, job.m_options.m_bWipe);
         return TakeSubfolders(confirm, job);
     }
     CFolderDecryptConfirm confirm(pParent, folder);
@@ -201,7 +201,7 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     else
         // Read by the Strong rule, whatever level the dialog shows: the job gives each file's
         // level its own form of it.
-        SetJobPassword(job, password.m_strPassword, password.PasswordLevel());
+        SetJobPassword(job, password.m_strPassword, LevelFromValue(password.PasswordLevel()));
     if (RefusesPassword(eKind, PasswordToCheck(job), ui))
         return;
 

@@ -18,7 +18,7 @@ constexpr size_t kMaxLegacyPasswordChars = 12;
 
 bool EncryptsStrong(const CBinaryBatchJob& job)
 {
-    return IsEncryption(job.m_eKind) && job.m_nLevel == kStrongLevel;
+    return IsEncryption(job.m_eKind) && job.m_options.m_eLevel == ELevel::Strong;
 }
 
 // The password the file cipher is handed: encrypting at Strong, the Strong form; else the form of
@@ -42,14 +42,13 @@ bool CanBeLegacyPassword(const CBinaryBatchJob& job)
 
 CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
 {
-    CWalkCounts counts;
+    CFileCounts counts;
     ctx.m_ui.SetStatusText(kBatchBusyStatus);
     if (job.m_eKind == EBinaryBatch::EncryptFolder)
-        (void)EncryptFolderTree(job.m_strFolder, job.m_nLevel, job.m_bCamouflage, job.m_bWipe,
-                                CipherPassword(job), job.m_bSubfolders, ctx, &counts);
+        (void)EncryptFolderTree(job.m_strFolder, job.m_options, CipherPassword(job), ctx, &counts);
     else
-        (void)DecryptFolderTree(job.m_strFolder, job.m_strPassword.str(), job.m_bSubfolders, ctx,
-                                &counts);
+        (void)DecryptFolderTree(job.m_strFolder, job.m_strPassword.str(),
+                                job.m_options.m_bIncludeSubfolders, ctx, &counts);
     ctx.m_ui.SetStatusText(kBatchReadyStatus);
     return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
@@ -57,10 +56,9 @@ CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContex
 CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
 {
     // The selection loop sets the status texts itself.
-    const CSelectionCounts counts =
+    const CFileCounts counts =
         job.m_eKind == EBinaryBatch::EncryptFiles
-            ? EncryptFileSelection(job.m_paths, job.m_nLevel, job.m_bCamouflage, job.m_bWipe,
-                                   CipherPassword(job), ctx)
+            ? EncryptFileSelection(job.m_paths, job.m_options, CipherPassword(job), ctx)
             : DecryptFileSelection(job.m_paths, job.m_strPassword.str(), ctx);
     return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
@@ -80,15 +78,15 @@ int32_t CountJobFiles(const CBinaryBatchJob& job)
 {
     const bool bDecrypt = !IsEncryption(job.m_eKind);
     if (IsFolderBatch(job.m_eKind))
-        return CountFolderTreeFiles(job.m_strFolder, bDecrypt, job.m_bSubfolders);
+        return CountFolderTreeFiles(job.m_strFolder, bDecrypt, job.m_options.m_bIncludeSubfolders);
     return CountEligibleFiles(job.m_paths, bDecrypt);
 }
 
-void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t level)
+void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, ELevel level)
 {
     job.m_strPassword.Clear();
     job.m_strStrongPassword.Clear();
-    if (level != kStrongLevel)
+    if (level != ELevel::Strong)
     {
         job.m_strPassword = password;
         // Character by character into room taken beforehand: a growing buffer would leave
@@ -128,10 +126,10 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
         IsFolderBatch(job.m_eKind) ? RunFolder(job, batchCtx) : RunSelection(job, batchCtx);
     const EBatchScope scope =
         IsFolderBatch(job.m_eKind) ? EBatchScope::Folder : EBatchScope::SelectedFiles;
-    result.m_strSummary =
-        IsEncryption(job.m_eKind)
-            ? EncryptionSummaryText(scope, result.m_nDone, job.m_bWipe, result.m_nSourcesKept)
-            : DecryptionSummaryText(scope, result.m_nDone);
+    result.m_strSummary = IsEncryption(job.m_eKind)
+                              ? EncryptionSummaryText(scope, result.m_nDone, job.m_options.m_bWipe,
+                                                      result.m_nSourcesKept)
+                              : DecryptionSummaryText(scope, result.m_nDone);
     if (result.m_bStopped)
         result.m_strSummary += kBatchStoppedLine;
     return result;
@@ -140,7 +138,7 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
 std::optional<std::string> ProgramFilesNotice(const CBinaryBatchJob& job,
                                               const std::string& programFolder)
 {
-    if (!IsEncryption(job.m_eKind) || !job.m_bWipe || programFolder.empty())
+    if (!IsEncryption(job.m_eKind) || !job.m_options.m_bWipe || programFolder.empty())
         return std::nullopt;
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -152,8 +150,8 @@ std::optional<std::string> ProgramFilesNotice(const CBinaryBatchJob& job,
     {
         const fs::path folder = fs::weakly_canonical(job.m_strFolder, ec);
         const fs::path below = ec ? fs::path() : program.lexically_relative(folder);
-        bTouches =
-            !below.empty() && (below == "." || (job.m_bSubfolders && *below.begin() != ".."));
+        bTouches = !below.empty() &&
+                   (below == "." || (job.m_options.m_bIncludeSubfolders && *below.begin() != ".."));
     }
     else
     {
@@ -170,8 +168,9 @@ std::optional<std::string> ProgramFilesNotice(const CBinaryBatchJob& job,
 
 const CSecretString& PasswordToCheck(const CBinaryBatchJob& job)
 {
-    return IsEncryption(job.m_eKind) && job.m_nLevel != kStrongLevel ? job.m_strPassword
-                                                                     : job.m_strStrongPassword;
+    return IsEncryption(job.m_eKind) && job.m_options.m_eLevel != ELevel::Strong
+               ? job.m_strPassword
+               : job.m_strStrongPassword;
 }
 
 std::optional<std::string> UnusablePasswordNotice(EBinaryBatch eKind, std::string_view password)

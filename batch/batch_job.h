@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "cipher/file_cipher_context.h"
 #include "platform/secure_buffer.h"
 
@@ -25,10 +26,8 @@ struct CBinaryBatchJob
     EBinaryBatch m_eKind = EBinaryBatch::EncryptFiles;
     std::vector<std::string> m_paths; // the chosen files, for the file commands
     std::string m_strFolder;          // the chosen folder, for the folder commands
-    bool m_bSubfolders = false;
-    int32_t m_nLevel = 0;
-    bool m_bCamouflage = false;
-    bool m_bWipe = false;
+    // Level, camouflage and wipe of an encryption; subfolders of a folder command (either way).
+    CEncryptOptions m_options;
     // The password in the two forms the levels take: Windows-1252 bytes for Moderate and High
     // (the UTF-8 bytes when the text has no such form), UTF-8 bytes for Strong. SetJobPassword
     // fills both.
@@ -54,7 +53,7 @@ struct CBinaryBatchResult
 
 // Sets both forms of the job's password from `password` in the form of `level`: UTF-8 at the
 // Strong level, Windows-1252 at the others.
-void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, int32_t level);
+void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, ELevel level);
 
 // Runs the job: status "Processing...", every eligible file, status "Ready". Per-file failures
 // reach the user through ctx as they happen; the result carries the summary notice's text.

@@ -1,18 +1,18 @@
 #include "batch/file_selection.h"
 
 #include "batch/batch_summary.h"
-#include "cipher/binary_cipher.h"
+#include "batch/file_notices.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace
 {
-CSelectionCounts RunSelection(const std::vector<std::string>& paths, bool wantEncrypted,
-                              const CFileCipherContext& ctx,
-                              const std::function<EFileResult(const std::string&)>& action)
+CFileCounts RunSelection(const std::vector<std::string>& paths, bool wantEncrypted,
+                         const CFileCipherContext& ctx,
+                         const std::function<EFileOutcome(const std::string&)>& action)
 {
-    CSelectionCounts counts;
+    CFileCounts counts;
     ctx.m_ui.SetStatusText(kBatchBusyStatus);
     for (const std::string& path : paths)
     {
@@ -25,12 +25,7 @@ CSelectionCounts RunSelection(const std::vector<std::string>& paths, bool wantEn
         }
         if (ctx.m_pProgress != nullptr)
             ctx.m_pProgress->BeginFile(path);
-        ++counts.m_nAttempted;
-        const EFileResult result = action(path);
-        if (result != EFileResult::Failed)
-            ++counts.m_nSucceeded;
-        if (result == EFileResult::SourceKept)
-            ++counts.m_nSourcesKept;
+        counts.Add(action(path));
     }
     if (ctx.m_pProgress != nullptr && ctx.m_pProgress->IsCancelled())
         counts.m_bStopped = true;
@@ -39,23 +34,22 @@ CSelectionCounts RunSelection(const std::vector<std::string>& paths, bool wantEn
 }
 } // namespace
 
-CSelectionCounts EncryptFileSelection(const std::vector<std::string>& paths, int32_t level,
-                                      bool camouflage, bool wipe, std::string_view password,
-                                      const CFileCipherContext& ctx)
+CFileCounts EncryptFileSelection(const std::vector<std::string>& paths,
+                                 const CEncryptOptions& options, std::string_view password,
+                                 const CFileCipherContext& ctx)
 {
-    return RunSelection(
-        paths, false, ctx,
-        [&](const std::string& path)
-        { return EncryptAndWipeBinaryFile(path, level, camouflage, wipe, password, ctx); });
+    return RunSelection(paths, false, ctx,
+                        [&](const std::string& path)
+                        { return EncryptFileAndReport(path, options, password, ctx); });
 }
 
-CSelectionCounts DecryptFileSelection(const std::vector<std::string>& paths,
-                                      std::string_view password, const CFileCipherContext& ctx)
+CFileCounts DecryptFileSelection(const std::vector<std::string>& paths, std::string_view password,
+                                 const CFileCipherContext& ctx)
 {
     return RunSelection(paths, true, ctx,
                         [&](const std::string& path) {
-                            return DecryptBinaryFile(path, password, ctx) ? EFileResult::Done
-                                                                          : EFileResult::Failed;
+                            return DecryptFileAndReport(path, password, ctx) ? EFileOutcome::Done
+                                                                             : EFileOutcome::Failed;
                         });
 }
 

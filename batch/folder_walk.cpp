@@ -1,7 +1,7 @@
 #include "batch/folder_walk.h"
 
+#include "batch/file_notices.h"
 #include "platform/atomic_file.h"
-#include "cipher/binary_cipher.h"
 #include "platform/file_system.h"
 #include "platform/leftovers.h"
 
@@ -14,7 +14,7 @@ namespace
 class CFolderWalk
 {
 public:
-    using FileAction = std::function<EFileResult(const std::string& path)>;
+    using FileAction = std::function<EFileOutcome(const std::string& path)>;
 
     CFolderWalk(bool wantEncrypted, bool includeSubfolders, const CFileCipherContext& ctx,
                 FileAction action)
@@ -57,19 +57,14 @@ public:
             }
             if (m_ctx.m_pProgress != nullptr)
                 m_ctx.m_pProgress->BeginFile(entry.m_strPath);
-            ++m_counts.m_nAttempted;
-            const EFileResult result = m_action(entry.m_strPath);
-            if (result != EFileResult::Failed)
-                ++m_counts.m_nSucceeded;
-            if (result == EFileResult::SourceKept)
-                ++m_counts.m_nSourcesKept;
+            m_counts.Add(m_action(entry.m_strPath));
             // A stop during the file ends the walk after it.
             if (m_ctx.m_pProgress != nullptr && m_ctx.m_pProgress->IsCancelled())
                 m_counts.m_bStopped = true;
         }
     }
 
-    const CWalkCounts& Counts() const { return m_counts; }
+    const CFileCounts& Counts() const { return m_counts; }
 
 private:
     bool m_bWantEncrypted;
@@ -78,10 +73,10 @@ private:
     const CFileCipherContext& m_ctx;
     FileAction m_action;
     std::set<std::pair<dev_t, ino_t>> m_visited;
-    CWalkCounts m_counts;
+    CFileCounts m_counts;
 };
 
-int32_t Finish(const CFolderWalk& walk, CWalkCounts* pCounts)
+int32_t Finish(const CFolderWalk& walk, CFileCounts* pCounts)
 {
     if (pCounts != nullptr)
         *pCounts = walk.Counts();
@@ -100,14 +95,13 @@ public:
 };
 } // namespace
 
-int32_t EncryptFolderTree(const std::string& folder, int32_t level, bool camouflage, bool wipe,
-                          std::string_view password, bool includeSubfolders,
-                          const CFileCipherContext& ctx, CWalkCounts* pCounts)
+int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
+                          std::string_view password, const CFileCipherContext& ctx,
+                          CFileCounts* pCounts)
 {
-    CFolderWalk walk(
-        false, includeSubfolders, ctx,
-        [&](const std::string& path)
-        { return EncryptAndWipeBinaryFile(path, level, camouflage, wipe, password, ctx); });
+    CFolderWalk walk(false, options.m_bIncludeSubfolders, ctx,
+                     [&](const std::string& path)
+                     { return EncryptFileAndReport(path, options, password, ctx); });
     walk.FinishLeftoversOnTheWay();
     walk.Walk(folder);
     return Finish(walk, pCounts);
@@ -115,12 +109,12 @@ int32_t EncryptFolderTree(const std::string& folder, int32_t level, bool camoufl
 
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           bool includeSubfolders, const CFileCipherContext& ctx,
-                          CWalkCounts* pCounts)
+                          CFileCounts* pCounts)
 {
     CFolderWalk walk(true, includeSubfolders, ctx,
                      [&](const std::string& path) {
-                         return DecryptBinaryFile(path, password, ctx) ? EFileResult::Done
-                                                                       : EFileResult::Failed;
+                         return DecryptFileAndReport(path, password, ctx) ? EFileOutcome::Done
+                                                                          : EFileOutcome::Failed;
                      });
     walk.FinishLeftoversOnTheWay();
     walk.Walk(folder);
@@ -132,7 +126,7 @@ int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool
     CSilentInteraction silent;
     const CFileCipherContext ctx{silent, nullptr, {}};
     CFolderWalk walk(wantEncrypted, includeSubfolders, ctx,
-                     [](const std::string&) { return EFileResult::Done; });
+                     [](const std::string&) { return EFileOutcome::Done; });
     walk.Walk(folder);
     return walk.Counts().m_nSucceeded;
 }

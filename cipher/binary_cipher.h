@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "cipher/file_cipher_context.h"
+#include "cipher/file_result.h"
 
 #include <cstdint>
 #include <string>
@@ -14,37 +16,22 @@ inline constexpr size_t kVbnExtensionField = 6;
 inline constexpr size_t kVbnMaxName = kVbnNameField - 1;
 inline constexpr size_t kVbnMaxExtension = kVbnExtensionField - 1;
 
-// What encrypting one file came to.
-enum class EFileResult
-{
-    Failed,     // no .vbn was written; the source is as it was
-    Done,       // the .vbn is complete on disk, and the source was wiped when that was asked for
-    SourceKept, // the .vbn is complete on disk, but the source asked to be wiped was not (it
-                // changed meanwhile, may not be removed, or its wipe waits for the next run)
-};
-
-// Encrypts one file into a .vbn beside it (or in ctx.m_strOutputFolder); with `wipe`, once the
-// .vbn is complete on disk the source is moved to a hidden name in its own folder, zeroed and
-// deleted (wipe.h), so that no interruption leaves a damaged file under its name. A file with
-// other hard links is refused when it is to be wiped. The .vbn never replaces another source's
-// .vbn (a camouflaged name is taken only when it is free or holds this source's own encryption,
-// byte for byte). Every failure is shown through ctx.m_ui.
-[[nodiscard]] EFileResult EncryptAndWipeBinaryFile(const std::string& path, int32_t level,
-                                                   bool camouflage, bool wipe,
-                                                   std::string_view password,
-                                                   const CFileCipherContext& ctx);
-// The same; true when the .vbn was written completely with the source's status (even if the
-// wipe did not happen).
-[[nodiscard]] bool EncryptBinaryFile(const std::string& path, int32_t level, bool camouflage,
-                                     bool wipe, std::string_view password,
-                                     const CFileCipherContext& ctx);
+// Encrypts one file into a .vbn beside it (or in ctx.m_strOutputFolder); with options.m_bWipe,
+// once the .vbn is complete on disk the source is moved to a hidden name in its own folder,
+// zeroed and deleted (wipe.h), so that no interruption leaves a damaged file under its name. A
+// file with other hard links is refused when it is to be wiped. The .vbn never replaces another
+// source's .vbn (a camouflaged name is taken only when it is free or holds this source's own
+// encryption, byte for byte). Tells nobody: the result says what happened.
+[[nodiscard]] CFileResult EncryptBinaryFile(const std::string& path, const CEncryptOptions& options,
+                                            std::string_view password,
+                                            const CFileCipherContext& ctx);
 
 // Decrypts one .vbn into the stored name in the .vbn's folder (or ctx.m_strOutputFolder); the
 // .vbn stays. A file of that name with other contents is moved to the user's Trash first
 // (trash.h), or, when there is no Trash for it, kept while the result gets a free name beside it
 // ("name (2).ext"); the .vbn itself is never replaced by its output.
-[[nodiscard]] bool DecryptBinaryFile(const std::string& path, std::string_view password,
-                                     const CFileCipherContext& ctx);
+[[nodiscard]] CFileResult DecryptBinaryFile(const std::string& path, std::string_view password,
+                                            const CFileCipherContext& ctx);
 
 // A path counts as binary-encrypted when it holds ".vbn" anywhere (case-sensitive).
 bool IsBinaryEncryptedPath(const std::string& path);

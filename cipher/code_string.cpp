@@ -1,8 +1,9 @@
 #include "cipher/code_string.h"
 
 #include "cipher/keystream.h"
-#include "platform/secure_buffer.h"
 #include "cipher/strong_format.h"
+#include "platform/byte_order.h"
+#include "platform/secure_buffer.h"
 
 #include <algorithm>
 #include <istream>
@@ -15,19 +16,6 @@ constexpr unsigned char kMiddleDot = 0xB7;
 constexpr char kAsterisk = '*';
 // Words are read from a stream in blocks of this many.
 constexpr size_t kReadBlockWords = 32768;
-
-int32_t ReadLe32(const unsigned char* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-void AppendLe32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 int16_t WordOf(const unsigned char* p)
 {
@@ -318,8 +306,8 @@ ECodeStringStatus CCodeString::LoadWords(const unsigned char* header, uint64_t s
                                          std::istream* in, std::string_view bytes)
 {
     Clear();
-    const int32_t level = ReadLe32(header);
-    const auto count = static_cast<uint32_t>(ReadLe32(header + 4));
+    const auto level = static_cast<int32_t>(LoadLe32(header));
+    const uint32_t count = LoadLe32(header + 4);
     // The count is checked against what the data holds before anything is allocated.
     if (count > (size - kHeaderSize) / 2)
         return ECodeStringStatus::Truncated;

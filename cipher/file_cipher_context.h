@@ -10,8 +10,9 @@ namespace strong
 class CKeys;
 }
 
-// What a file operation needs besides its arguments: the user (notices, wait cursor), an
-// optional progress display with its stop request, and where the output goes.
+// What a file operation needs besides its arguments: the user (whom the batch layer tells each
+// file's result, batch/file_notices.h), an optional progress display with its stop request, and
+// where the output goes.
 struct CFileCipherContext
 {
     IUserInteraction& m_ui;

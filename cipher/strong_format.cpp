@@ -1,5 +1,8 @@
 #include "cipher/strong_format.h"
 
+#include "platform/byte_order.h"
+#include "platform/text_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sodium.h>
@@ -13,18 +16,6 @@ namespace strong
 {
 namespace
 {
-void PutU32(uint8_t* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* in)
-{
-    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
-
 EStatus CheckCost(CKdfParams kdf)
 {
     if (kdf.nOps < kMinKdf.nOps || kdf.nMemKiB < kMinKdf.nMemKiB)
@@ -48,53 +39,6 @@ void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* ou
 size_t FirstChunkPlainSize(EKind kind)
 {
     return kind == EKind::File ? kNameRecordSize : 0;
-}
-
-bool IsValidUtf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size())
-    {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t extra = 0;
-        uint32_t cp = 0;
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF)
-        {
-            extra = 1;
-            cp = c & 0x1F;
-        }
-        else if (c >= 0xE0 && c <= 0xEF)
-        {
-            extra = 2;
-            cp = c & 0x0F;
-        }
-        else if (c >= 0xF0 && c <= 0xF4)
-        {
-            extra = 3;
-            cp = c & 0x07;
-        }
-        else
-            return false;
-        if (i + extra >= s.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
 }
 } // namespace
 
@@ -181,7 +125,7 @@ bool NeedsConsent(CKdfParams kdf)
 
 bool HasStrongLevel(const uint8_t* bytes, size_t size)
 {
-    return size >= 4 && GetU32(bytes) == static_cast<uint32_t>(kStrongLevel);
+    return size >= 4 && LoadLe32(bytes) == static_cast<uint32_t>(kStrongLevel);
 }
 
 bool LooksStrong(const uint8_t* bytes, size_t size)
@@ -206,14 +150,14 @@ bool LooksStrong(const uint8_t* bytes, size_t size)
 std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
 {
     std::array<uint8_t, kHeaderSize> out{};
-    PutU32(out.data(), static_cast<uint32_t>(kStrongLevel));
+    StoreLe32(out.data(), static_cast<uint32_t>(kStrongLevel));
     std::memcpy(out.data() + 4, kMagic, 4);
     out[8] = kVersion;
     out[9] = static_cast<uint8_t>(eKind);
     out[10] = kKdfArgon2id13;
     out[11] = kChunkLog2;
-    PutU32(out.data() + 12, kdf.nOps);
-    PutU32(out.data() + 16, kdf.nMemKiB);
+    StoreLe32(out.data() + 12, kdf.nOps);
+    StoreLe32(out.data() + 16, kdf.nMemKiB);
     std::memcpy(out.data() + 20, batchSalt.data(), kBatchSaltSize);
     std::memcpy(out.data() + 36, fileSalt.data(), kFileSaltSize);
     std::memcpy(out.data() + 68, noncePrefix.data(), kNoncePrefixSize);
@@ -239,8 +183,8 @@ EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
     header.eKind = static_cast<EKind>(bytes[9]);
     if (size < kHeaderSize)
         return EStatus::Malformed;
-    header.kdf.nOps = GetU32(bytes + 12);
-    header.kdf.nMemKiB = GetU32(bytes + 16);
+    header.kdf.nOps = LoadLe32(bytes + 12);
+    header.kdf.nMemKiB = LoadLe32(bytes + 16);
     std::memcpy(header.batchSalt.data(), bytes + 20, kBatchSaltSize);
     std::memcpy(header.fileSalt.data(), bytes + 36, kFileSaltSize);
     std::memcpy(header.noncePrefix.data(), bytes + 68, kNoncePrefixSize);

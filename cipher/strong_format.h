@@ -4,6 +4,7 @@
 // construction: a per-file nonce prefix, the chunk counter and a last-chunk flag make each
 // chunk's nonce). docs/formats.md describes the layout byte by byte.
 
+#include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
 
 #include <array>
@@ -13,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-inline constexpr int32_t kStrongLevel = 2;
 
 namespace strong
 {

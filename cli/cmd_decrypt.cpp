@@ -34,7 +34,7 @@ int RunDecrypt(const std::vector<std::string>& args, CCliStreams& io)
     batch.AllowCostlyKdf(parsed.Has("--allow-costly-kdf"));
     batch.SetOutputFolder(*outputDir);
     const CSecretString legacy = batch.PrepareDecryption(password);
-    const CSelectionCounts counts =
+    const CFileCounts counts =
         DecryptFileSelection(parsed.Positional(), legacy.str(), batch.Context());
     return batch.Finish(DecryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded),
                         counts.m_nAttempted, counts.m_nSucceeded, counts.m_bStopped);

@@ -31,7 +31,7 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     CCliFileBatch batch(io);
     batch.AllowCostlyKdf(parsed.Has("--allow-costly-kdf"));
     const CSecretString legacy = batch.PrepareDecryption(password);
-    CWalkCounts counts;
+    CFileCounts counts;
     const int32_t done = DecryptFolderTree(*folder, legacy.str(), parsed.Has("--subfolders"),
                                            batch.Context(), &counts);
     return batch.Finish(DecryptionSummaryText(EBatchScope::Folder, done), counts.m_nAttempted, done,

@@ -19,7 +19,7 @@ int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
+    const std::optional<ELevel> level = ParseLevelOption(parsed, ELevel::Strong);
     if (!level)
         return ReportUsageError(io, kCommand, kLevelValues);
     if (parsed.Positional().empty())
@@ -31,17 +31,16 @@ int RunEncrypt(const std::vector<std::string>& args, CCliStreams& io)
     CSecretString password;
     if (!ReadCommandPassword(io, parsed, true, PasswordFormOf(*level), password))
         return kExitUsage;
-    const bool wipe = parsed.Has("--wipe");
+    const CEncryptOptions options{*level, parsed.Has("--camouflage"), parsed.Has("--wipe")};
     CCliFileBatch batch(io);
     batch.SetOutputFolder(*outputDir);
-    if (*level == kStrongLevel)
+    if (*level == ELevel::Strong)
         batch.ShareStrongKeys(password.str());
-    const CSelectionCounts counts =
-        EncryptFileSelection(parsed.Positional(), *level, parsed.Has("--camouflage"), wipe,
-                             password.str(), batch.Context());
+    const CFileCounts counts =
+        EncryptFileSelection(parsed.Positional(), options, password.str(), batch.Context());
     // A source that was to be wiped and was not counts as a failure in the exit status.
-    return batch.Finish(EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded, wipe,
-                                              counts.m_nSourcesKept),
+    return batch.Finish(EncryptionSummaryText(EBatchScope::SelectedFiles, counts.m_nSucceeded,
+                                              options.m_bWipe, counts.m_nSourcesKept),
                         counts.m_nAttempted, counts.m_nSucceeded - counts.m_nSourcesKept,
                         counts.m_bStopped);
 }

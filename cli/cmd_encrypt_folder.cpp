@@ -19,7 +19,7 @@ int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
+    const std::optional<ELevel> level = ParseLevelOption(parsed, ELevel::Strong);
     if (!level)
         return ReportUsageError(io, kCommand, kLevelValues);
     const std::optional<std::string> folder = FolderArgument(parsed, error);
@@ -29,16 +29,16 @@ int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     CSecretString password;
     if (!ReadCommandPassword(io, parsed, true, PasswordFormOf(*level), password))
         return kExitUsage;
-    const bool wipe = parsed.Has("--wipe");
+    const CEncryptOptions options{*level, parsed.Has("--camouflage"), parsed.Has("--wipe"),
+                                  parsed.Has("--subfolders")};
     CCliFileBatch batch(io);
-    if (*level == kStrongLevel)
+    if (*level == ELevel::Strong)
         batch.ShareStrongKeys(password.str());
-    CWalkCounts counts;
+    CFileCounts counts;
     const int32_t done =
-        EncryptFolderTree(*folder, *level, parsed.Has("--camouflage"), wipe, password.str(),
-                          parsed.Has("--subfolders"), batch.Context(), &counts);
+        EncryptFolderTree(*folder, options, password.str(), batch.Context(), &counts);
     // A source that was to be wiped and was not counts as a failure in the exit status.
     return batch.Finish(
-        EncryptionSummaryText(EBatchScope::Folder, done, wipe, counts.m_nSourcesKept),
+        EncryptionSummaryText(EBatchScope::Folder, done, options.m_bWipe, counts.m_nSourcesKept),
         counts.m_nAttempted, done - counts.m_nSourcesKept, counts.m_bStopped);
 }

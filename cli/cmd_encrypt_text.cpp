@@ -52,7 +52,7 @@ bool ReadWholeFile(const std::string& path, CSecretString& bytes, std::string& e
 // Encrypts one file into its .vlt beside it; false after telling the user why not. `keys` are
 // the run's Strong keys (at the Strong level).
 bool EncryptTextFile(CCliStreams& io, const std::string& path, const CSecretString& password,
-                     int32_t level, strong::CKeys* keys, std::set<std::string>& written)
+                     ELevel level, strong::CKeys* keys, std::set<std::string>& written)
 {
     CSecretString bytes;
     std::string error;
@@ -92,7 +92,7 @@ bool EncryptTextFile(CCliStreams& io, const std::string& path, const CSecretStri
     const size_t length = text.size();
     bytes.str().resize(length + 1);
     bytes.str()[length] = '\0';
-    CCodeString record(level);
+    CCodeString record(LevelValue(level));
     const ECodeStringStatus status = record.Encrypt(password.str(), bytes.str().data(), length,
                                                     encoding, SystemSecondsNow, keys);
     if (status != ECodeStringStatus::Ok)
@@ -117,7 +117,7 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
     std::string error;
     if (!parsed.Parse(args, kOptions, error))
         return ReportUsageError(io, kCommand, error);
-    const std::optional<int32_t> level = ParseLevelOption(parsed, kStrongLevel);
+    const std::optional<ELevel> level = ParseLevelOption(parsed, ELevel::Strong);
     if (!level)
         return ReportUsageError(
             io, kCommand, std::string(kLevelValues) + ", not '" + *parsed.Value("--level") + "'");
@@ -130,7 +130,7 @@ int RunEncryptText(const std::vector<std::string>& args, CCliStreams& io)
 
     // One key derivation for all the documents of the run.
     std::optional<strong::CKeys> keys;
-    if (*level == kStrongLevel)
+    if (*level == ELevel::Strong)
         keys.emplace(password.str());
     std::set<std::string> written;
     bool allDone = true;

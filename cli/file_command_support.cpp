@@ -3,23 +3,23 @@
 #include <ostream>
 #include <sys/stat.h>
 
-std::optional<int32_t> ParseLevelOption(const CCliArgs& args, int32_t fallback)
+std::optional<ELevel> ParseLevelOption(const CCliArgs& args, ELevel fallback)
 {
     const auto value = args.Value("--level");
     if (!value)
         return fallback;
     if (*value == "moderate")
-        return 0;
+        return ELevel::Moderate;
     if (*value == "high")
-        return 1;
+        return ELevel::High;
     if (*value == "strong")
-        return kStrongLevel;
+        return ELevel::Strong;
     return std::nullopt;
 }
 
-EPasswordForm PasswordFormOf(int32_t level)
+EPasswordForm PasswordFormOf(ELevel level)
 {
-    return level == kStrongLevel ? EPasswordForm::NewStrong : EPasswordForm::Legacy;
+    return level == ELevel::Strong ? EPasswordForm::NewStrong : EPasswordForm::Legacy;
 }
 
 bool ReadCommandPassword(CCliStreams& io, const CCliArgs& args, bool bConfirm, EPasswordForm form,

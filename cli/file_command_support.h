@@ -1,13 +1,14 @@
 #pragma once
 
+#include "cipher/encrypt_options.h"
+#include "cipher/file_cipher_context.h"
+#include "cipher/strong_format.h"
 #include "cli/cli_command.h"
 #include "cli/cli_interaction.h"
 #include "cli/cli_options.h"
 #include "cli/cli_progress.h"
-#include "cipher/file_cipher_context.h"
 #include "cli/password_input.h"
 #include "platform/secure_buffer.h"
-#include "cipher/strong_format.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,12 +20,12 @@
 // progress and summary of a batch.
 
 // moderate, high or strong; `fallback` when the option is absent; nullopt for another value.
-std::optional<int32_t> ParseLevelOption(const CCliArgs& args, int32_t fallback);
+std::optional<ELevel> ParseLevelOption(const CCliArgs& args, ELevel fallback);
 // The usage error of a --level value that is none of these.
 inline constexpr const char* kLevelValues = "--level is strong, high or moderate";
 
 // The password form that encrypting at `level` takes.
-EPasswordForm PasswordFormOf(int32_t level);
+EPasswordForm PasswordFormOf(ELevel level);
 
 // Reads the password named by --password-file, or asks for it on the terminal (twice when
 // `bConfirm`), in `form`; false after printing why not.

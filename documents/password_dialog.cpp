@@ -152,7 +152,7 @@ void CPasswordDialog::BuildControls()
     m_pLevelGroup = new QButtonGroup(this);
     m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
     m_pLevelGroup->addButton(m_pHigh, kLevelHigh);
-    m_pLevelGroup->addButton(m_pStrong, kLevelStrong);
+    m_pLevelGroup->addButton(m_pStrong, kStrongLevel);
     // Alone in its group: a click selects it and a second click leaves it selected.
     m_pRememberGroup = new QButtonGroup(this);
     m_pRememberGroup->setExclusive(true);
@@ -161,7 +161,7 @@ void CPasswordDialog::BuildControls()
     connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::ShowStrength);
     connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
     connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
-    connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelStrong); });
+    connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kStrongLevel); });
     for (QAbstractButton* pButton : std::initializer_list<QAbstractButton*>{
              m_pModerate, m_pHigh, m_pStrong, m_pCamouflage, m_pWipe, m_pRemember})
         connect(pButton, &QAbstractButton::clicked, this, &CPasswordDialog::FocusPasswordBox);
@@ -205,8 +205,8 @@ void CPasswordDialog::OnInitDialog()
     m_pConfirmBox->setEnabled(opening.bConfirmEnabled);
     m_pRemember->setVisible(opening.bRememberVisible);
     // Hidden boxes still carry the run's choices, so they come back unchanged on OK.
-    m_pCamouflage->setChecked(m_bCamouflage != 0);
-    m_pWipe->setChecked(m_bWipe != 0);
+    m_pCamouflage->setChecked(m_bCamouflage);
+    m_pWipe->setChecked(m_bWipe);
     m_pCamouflage->setVisible(opening.bBinaryOptionsVisible);
     m_pWipe->setVisible(opening.bBinaryOptionsVisible);
     // An exclusive group never lets its one button be cleared, except with exclusivity off.
@@ -294,8 +294,8 @@ void CPasswordDialog::FocusPasswordBox()
 
 void CPasswordDialog::OnOk()
 {
-    m_bCamouflage = m_pCamouflage->isChecked() ? 1 : 0;
-    m_bWipe = m_pWipe->isChecked() ? 1 : 0;
+    m_bCamouflage = m_pCamouflage->isChecked();
+    m_bWipe = m_pWipe->isChecked();
     m_bRemember = m_pRemember->isChecked() ? 1 : 0;
     const CSecretString strPassword = BoxText(*m_pPasswordBox);
     const CSecretString strConfirm = BoxText(*m_pConfirmBox);

@@ -5,8 +5,8 @@
 #include "platform/text_bytes.h"
 
 CSecretString CPasswordEntry::s_strRememberedPassword;
-int CPasswordEntry::s_bLastCamouflage = 0;
-int CPasswordEntry::s_bLastWipe = 0;
+bool CPasswordEntry::s_bLastCamouflage = false;
+bool CPasswordEntry::s_bLastWipe = false;
 IRememberedPasswordStore* CPasswordEntry::s_pPasswordStore = nullptr;
 
 namespace
@@ -78,8 +78,8 @@ CPasswordEntry::CPasswordEntry(int nLevel)
 void CPasswordEntry::ResetRunState()
 {
     s_strRememberedPassword.Clear();
-    s_bLastCamouflage = 0;
-    s_bLastWipe = 0;
+    s_bLastCamouflage = false;
+    s_bLastWipe = false;
     s_pPasswordStore = nullptr;
 }
 

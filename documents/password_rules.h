@@ -1,7 +1,7 @@
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
-#include "cipher/strong_format.h"
 #include "platform/user_interaction.h"
 
 #include <string_view>
@@ -40,16 +40,15 @@ inline constexpr const char* kStrongPasswordNotRememberedNotice =
     "This password was used but not remembered.    Only a password of 12 characters or fewer "
     "from the Western European (Windows-1252) character set can be remembered.";
 
-// Level values of the dialog: Strong is exactly kLevelStrong; any other non-zero level acts as
-// High.
-inline constexpr int kLevelModerate = 0;
-inline constexpr int kLevelHigh = 1;
-inline constexpr int kLevelStrong = kStrongLevel;
+// Level values of the dialog, as files store them (encrypt_options.h): Strong is exactly
+// kStrongLevel; any other non-zero level acts as High.
+inline constexpr int kLevelModerate = LevelValue(ELevel::Moderate);
+inline constexpr int kLevelHigh = LevelValue(ELevel::High);
 
 // True for the Strong level, whose passwords are UTF-8 text rather than Windows-1252 bytes.
 constexpr bool IsStrongLevel(int nLevel)
 {
-    return nLevel == kLevelStrong;
+    return LevelFromValue(nLevel) == ELevel::Strong;
 }
 // The most characters a password box takes at `nLevel`. At Strong a UTF-16 code unit is at
 // least one UTF-8 byte, so no password of kStrongPasswordMaxBytes is cut short; longer ones are
@@ -123,7 +122,7 @@ public:
     // The level whose rule reads the password and whose form m_strPassword is in: the level
     // shown, except for binary decryption, which reads each file's level from the file and so
     // takes any password of the Strong rule, in the Strong form, while the dialog shows High.
-    [[nodiscard]] int PasswordLevel() const { return m_bStrongRule ? kLevelStrong : m_nLevel; }
+    [[nodiscard]] int PasswordLevel() const { return m_bStrongRule ? kStrongLevel : m_nLevel; }
     // The limits label under the boxes: the rule of the level chosen (Moderate and High keep
     // their text), or the decryption rule (2 to 256 bytes) when the password may open Strong
     // files.
@@ -134,8 +133,13 @@ public:
     {
         return !m_bDecryptMode && IsStrongLevel(PasswordLevel());
     }
-    [[nodiscard]] int GetCamouflage() const { return m_bCamouflage; }
-    [[nodiscard]] int GetWipe() const { return m_bWipe; }
+    [[nodiscard]] bool GetCamouflage() const { return m_bCamouflage; }
+    [[nodiscard]] bool GetWipe() const { return m_bWipe; }
+    // The choices of an encryption: the level shown (LevelFromValue), camouflage and wipe.
+    [[nodiscard]] CEncryptOptions EncryptOptions() const
+    {
+        return {LevelFromValue(m_nLevel), m_bCamouflage, m_bWipe};
+    }
 
     // Opening: fills the prefill and both password fields and says how the controls look.
     [[nodiscard]] CPasswordOpening Open();
@@ -148,8 +152,8 @@ public:
 
     // Run-wide state, shared by every dialog of the run.
     static const CSecretString& RememberedPassword() { return s_strRememberedPassword; }
-    static int LastCamouflage() { return s_bLastCamouflage; }
-    static int LastWipe() { return s_bLastWipe; }
+    static bool LastCamouflage() { return s_bLastCamouflage; }
+    static bool LastWipe() { return s_bLastWipe; }
     // The application's store of the remembered password; set once at start-up, may be null.
     static void SetPasswordStore(IRememberedPasswordStore* pStore) { s_pPasswordStore = pStore; }
     // Back to the state of program start (a new run in tests).
@@ -158,8 +162,8 @@ public:
     bool m_bDecryptMode = false;
     CSecretString m_strPassword;
     CSecretString m_strConfirm;
-    int m_bCamouflage;
-    int m_bWipe;
+    bool m_bCamouflage;
+    bool m_bWipe;
     int m_bRemember = 0;
     CSecretString m_strPrefill;
     bool m_bShowBinaryOptions = false;
@@ -172,7 +176,7 @@ private:
     void Remember(IUserInteraction& ui);
 
     static CSecretString s_strRememberedPassword;
-    static int s_bLastCamouflage;
-    static int s_bLastWipe;
+    static bool s_bLastCamouflage;
+    static bool s_bLastWipe;
     static IRememberedPasswordStore* s_pPasswordStore;
 };

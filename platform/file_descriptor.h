@@ -24,6 +24,12 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
+    // Closes the descriptor held and takes `fd`.
+    void Reset(int fd)
+    {
+        Close();
+        m_fd = fd;
+    }
 
     // Reads until `size` bytes or the end of the file; -1 on an error. With an offset the
     // read starts there and leaves the file position alone (threads may share the file).

@@ -1,5 +1,6 @@
 #include "settings/registry_store.h"
 
+#include "platform/byte_order.h"
 #include "platform/user_interaction.h"
 
 #include <algorithm>
@@ -118,16 +119,13 @@ template <typename T> RegStatus ReadInteger(RegHandle hKey, const std::string& s
     if (nType != kRegDword)
         return status;
     const std::uint32_t nCurrent = LoadBuffer(nValue);
-    std::uint8_t buffer[4] = {
-        static_cast<std::uint8_t>(nCurrent), static_cast<std::uint8_t>(nCurrent >> 8),
-        static_cast<std::uint8_t>(nCurrent >> 16), static_cast<std::uint8_t>(nCurrent >> 24)};
+    std::uint8_t buffer[4] = {};
+    StoreLe32(buffer, nCurrent);
     std::uint32_t nSize = sizeof buffer;
     status = RegQueryValue(hKey, strName, nullptr, buffer, &nSize);
     if (status == kErrorSuccess)
     {
-        const std::uint32_t nDword = buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) |
-                                     (static_cast<std::uint32_t>(buffer[3]) << 24);
-        nValue = FromDword<T>(nDword);
+        nValue = FromDword<T>(LoadLe32(buffer));
     }
     return status;
 }
@@ -270,9 +268,8 @@ bool CRegistryStore::SubKeyExists(const std::string& strName) const
 
 RegStatus CRegistryStore::WriteDword(const std::string& strName, std::uint32_t nValue)
 {
-    const std::uint8_t bytes[4] = {
-        static_cast<std::uint8_t>(nValue), static_cast<std::uint8_t>(nValue >> 8),
-        static_cast<std::uint8_t>(nValue >> 16), static_cast<std::uint8_t>(nValue >> 24)};
+    std::uint8_t bytes[4] = {};
+    StoreLe32(bytes, nValue);
     return RegSetValue(m_hKey, strName, kRegDword, bytes, sizeof bytes);
 }
 

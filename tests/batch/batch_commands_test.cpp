@@ -196,7 +196,8 @@ void CBatchCommandsTest::EncryptWithCore(const std::string& name, bool bWipe)
 {
     CBatchTestUi silent;
     const CFileCipherContext ctx{silent, nullptr, {}};
-    QVERIFY(EncryptBinaryFile((Dir() / name).string(), 1, false, bWipe, kPassword, ctx));
+    QVERIFY(EncryptBinaryFile((Dir() / name).string(), {ELevel::High, false, bWipe}, kPassword, ctx)
+                .Ok());
 }
 
 bool CBatchCommandsTest::ScriptDone(QByteArray& why) const
@@ -289,8 +290,8 @@ void CBatchCommandsTest::encryptFiles()
         const fs::path vbn = Dir() / PlainEncryptedPath(parts);
         fs::remove(Dir() / name);
         CBatchTestUi silent;
-        QVERIFY(
-            DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}}));
+        QVERIFY(DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}})
+                    .Ok());
         QCOMPARE(ReadFileBytes(Dir() / name), bytes);
     }
 }
@@ -531,8 +532,11 @@ void CBatchCommandsTest::decryptFolderWithAStrongOnlyPassword()
     CFileCipherContext ctx{silent, nullptr, {}};
     ctx.m_pStrongKeys = &keys;
     QVERIFY(
-        EncryptBinaryFile((root / "new.txt").string(), kStrongLevel, false, true, password, ctx));
-    QVERIFY(EncryptBinaryFile((root / "old.txt").string(), 1, false, true, password, ctx));
+        EncryptBinaryFile((root / "new.txt").string(), {ELevel::Strong, false, true}, password, ctx)
+            .Ok());
+    QVERIFY(
+        EncryptBinaryFile((root / "old.txt").string(), {ELevel::High, false, true}, password, ctx)
+            .Ok());
 
     CPasswordSeen seen;
     m_pScript->Run({PickFolder(Q(root)),
@@ -1080,8 +1084,9 @@ void CBatchCommandsTest::stopMidway()
         {
             QVERIFY2(!fs::exists(source), stem.c_str());
             CBatchTestUi silent;
-            QVERIFY(DecryptBinaryFile(vbn.string(), kPassword,
-                                      CFileCipherContext{silent, nullptr, {}}));
+            QVERIFY(
+                DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}})
+                    .Ok());
             QCOMPARE(ReadFileBytes(source), originals[static_cast<size_t>(i)]);
         }
         else

@@ -74,7 +74,7 @@ TEST_P(BatchJobCount, FilesKnownBeforehandAreTheFilesHandedOn)
     MakeTree();
     CBinaryBatchJob job;
     job.m_eKind = c.eKind;
-    job.m_bSubfolders = c.bSubfolders;
+    job.m_options.m_bIncludeSubfolders = c.bSubfolders;
     job.m_strPassword = CSecretString("secret");
     if (IsFolderBatch(c.eKind))
     {
@@ -139,8 +139,8 @@ TEST_P(BatchStopped, SummarySaysTheBatchWasStopped)
     const EBinaryBatch eKind = GetParam();
     CBinaryBatchJob job;
     job.m_eKind = EBinaryBatch::EncryptFiles;
-    job.m_bWipe = true;
-    SetJobPassword(job, CSecretString("secret"), 1);
+    job.m_options.m_bWipe = true;
+    SetJobPassword(job, CSecretString("secret"), ELevel::High);
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         job.m_paths.push_back(Make(name, std::string("bytes of ") + name));
     if (!IsEncryption(eKind))
@@ -168,7 +168,7 @@ TEST_P(BatchStopped, SummarySaysTheBatchWasStopped)
     // A batch that ran to its end says nothing of the kind.
     CRecordingProgress whole;
     job.m_eKind = EBinaryBatch::EncryptFiles;
-    job.m_bWipe = false;
+    job.m_options.m_bWipe = false;
     job.m_paths = {Make("d.txt", "d")};
     const CBinaryBatchResult complete = RunBinaryBatch(job, CFileCipherContext{m_ui, &whole, {}});
     EXPECT_FALSE(complete.m_bStopped);
@@ -248,11 +248,11 @@ TEST(ProgramFiles, EncryptionWithWipeLeavesTheProgramsFolderAlone)
     {
         CBinaryBatchJob job;
         job.m_eKind = c.eKind;
-        job.m_bWipe = c.bWipe;
+        job.m_options.m_bWipe = c.bWipe;
         for (const fs::path& path : c.paths)
             job.m_paths.push_back(path.string());
         job.m_strFolder = c.folder.string();
-        job.m_bSubfolders = c.bSubfolders;
+        job.m_options.m_bIncludeSubfolders = c.bSubfolders;
         const std::optional<std::string> notice = ProgramFilesNotice(job, program.string());
         EXPECT_EQ(notice.has_value(), c.bRefused) << c.pszName;
         if (notice)
@@ -300,8 +300,8 @@ protected:
     {
         CBinaryBatchJob job;
         job.m_eKind = eKind;
-        job.m_nLevel = kStrongLevel;
-        job.m_bSubfolders = true;
+        job.m_options.m_eLevel = ELevel::Strong;
+        job.m_options.m_bIncludeSubfolders = true;
         job.m_strFolder = Dir().string();
         for (const std::string& name : names)
             job.m_paths.push_back(PathOf(name));
@@ -329,8 +329,8 @@ TEST_P(BatchStrong, OneKeyDerivationForTheFilesEncryptedAndOneForThoseDecrypted)
         Make(name, bytes);
 
     CBinaryBatchJob encrypt = Job(c.eEncrypt, PlainNames());
-    encrypt.m_bWipe = true;
-    SetJobPassword(encrypt, kUtf8Password, kStrongLevel);
+    encrypt.m_options.m_bWipe = true;
+    SetJobPassword(encrypt, kUtf8Password, ELevel::Strong);
     strong::CKeys encryptKeys(kUtf8Password.str(), strong::kMinKdf);
     CFileCipherContext ctx{m_ui, nullptr, {}};
     ctx.m_pStrongKeys = &encryptKeys;
@@ -345,7 +345,7 @@ TEST_P(BatchStrong, OneKeyDerivationForTheFilesEncryptedAndOneForThoseDecrypted)
     // A wrong password: every file refused, nothing written, and still one derivation, since
     // the files share their batch's salt.
     CBinaryBatchJob decrypt = Job(c.eDecrypt, EncryptedNames());
-    SetJobPassword(decrypt, CSecretString("caf\xE9 au lait"), 1);
+    SetJobPassword(decrypt, CSecretString("caf\xE9 au lait"), ELevel::High);
     const std::vector<std::string> encrypted = Listing();
     strong::CKeys wrongKeys(decrypt.m_strStrongPassword.str(), strong::kMinKdf);
     ctx.m_pStrongKeys = &wrongKeys;
@@ -359,7 +359,7 @@ TEST_P(BatchStrong, OneKeyDerivationForTheFilesEncryptedAndOneForThoseDecrypted)
         << m_ui.m_notices[0];
 
     m_ui.m_notices.clear();
-    SetJobPassword(decrypt, kCp1252Password, 1);
+    SetJobPassword(decrypt, kCp1252Password, ELevel::High);
     strong::CKeys decryptKeys(decrypt.m_strStrongPassword.str(), strong::kMinKdf);
     ctx.m_pStrongKeys = &decryptKeys;
     result = RunBinaryBatch(decrypt, ctx);
@@ -390,9 +390,9 @@ TEST_F(BatchPasswordForms, DecryptionGivesEachLevelItsFormOfThePassword)
     Make("old.txt", "from an earlier version");
     CBinaryBatchJob high;
     high.m_eKind = EBinaryBatch::EncryptFiles;
-    high.m_nLevel = 1;
+    high.m_options.m_eLevel = ELevel::High;
     high.m_paths = {PathOf("old.txt")};
-    SetJobPassword(high, kCp1252Password, 1);
+    SetJobPassword(high, kCp1252Password, ELevel::High);
     ASSERT_EQ(RunBinaryBatch(high, m_ctx).m_nDone, 1);
     EXPECT_TRUE(ReadFileBytes(Dir() / "old_.txt.vbn") ==
                 ReferenceVbn("old", ".txt", 1, kCp1252Password.str(), "from an earlier version"));
@@ -402,9 +402,9 @@ TEST_F(BatchPasswordForms, DecryptionGivesEachLevelItsFormOfThePassword)
     CFileCipherContext strongCtx{m_ui, nullptr, {}};
     strongCtx.m_pStrongKeys = &utf8Keys;
     CBinaryBatchJob strong = high;
-    strong.m_nLevel = kStrongLevel;
+    strong.m_options.m_eLevel = ELevel::Strong;
     strong.m_paths = {PathOf("new.txt")};
-    SetJobPassword(strong, kUtf8Password, kStrongLevel);
+    SetJobPassword(strong, kUtf8Password, ELevel::Strong);
     ASSERT_EQ(RunBinaryBatch(strong, strongCtx).m_nDone, 1);
 
     const struct
@@ -424,7 +424,7 @@ TEST_F(BatchPasswordForms, DecryptionGivesEachLevelItsFormOfThePassword)
         CBinaryBatchJob decrypt;
         decrypt.m_eKind = EBinaryBatch::DecryptFolder;
         decrypt.m_strFolder = Dir().string();
-        SetJobPassword(decrypt, form.password, form.level);
+        SetJobPassword(decrypt, form.password, LevelFromValue(form.level));
         EXPECT_EQ(RunBinaryBatch(decrypt, m_ctx).m_nDone, 2);
         EXPECT_EQ(ReadFileBytes(Dir() / "old.txt"), "from an earlier version");
         EXPECT_EQ(ReadFileBytes(Dir() / "new.txt"), "written at Strong");
@@ -467,14 +467,14 @@ TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
             strong::CKeys keys(c.utf8, strong::kMinKdf);
             CFileCipherContext strongCtx{m_ui, nullptr, {}};
             strongCtx.m_pStrongKeys = &keys;
-            ASSERT_TRUE(
-                EncryptBinaryFile(PathOf("new.txt"), kStrongLevel, false, true, c.utf8, strongCtx));
+            ASSERT_TRUE(EncryptAndReport(PathOf("new.txt"), {ELevel::Strong, false, true}, c.utf8,
+                                         strongCtx));
 
             CBinaryBatchJob decrypt;
             decrypt.m_eKind = eKind;
             decrypt.m_strFolder = Dir().string();
             decrypt.m_paths = {PathOf("new_.txt.vbn"), PathOf("old_.txt.vbn")};
-            SetJobPassword(decrypt, CSecretString(c.utf8), kStrongLevel);
+            SetJobPassword(decrypt, CSecretString(c.utf8), ELevel::Strong);
             const CBinaryBatchResult result = RunBinaryBatch(decrypt, m_ctx);
 
             EXPECT_EQ(result.m_nAttempted, 2);
@@ -548,8 +548,8 @@ TEST(BatchPassword, TheRuleCountsTheFormTheJobUses)
     {
         CBinaryBatchJob job;
         job.m_eKind = c.eKind;
-        job.m_nLevel = IsEncryption(c.eKind) ? c.nLevel : 0;
-        SetJobPassword(job, CSecretString(c.pszPassword), c.nLevel);
+        job.m_options.m_eLevel = LevelFromValue(IsEncryption(c.eKind) ? c.nLevel : 0);
+        SetJobPassword(job, CSecretString(c.pszPassword), LevelFromValue(c.nLevel));
         EXPECT_EQ(UnusablePasswordNotice(c.eKind, PasswordToCheck(job).str()), c.expected)
             << static_cast<int>(c.eKind) << " at " << c.nLevel;
     }
@@ -639,9 +639,9 @@ TEST_F(CFileCipherTest, BatchJobWipesThroughTheSharedCoreAndNeverClaimsAWipeThat
     CBinaryBatchJob job;
     job.m_eKind = EBinaryBatch::EncryptFolder;
     job.m_strFolder = Dir().string();
-    job.m_nLevel = 1;
-    job.m_bWipe = true;
-    SetJobPassword(job, CSecretString("Secret12"), 1);
+    job.m_options.m_eLevel = ELevel::High;
+    job.m_options.m_bWipe = true;
+    SetJobPassword(job, CSecretString("Secret12"), ELevel::High);
 
     CSystemCalls sticky = RealSystemCalls();
     sticky.Rename = [](const char* from, const char* to)

@@ -25,12 +25,12 @@ protected:
         Make("sub/five.txt", "55555");
         Make("sub/deeper/six.txt", "666666");
     }
-    int32_t Encrypt(bool subfolders, CWalkCounts* counts = nullptr, bool camouflage = false)
+    int32_t Encrypt(bool subfolders, CFileCounts* counts = nullptr, bool camouflage = false)
     {
-        return EncryptFolderTree(Dir().string(), 0, camouflage, true, "secret", subfolders, m_ctx,
-                                 counts);
+        return EncryptFolderTree(Dir().string(), {ELevel::Moderate, camouflage, true, subfolders},
+                                 "secret", m_ctx, counts);
     }
-    int32_t Decrypt(bool subfolders, CWalkCounts* counts = nullptr)
+    int32_t Decrypt(bool subfolders, CFileCounts* counts = nullptr)
     {
         return DecryptFolderTree(Dir().string(), "secret", subfolders, m_ctx, counts);
     }
@@ -73,8 +73,9 @@ TEST_F(FolderWalk, EmptyFoldersAndFoldersOfOnlySubfoldersCountZero)
     Make("a/b/deep.txt", "d");
     EXPECT_EQ(Encrypt(false), 0);
     EXPECT_EQ(Decrypt(false), 0);
-    EXPECT_EQ(
-        EncryptFolderTree((Dir() / "missing").string(), 0, false, false, "secret", true, m_ctx), 0);
+    EXPECT_EQ(EncryptFolderTree((Dir() / "missing").string(),
+                                {ELevel::Moderate, false, false, true}, "secret", m_ctx),
+              0);
 }
 
 TEST_F(FolderWalk, EligibilityFollowsTheDotVbnSubstringOfTheFullPath)
@@ -86,7 +87,7 @@ TEST_F(FolderWalk, EligibilityFollowsTheDotVbnSubstringOfTheFullPath)
     fs::create_directory(Dir() / "x.vbn.d");
     Make("x.vbn.d/inside.txt", "in a folder whose name holds .vbn");
 
-    CWalkCounts counts;
+    CFileCounts counts;
     EXPECT_EQ(Encrypt(true, &counts), 2);
     EXPECT_EQ(counts.m_nAttempted, 2); // abc.txt and UPPER.VBN
     EXPECT_TRUE(fs::exists(Dir() / "UPPER_.VBN.vbn"));
@@ -106,7 +107,7 @@ TEST_F(FolderWalk, CamouflagedOutputIsNeverEncryptedAgainInTheSameWalk)
 {
     for (int i = 0; i < 30; ++i)
         Make("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
-    CWalkCounts counts;
+    CFileCounts counts;
     EXPECT_EQ(Encrypt(false, &counts, true), 30);
     EXPECT_EQ(counts.m_nAttempted, 30);
     EXPECT_EQ(Listing().size(), 30u);
@@ -120,7 +121,7 @@ TEST_F(FolderWalk, HiddenFilesCostANoticeEachAndTheWalkGoesOn)
     Make("visible.txt", "v");
     fs::create_directory(Dir() / ".config");
     Make(".config/inside.txt", "i"); // hidden folders are entered
-    CWalkCounts counts;
+    CFileCounts counts;
     EXPECT_EQ(Encrypt(true, &counts), 2);
     EXPECT_EQ(counts.m_nAttempted, 3);
     ASSERT_EQ(m_ui.m_notices.size(), 1u);
@@ -139,7 +140,7 @@ TEST_F(FolderWalk, SymbolicLinksAreNeverFollowed)
     fs::create_directory_symlink(outside, Dir() / "away");
     fs::create_symlink(outside / "victim.txt", Dir() / "victim-link.txt");
 
-    CWalkCounts counts;
+    CFileCounts counts;
     EXPECT_EQ(Encrypt(true, &counts), 1);
     // The three links are not folders to the walk: each is a system entry and costs a notice.
     EXPECT_EQ(counts.m_nAttempted, 4);
@@ -158,7 +159,7 @@ TEST_F(FolderWalk, TheProgramsTemporaryFilesAreLeftAlone)
 {
     Make(".scrivel-tmp-abcdef0123456789", "a half-written output of another run");
     Make("real.txt", "r");
-    CWalkCounts counts;
+    CFileCounts counts;
     EXPECT_EQ(Encrypt(false, &counts), 1);
     EXPECT_EQ(counts.m_nAttempted, 1);
     EXPECT_TRUE(m_ui.m_notices.empty());
@@ -169,7 +170,7 @@ TEST_F(FolderWalk, AStopEndsTheWalkAfterTheCurrentFile)
     MakeTree();
     CStopAfterFiles stop(2);
     m_ctx.m_pProgress = &stop;
-    CWalkCounts counts;
+    CFileCounts counts;
     EXPECT_EQ(Encrypt(true, &counts), 2);
     EXPECT_TRUE(counts.m_bStopped);
     EXPECT_EQ(counts.m_nAttempted, 2);
@@ -185,7 +186,7 @@ TEST(FileSelection, OnlyEligiblePathsAreHandedOnAndStatusIsSet)
     WriteFileBytes(dir / "b.txt", "b");
     const std::vector<std::string> paths = {(dir / "a.txt").string(), (dir / "skip.vbn").string(),
                                             (dir / "b.txt").string(), (dir / "gone.txt").string()};
-    CSelectionCounts enc = EncryptFileSelection(paths, 1, false, false, "secret", ctx);
+    CFileCounts enc = EncryptFileSelection(paths, {ELevel::High, false, false}, "secret", ctx);
     EXPECT_EQ(enc.m_nAttempted, 3);
     EXPECT_EQ(enc.m_nSucceeded, 2);
     EXPECT_EQ(ui.m_notices.size(), 1u) << "the missing file";
@@ -193,7 +194,7 @@ TEST(FileSelection, OnlyEligiblePathsAreHandedOnAndStatusIsSet)
 
     fs::remove(dir / "a.txt");
     const std::vector<std::string> back = {(dir / "a_.txt.vbn").string(), (dir / "b.txt").string()};
-    CSelectionCounts dec = DecryptFileSelection(back, "secret", ctx);
+    CFileCounts dec = DecryptFileSelection(back, "secret", ctx);
     EXPECT_EQ(dec.m_nAttempted, 1);
     EXPECT_EQ(dec.m_nSucceeded, 1);
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "a");

@@ -83,7 +83,7 @@ protected:
         fs::copy_file(vbn, check / "copy.vbn");
         CRecordingUi ui;
         const CFileCipherContext ctx{ui, nullptr, {}};
-        ASSERT_TRUE(DecryptBinaryFile((check / "copy.vbn").string(), password, ctx));
+        ASSERT_TRUE(DecryptFileAndReport((check / "copy.vbn").string(), password, ctx));
         EXPECT_TRUE(ReadFileBytes(check / storedName) == data) << vbn;
     }
 
@@ -99,8 +99,8 @@ TEST_F(NoDataLoss, WipeInterruptedWhileZeroingIsFinishedByTheNextRun)
     const std::string src = Make("f.dat", data);
     {
         const CSystemCallsOverride eio(FailingPWrite(3, EIO));
-        EXPECT_EQ(EncryptAndWipeBinaryFile(src, 1, false, true, "Secret12", m_ctx),
-                  EFileResult::SourceKept);
+        EXPECT_EQ(EncryptFileAndReport(src, {ELevel::High, false, true}, "Secret12", m_ctx),
+                  EFileOutcome::SourceKept);
     }
     EXPECT_FALSE(fs::exists(src)) << "the source's name never holds a half-zeroed file";
     ASSERT_EQ(Hidden().size(), 1u);
@@ -113,8 +113,9 @@ TEST_F(NoDataLoss, WipeInterruptedWhileZeroingIsFinishedByTheNextRun)
     // The re-run: nothing to encrypt under the name, the leftover zeroed and removed.
     const int leftover = ::open(PathOf(Hidden()[0]).c_str(), O_RDONLY);
     ASSERT_GE(leftover, 0);
-    CWalkCounts counts;
-    EXPECT_EQ(EncryptFolderTree(Dir().string(), 1, false, true, "Secret12", false, m_ctx, &counts),
+    CFileCounts counts;
+    EXPECT_EQ(EncryptFolderTree(Dir().string(), {ELevel::High, false, true, false}, "Secret12",
+                                m_ctx, &counts),
               0);
     EXPECT_EQ(counts.m_nAttempted, 0);
     EXPECT_TRUE(Hidden().empty());
@@ -147,7 +148,8 @@ TEST_F(NoDataLoss, SourceThatMayNotBeMovedIsKeptWholeAndReportedSo)
     {
         SCOPED_TRACE(run);
         const CSystemCallsOverride override(sticky);
-        CSelectionCounts counts = EncryptFileSelection({src}, 1, false, true, "Secret12", m_ctx);
+        CFileCounts counts =
+            EncryptFileSelection({src}, {ELevel::High, false, true}, "Secret12", m_ctx);
         EXPECT_EQ(counts.m_nSucceeded, 1);
         EXPECT_EQ(counts.m_nSourcesKept, 1);
         EXPECT_TRUE(ReadFileBytes(src) == data);
@@ -165,7 +167,7 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
     {
         const char* pszName;
         std::function<void(CSystemCalls&)> inject;
-        EFileResult expected;
+        EFileOutcome expected;
         bool bSourceLeft;  // the source is still under its name, whole
         bool bVbnComplete; // the .vbn is there and complete
     };
@@ -179,7 +181,7 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
                  return -1;
              };
          },
-         EFileResult::Failed, true, false},
+         EFileOutcome::Failed, true, false},
         {"sync of the folder after the .vbn's rename",
          [](CSystemCalls& c)
          {
@@ -193,9 +195,9 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
                  return ::fsync(fd);
              };
          },
-         EFileResult::Failed, true, true},
+         EFileOutcome::Failed, true, true},
         {"disk full while zeroing", [](CSystemCalls& c) { c = FailingPWrite(1, ENOSPC); },
-         EFileResult::SourceKept, false, true},
+         EFileOutcome::SourceKept, false, true},
         {"sync of the zeroed source",
          [](CSystemCalls& c)
          {
@@ -209,7 +211,7 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
                  return ::fsync(fd);
              };
          },
-         EFileResult::SourceKept, false, true},
+         EFileOutcome::SourceKept, false, true},
         {"removal of the zeroed source",
          [](CSystemCalls& c)
          {
@@ -223,7 +225,7 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
                  return ::unlink(path);
              };
          },
-         EFileResult::SourceKept, false, true},
+         EFileOutcome::SourceKept, false, true},
     };
     int n = 0;
     for (const CCase& c : cases)
@@ -234,10 +236,10 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
         const std::string src = Make(name + ".bin", data);
         CSystemCalls calls = RealSystemCalls();
         c.inject(calls);
-        EFileResult result = EFileResult::Failed;
+        EFileOutcome result = EFileOutcome::Failed;
         {
             const CSystemCallsOverride override(calls);
-            result = EncryptAndWipeBinaryFile(src, 0, false, true, "Secret12", m_ctx);
+            result = EncryptFileAndReport(src, {ELevel::Moderate, false, true}, "Secret12", m_ctx);
         }
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(fs::exists(src), c.bSourceLeft);
@@ -266,8 +268,8 @@ TEST_F(NoDataLoss, CamouflagedNamesOfCutNamesNeverReplaceAnotherSourcesVbn)
     const std::string base(49, 'r');
     const std::string a = Make(base + "$P.txt", "first source");
     const std::string b = Make(base + "0D.txt", "second source, other bytes");
-    const CSelectionCounts counts =
-        EncryptFileSelection({a, b}, 1, true, true, "Zq-camo-12", m_ctx);
+    const CFileCounts counts =
+        EncryptFileSelection({a, b}, {ELevel::High, true, true}, "Zq-camo-12", m_ctx);
     EXPECT_EQ(counts.m_nSucceeded, 2);
     EXPECT_EQ(counts.m_nSourcesKept, 0);
     EXPECT_FALSE(fs::exists(a));
@@ -284,7 +286,8 @@ TEST_F(NoDataLoss, CamouflagedNamesOfCutNamesNeverReplaceAnotherSourcesVbn)
 
     // A re-run of the first source (same bytes) takes its own earlier .vbn, not a third name.
     Make(base + "$P.txt", "first source");
-    EXPECT_EQ(EncryptAndWipeBinaryFile(a, 1, true, false, "Zq-camo-12", m_ctx), EFileResult::Done);
+    EXPECT_EQ(EncryptFileAndReport(a, {ELevel::High, true, false}, "Zq-camo-12", m_ctx),
+              EFileOutcome::Done);
     EXPECT_EQ(Listing().size(), 3u) << "the two .vbn files and the source";
 }
 
@@ -299,8 +302,9 @@ TEST_F(NoDataLoss, WipeOfAFileWithOtherHardLinksIsRefused)
     {
         SCOPED_TRACE(level);
         m_ui.m_notices.clear();
-        EXPECT_EQ(EncryptAndWipeBinaryFile(src, level, false, true, "Secret12", m_ctx),
-                  EFileResult::Failed);
+        EXPECT_EQ(
+            EncryptFileAndReport(src, {LevelFromValue(level), false, true}, "Secret12", m_ctx),
+            EFileOutcome::Failed);
         EXPECT_TRUE(ReadFileBytes(src) == data);
         EXPECT_TRUE(ReadFileBytes(Dir() / "other" / "same.txt") == data);
         EXPECT_EQ(Listing(), (std::vector<std::string>{"linked.txt", "other"}));
@@ -308,7 +312,8 @@ TEST_F(NoDataLoss, WipeOfAFileWithOtherHardLinksIsRefused)
         EXPECT_NE(m_ui.m_notices[0].find("hard links"), std::string::npos);
     }
     // Without the wipe it is encrypted as always.
-    EXPECT_EQ(EncryptAndWipeBinaryFile(src, 1, false, false, "Secret12", m_ctx), EFileResult::Done);
+    EXPECT_EQ(EncryptFileAndReport(src, {ELevel::High, false, false}, "Secret12", m_ctx),
+              EFileOutcome::Done);
 }
 
 // Decryption that would replace a file of other contents: the older file goes to the Trash;
@@ -319,12 +324,12 @@ TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
     // p.jpeg2000 is stored as p.jpeg at High.
     const std::string picture = PatternBytes(20000, 5);
     const std::string src = Make("p.jpeg2000", picture);
-    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "Secret12", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::High, false, true}, "Secret12", m_ctx));
     const std::string vbn = PathOf("p_.jpeg2000.vbn");
     const std::string unrelated = Make("p.jpeg", "an older, unrelated picture");
     SetLastWrite(unrelated, 1000000000);
 
-    ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(vbn, "Secret12", m_ctx));
     EXPECT_TRUE(ReadFileBytes(unrelated) == picture);
     EXPECT_EQ(ReadFileBytes(trash / "files" / "p.jpeg"), "an older, unrelated picture");
     const std::string info = ReadFileBytes(trash / "info" / "p.jpeg.trashinfo");
@@ -337,7 +342,7 @@ TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
     // The same contents again: replaced, nothing more in the Trash, nothing said.
     m_ui.m_notices.clear();
     SetLastWrite(unrelated, 1000000000);
-    ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(vbn, "Secret12", m_ctx));
     EXPECT_TRUE(m_ui.m_notices.empty());
     EXPECT_EQ(fs::directory_iterator(trash / "files") == fs::directory_iterator(), false);
     EXPECT_EQ(std::distance(fs::directory_iterator(trash / "files"), fs::directory_iterator()), 1);
@@ -348,7 +353,7 @@ TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
     const CSystemCalls noTrash = SystemCallsWithoutTrash();
     {
         const CSystemCallsOverride override(noTrash);
-        ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(vbn, "Secret12", m_ctx));
     }
     EXPECT_EQ(ReadFileBytes(unrelated), "another unrelated picture");
     EXPECT_TRUE(ReadFileBytes(PathOf("p (2).jpeg")) == picture);
@@ -365,7 +370,7 @@ TEST_F(NoDataLoss, VbnWhoseStoredNameIsItsOwnIsKept)
         const std::string crafted = ReferenceVbn("x", ".vbn", level, "Secret12", "inner text");
         const std::string vbn = Make("x.vbn", crafted);
         m_ui.m_notices.clear();
-        ASSERT_TRUE(DecryptBinaryFile(vbn, "Secret12", m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(vbn, "Secret12", m_ctx));
         EXPECT_TRUE(ReadFileBytes(vbn) == crafted);
         EXPECT_EQ(ReadFileBytes(PathOf("x (2).vbn")), "inner text");
         ASSERT_EQ(m_ui.m_notices.size(), 1u);
@@ -388,8 +393,9 @@ TEST_F(NoDataLoss, StaleTemporaryFilesAreZeroedAndRemovedLiveOnesKept)
     ASSERT_GE(held, 0);
     Make("a.txt", "to encrypt");
 
-    CWalkCounts counts;
-    EXPECT_EQ(EncryptFolderTree(Dir().string(), 1, false, false, "Secret12", false, m_ctx, &counts),
+    CFileCounts counts;
+    EXPECT_EQ(EncryptFolderTree(Dir().string(), {ELevel::High, false, false, false}, "Secret12",
+                                m_ctx, &counts),
               1);
     EXPECT_FALSE(fs::exists(stale));
     std::string left(partial.size(), 'x');

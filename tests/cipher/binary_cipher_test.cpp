@@ -139,13 +139,13 @@ TEST_F(BinaryCipher, SourcesOfEverySizeMatchTheTableFirstFormatAndDecryptBack)
             SCOPED_TRACE("level " + std::to_string(level) + " size " + std::to_string(size));
             const std::string data = PatternBytes(size, static_cast<uint32_t>(size + level));
             const std::string src = Make("notes.txt", data);
-            ASSERT_TRUE(EncryptBinaryFile(src, level, false, false, "Zq", m_ctx));
+            ASSERT_TRUE(EncryptAndReport(src, {LevelFromValue(level), false, false}, "Zq", m_ctx));
             const std::string vbn = ReadFileBytes(Dir() / "notes_.txt.vbn");
             ASSERT_EQ(vbn.size(), size + 60);
             ASSERT_TRUE(vbn == ReferenceVbn("notes", ".txt", level, "Zq", data));
 
             fs::remove(src);
-            ASSERT_TRUE(DecryptBinaryFile(PathOf("notes_.txt.vbn"), "Zq", m_ctx));
+            ASSERT_TRUE(DecryptFileAndReport(PathOf("notes_.txt.vbn"), "Zq", m_ctx));
             ASSERT_TRUE(ReadFileBytes(src) == data);
             EXPECT_TRUE(fs::exists(Dir() / "notes_.txt.vbn")) << "decryption keeps the .vbn";
             fs::remove(Dir() / "notes_.txt.vbn");
@@ -158,7 +158,7 @@ TEST_F(BinaryCipher, SourcesOfEverySizeMatchTheTableFirstFormatAndDecryptBack)
 TEST_F(BinaryCipher, EmptySourceGivesTheSixtyByteHeaderAndIsDeletedByWipe)
 {
     const std::string src = Make("abc", "");
-    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::High, false, true}, "secret", m_ctx));
     EXPECT_FALSE(fs::exists(src));
     EXPECT_EQ(ReadFileBytes(Dir() / "abc.vbn"), ReferenceVbn("abc", "", 1, "secret", ""));
 }
@@ -167,11 +167,11 @@ TEST_F(BinaryCipher, LongNamesAndExtensionsAreStoredCut)
 {
     const std::string base(60, 'n');
     const std::string src = Make(base + ".class", "payload");
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "Zq", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, false}, "Zq", m_ctx));
     const std::string vbnName = base + "_.class.vbn"; // the plain name keeps everything
     EXPECT_EQ(ReadFileBytes(Dir() / vbnName),
               ReferenceVbn(base.substr(0, 49), ".clas", 0, "Zq", "payload"));
-    ASSERT_TRUE(DecryptBinaryFile(PathOf(vbnName), "Zq", m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(PathOf(vbnName), "Zq", m_ctx));
     EXPECT_EQ(ReadFileBytes(Dir() / (base.substr(0, 49) + ".clas")), "payload");
 }
 
@@ -195,12 +195,12 @@ TEST_F(BinaryCipher, GoldenFilesDecryptAndAreRecreatedBitForBit)
         SCOPED_TRACE(c.golden);
         const std::string golden = ReadFileBytes(TestDataDir() / c.golden);
         WriteFileBytes(Dir() / c.golden, golden);
-        ASSERT_TRUE(DecryptBinaryFile(PathOf(c.golden), c.password, m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(PathOf(c.golden), c.password, m_ctx));
         // The stored name is "Golden notes" + ".txt".
         ASSERT_TRUE(ReadFileBytes(Dir() / "Golden notes.txt") == plain);
         fs::remove(Dir() / c.golden);
-        ASSERT_TRUE(
-            EncryptBinaryFile(PathOf("Golden notes.txt"), c.level, false, true, c.password, m_ctx));
+        ASSERT_TRUE(EncryptAndReport(PathOf("Golden notes.txt"),
+                                     {LevelFromValue(c.level), false, true}, c.password, m_ctx));
         EXPECT_TRUE(ReadFileBytes(Dir() / "Golden notes_.txt.vbn") == golden);
         fs::remove(Dir() / "Golden notes_.txt.vbn");
     }
@@ -222,10 +222,10 @@ TEST_F(BinaryCipher, CamouflagedFilesDecryptToTheSourceName)
     for (const auto& c : cases)
     {
         const std::string src = Make(c.source, std::string("contents of ") + c.source);
-        ASSERT_TRUE(EncryptBinaryFile(src, 1, true, true, "secret", m_ctx)) << c.source;
+        ASSERT_TRUE(EncryptAndReport(src, {ELevel::High, true, true}, "secret", m_ctx)) << c.source;
         ASSERT_TRUE(fs::exists(Dir() / c.camouflaged)) << c.source;
         ASSERT_FALSE(fs::exists(src));
-        ASSERT_TRUE(DecryptBinaryFile(PathOf(c.camouflaged), "secret", m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(PathOf(c.camouflaged), "secret", m_ctx));
         EXPECT_EQ(ReadFileBytes(src), std::string("contents of ") + c.source);
     }
 }
@@ -235,18 +235,18 @@ TEST_F(BinaryCipher, CamouflageNeverOverwritesAnotherSourcesFile)
     // acg.txt and acs.txt both scramble to 46F2^GKG.
     const std::string g = Make("acg.txt", "first source");
     const std::string s = Make("acs.txt", "second source");
-    ASSERT_TRUE(EncryptBinaryFile(g, 0, true, true, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(g, {ELevel::Moderate, true, true}, "secret", m_ctx));
     ASSERT_TRUE(fs::exists(Dir() / "46F2^GKG.vbn"));
-    ASSERT_TRUE(EncryptBinaryFile(s, 0, true, true, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(s, {ELevel::Moderate, true, true}, "secret", m_ctx));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"46F2^GKG.vbn", "46F2^GKG~2.vbn"}));
 
     // Encrypting acg.txt again replaces its own earlier file, not the other one.
     WriteFileBytes(Dir() / "acg.txt", "first source, changed");
-    ASSERT_TRUE(EncryptBinaryFile(g, 0, true, true, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(g, {ELevel::Moderate, true, true}, "secret", m_ctx));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"46F2^GKG.vbn", "46F2^GKG~2.vbn"}));
 
-    ASSERT_TRUE(DecryptBinaryFile(PathOf("46F2^GKG.vbn"), "secret", m_ctx));
-    ASSERT_TRUE(DecryptBinaryFile(PathOf("46F2^GKG~2.vbn"), "secret", m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(PathOf("46F2^GKG.vbn"), "secret", m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(PathOf("46F2^GKG~2.vbn"), "secret", m_ctx));
     EXPECT_EQ(ReadFileBytes(g), "first source, changed");
     EXPECT_EQ(ReadFileBytes(s), "second source");
     EXPECT_TRUE(m_ui.m_notices.empty());
@@ -256,7 +256,7 @@ TEST_F(BinaryCipher, CamouflageLeavesAnUnrelatedFileOfThatNameAlone)
 {
     Make("LMNJv_c_.vbn", "x"); // too short to be anyone's encrypted file
     const std::string src = Make("abc.txt", "abc");
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, true, false, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, true, false}, "secret", m_ctx));
     EXPECT_EQ(ReadFileBytes(Dir() / "LMNJv_c_.vbn"), "x");
     EXPECT_EQ(ReadFileBytes(Dir() / "LMNJv_c_~2.vbn"),
               ReferenceVbn("abc", ".txt", 0, "secret", "abc"));
@@ -279,7 +279,8 @@ TEST_F(BinaryCipher, NamesThatCannotBeStoredAreRefusedAndNothingIsTouched)
     {
         const std::string src = Make(name, "keep me");
         m_ui.m_notices.clear();
-        EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx)) << name;
+        EXPECT_FALSE(EncryptAndReport(src, {ELevel::Moderate, false, true}, "secret", m_ctx))
+            << name;
         ASSERT_EQ(m_ui.m_notices.size(), 1u) << name;
         EXPECT_EQ(m_ui.m_notices[0].rfind(src + "\r\n\r\nfailed to encrypt.\r\n", 0), 0u) << name;
         EXPECT_EQ(ReadFileBytes(src), "keep me") << name;
@@ -299,7 +300,7 @@ TEST_F(BinaryCipher, ANameCharacterThatWouldEncipherToZeroIsRefused)
             continue;
         const std::string name = std::string(1, static_cast<char>(letter)) + "note.txt";
         const std::string src = Make(name, "keep me");
-        EXPECT_FALSE(EncryptBinaryFile(src, 1, false, true, password, m_ctx));
+        EXPECT_FALSE(EncryptAndReport(src, {ELevel::High, false, true}, password, m_ctx));
         ASSERT_EQ(m_ui.m_notices.size(), 1u);
         EXPECT_EQ(m_ui.m_notices[0].rfind(src + "\r\n\r\nfailed to encrypt.\r\n", 0), 0u);
         EXPECT_EQ(ReadFileBytes(src), "keep me");
@@ -322,7 +323,8 @@ TEST_F(BinaryCipher, MissingHiddenAndSystemSourcesAreRefused)
     for (const std::string& path : {PathOf("missing.txt"), hidden, link, fifo})
     {
         m_ui.m_notices.clear();
-        EXPECT_FALSE(EncryptBinaryFile(path, 0, false, true, "secret", m_ctx)) << path;
+        EXPECT_FALSE(EncryptAndReport(path, {ELevel::Moderate, false, true}, "secret", m_ctx))
+            << path;
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{MissingText(path)}) << path;
     }
     EXPECT_EQ(Listing(), (std::vector<std::string>{".hidden", "link.txt", "pipe", "target.txt"}));
@@ -332,7 +334,7 @@ TEST_F(BinaryCipher, ReadOnlySourceWithWipeIsRefusedEvenForRoot)
 {
     const std::string src = Make("locked.txt", "locked");
     MakeReadOnly(src);
-    EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_FALSE(EncryptAndReport(src, {ELevel::Moderate, false, true}, "secret", m_ctx));
     EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{CannotOpenText(src)});
     EXPECT_EQ(ReadFileBytes(src), "locked");
     EXPECT_EQ(Listing(), std::vector<std::string>{"locked.txt"});
@@ -343,7 +345,7 @@ TEST_F(BinaryCipher, ReadOnlyStatusTravelsToTheEncryptedAndTheDecryptedFile)
     const std::string src = Make("locked.txt", "locked");
     SetLastWrite(src, 1000000000, 250000000);
     MakeReadOnly(src);
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, false}, "secret", m_ctx));
     const fs::path vbn = Dir() / "locked_.txt.vbn";
     EXPECT_TRUE(IsReadOnly(vbn));
     EXPECT_EQ(LastWrite(vbn).tv_sec, 1000000000);
@@ -351,7 +353,7 @@ TEST_F(BinaryCipher, ReadOnlyStatusTravelsToTheEncryptedAndTheDecryptedFile)
 
     fs::permissions(src, fs::perms::owner_write, fs::perm_options::add);
     fs::remove(src);
-    ASSERT_TRUE(DecryptBinaryFile(vbn.string(), "secret", m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(vbn.string(), "secret", m_ctx));
     EXPECT_TRUE(IsReadOnly(src));
     EXPECT_EQ(LastWrite(src).tv_sec, 1000000000);
     EXPECT_EQ(ReadFileBytes(src), "locked");
@@ -367,13 +369,14 @@ TEST_F(BinaryCipher, DecryptedFilesAreTheOwnersAloneAtEveryLevel)
         const std::string src = Make("open.txt", "for everyone");
         ::chmod(src.c_str(), 0664);
         SetLastWrite(src, 1300000000);
-        ASSERT_TRUE(EncryptBinaryFile(src, level, false, false, "secret12", m_ctx));
+        ASSERT_TRUE(
+            EncryptAndReport(src, {LevelFromValue(level), false, false}, "secret12", m_ctx));
         const fs::path vbn = Dir() / "open_.txt.vbn";
         ::chmod(vbn.c_str(), 0664);
         // An older file of the same name, readable by all, is replaced.
         ::chmod(src.c_str(), 0666);
         SetLastWrite(src, 1000);
-        ASSERT_TRUE(DecryptBinaryFile(vbn.string(), "secret12", m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(vbn.string(), "secret12", m_ctx));
         EXPECT_EQ(ReadFileBytes(src), "for everyone");
         struct stat st
         {
@@ -390,7 +393,7 @@ TEST_F(BinaryCipher, EncryptingAgainReplacesAReadOnlyOlderEncryptedFile)
     const std::string src = Make("a.txt", "new contents");
     WriteFileBytes(Dir() / "a_.txt.vbn", "old encrypted file");
     MakeReadOnly(Dir() / "a_.txt.vbn");
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, false}, "secret", m_ctx));
     EXPECT_EQ(ReadFileBytes(Dir() / "a_.txt.vbn"),
               ReferenceVbn("a", ".txt", 0, "secret", "new contents"));
 }
@@ -406,7 +409,7 @@ TEST_F(BinaryCipher, WipeZeroesTheWholeSourceBeforeDeletingIt)
     const int held = ::open(src.c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
 
-    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::High, false, true}, "secret", m_ctx));
     EXPECT_FALSE(fs::exists(src));
     std::string left(data.size(), 'x');
     EXPECT_EQ(::pread(held, left.data(), left.size(), 0), static_cast<ssize_t>(data.size()));
@@ -447,7 +450,7 @@ TEST_F(BinaryCipher, InjectedWriteFailuresLeaveTheSourceIntactAndNoPartialFile)
         m_ctx.m_makeOutput = [c]
         { return std::make_unique<CFailingOutput>(c.failAfter, c.failCommit, c.failOpen); };
 
-        EXPECT_FALSE(EncryptBinaryFile(src, 1, false, true, "secret", m_ctx));
+        EXPECT_FALSE(EncryptAndReport(src, {ELevel::High, false, true}, "secret", m_ctx));
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(src)});
         EXPECT_TRUE(ReadFileBytes(src) == data);
         EXPECT_EQ(LastWrite(src).tv_sec, 1300000000);
@@ -460,7 +463,7 @@ TEST_F(BinaryCipher, InjectedWriteFailuresDuringDecryptionKeepTheExistingFile)
 {
     const std::string data = PatternBytes(kBlock + 5, 4);
     const std::string src = Make("plain.txt", data);
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, false}, "secret", m_ctx));
     WriteFileBytes(src, "older plain file");
     SetLastWrite(src, 1000);
     for (uint64_t failAfter : {uint64_t{0}, uint64_t{kBlock / 2}, uint64_t{kBlock + 4}})
@@ -468,7 +471,7 @@ TEST_F(BinaryCipher, InjectedWriteFailuresDuringDecryptionKeepTheExistingFile)
         m_ui.m_notices.clear();
         m_ctx.m_makeOutput = [failAfter]
         { return std::make_unique<CFailingOutput>(failAfter, false); };
-        EXPECT_FALSE(DecryptBinaryFile(PathOf("plain_.txt.vbn"), "secret", m_ctx));
+        EXPECT_FALSE(DecryptFileAndReport(PathOf("plain_.txt.vbn"), "secret", m_ctx));
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(src)});
         EXPECT_EQ(ReadFileBytes(src), "older plain file");
         EXPECT_EQ(Listing(), (std::vector<std::string>{"plain.txt", "plain_.txt.vbn"}));
@@ -481,7 +484,7 @@ TEST_F(BinaryCipher, UnwritableFolderFailsWithoutTouchingTheSource)
     const std::string data = "data";
     const std::string src = Make("x.txt", data);
     fs::create_directory(Dir() / "x_.txt.vbn"); // a folder where the output should go
-    EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_FALSE(EncryptAndReport(src, {ELevel::Moderate, false, true}, "secret", m_ctx));
     EXPECT_EQ(ReadFileBytes(src), data);
     EXPECT_TRUE(fs::is_directory(Dir() / "x_.txt.vbn"));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"x.txt", "x_.txt.vbn"}));
@@ -493,20 +496,20 @@ TEST_F(BinaryCipher, StoppingMidwayEndsAsAFailureWithNothingWritten)
     const std::string src = Make("big.bin", data);
     CStopAfterBytes stop(kBlock);
     m_ctx.m_pProgress = &stop;
-    EXPECT_FALSE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_FALSE(EncryptAndReport(src, {ELevel::Moderate, false, true}, "secret", m_ctx));
     EXPECT_TRUE(ReadFileBytes(src) == data);
     EXPECT_EQ(Listing(), std::vector<std::string>{"big.bin"});
     EXPECT_TRUE(m_ui.m_notices.empty());
 
     CStopAfterBytes never(UINT64_MAX);
     m_ctx.m_pProgress = &never;
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, false}, "secret", m_ctx));
     EXPECT_EQ(never.m_nDone, data.size());
     EXPECT_EQ(never.m_nTotal, data.size());
 
     m_ctx.m_pProgress = &stop;
     fs::remove(src);
-    EXPECT_FALSE(DecryptBinaryFile(PathOf("big_.bin.vbn"), "secret", m_ctx));
+    EXPECT_FALSE(DecryptFileAndReport(PathOf("big_.bin.vbn"), "secret", m_ctx));
     EXPECT_EQ(Listing(), std::vector<std::string>{"big_.bin.vbn"});
 }
 
@@ -518,9 +521,9 @@ TEST_F(BinaryCipher, WrongPasswordShowsTheNoticeAndWritesNothing)
     // Long printable passwords start both generators at state 1, so at Moderate many of them
     // share one keystream; at High their extra draws differ.
     const std::string src = Make("letter.txt", "dear diary");
-    ASSERT_TRUE(EncryptBinaryFile(src, 1, false, true, "correct", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::High, false, true}, "correct", m_ctx));
     const std::string vbn = PathOf("letter_.txt.vbn");
-    EXPECT_FALSE(DecryptBinaryFile(vbn, "wrong", m_ctx));
+    EXPECT_FALSE(DecryptFileAndReport(vbn, "wrong", m_ctx));
     EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WrongPasswordText(vbn)});
     EXPECT_EQ(Listing(), std::vector<std::string>{"letter_.txt.vbn"});
 }
@@ -538,7 +541,7 @@ TEST_F(BinaryCipher, TheNewerFileRuleComparesWholeSeconds)
         {1999999990, 0, true},         // older
     };
     const std::string src = Make("doc.txt", "encrypted version");
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, false}, "secret", m_ctx));
     const std::string vbn = PathOf("doc_.txt.vbn");
     SetLastWrite(vbn, 2000000000, 900000000);
     for (const auto& c : cases)
@@ -546,7 +549,7 @@ TEST_F(BinaryCipher, TheNewerFileRuleComparesWholeSeconds)
         WriteFileBytes(src, "plain edited later");
         SetLastWrite(src, c.existingSec, c.existingNsec);
         m_ui.m_notices.clear();
-        EXPECT_EQ(DecryptBinaryFile(vbn, "secret", m_ctx), c.overwritten) << c.existingSec;
+        EXPECT_EQ(DecryptFileAndReport(vbn, "secret", m_ctx), c.overwritten) << c.existingSec;
         if (c.overwritten)
         {
             EXPECT_EQ(ReadFileBytes(src), "encrypted version");
@@ -568,11 +571,11 @@ TEST_F(BinaryCipher, TheNewerFileRuleComparesWholeSeconds)
 TEST_F(BinaryCipher, ReadOnlyExistingFileIsNotOverwrittenByDecryption)
 {
     const std::string src = Make("r.txt", "encrypted version");
-    ASSERT_TRUE(EncryptBinaryFile(src, 0, false, false, "secret", m_ctx));
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, false}, "secret", m_ctx));
     WriteFileBytes(src, "read-only plain");
     SetLastWrite(src, 1000);
     MakeReadOnly(src);
-    EXPECT_FALSE(DecryptBinaryFile(PathOf("r_.txt.vbn"), "secret", m_ctx));
+    EXPECT_FALSE(DecryptFileAndReport(PathOf("r_.txt.vbn"), "secret", m_ctx));
     EXPECT_EQ(ReadFileBytes(src), "read-only plain");
     ASSERT_EQ(m_ui.m_notices.size(), 1u);
     EXPECT_NE(m_ui.m_notices[0].find(src), std::string::npos);
@@ -601,7 +604,7 @@ TEST_F(BinaryCipher, DamagedFilesFailCleanlyWithANoticeNamingThem)
     {
         const std::string path = Make(c.name, c.bytes);
         m_ui.m_notices.clear();
-        EXPECT_FALSE(DecryptBinaryFile(path, "secret", m_ctx)) << c.name;
+        EXPECT_FALSE(DecryptFileAndReport(path, "secret", m_ctx)) << c.name;
         ASSERT_EQ(m_ui.m_notices.size(), 1u) << c.name;
         EXPECT_EQ(m_ui.m_notices[0].rfind(path + "\r\n\r\nfailed to decrypt.\r\n", 0), 0u)
             << c.name;
@@ -612,7 +615,7 @@ TEST_F(BinaryCipher, DamagedFilesFailCleanlyWithANoticeNamingThem)
     for (const std::string& path : {PathOf("folder.vbn"), PathOf("missing.vbn")})
     {
         m_ui.m_notices.clear();
-        EXPECT_FALSE(DecryptBinaryFile(path, "secret", m_ctx));
+        EXPECT_FALSE(DecryptFileAndReport(path, "secret", m_ctx));
         ASSERT_EQ(m_ui.m_notices.size(), 1u);
         EXPECT_EQ(m_ui.m_notices[0].rfind(path + "\r\n\r\nfailed to decrypt.\r\n", 0), 0u);
     }
@@ -627,7 +630,7 @@ TEST_F(BinaryCipher, StoredNamesThatWouldLeaveTheFolderAreRejected)
     {
         const std::string path = Make("crafted.vbn", ReferenceVbn(stored, "", 0, "secret", "evil"));
         m_ui.m_notices.clear();
-        EXPECT_FALSE(DecryptBinaryFile(path, "secret", m_ctx)) << stored;
+        EXPECT_FALSE(DecryptFileAndReport(path, "secret", m_ctx)) << stored;
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WrongPasswordText(path)});
     }
     EXPECT_EQ(Listing(), std::vector<std::string>{"crafted.vbn"});
@@ -638,7 +641,7 @@ TEST_F(BinaryCipher, AFileEncryptedAtHighDecryptsWhateverTheStoredLevelValue)
     // Any non-zero level acts as High; the stored value is used as it stands.
     const std::string data = PatternBytes(1001, 6);
     WriteFileBytes(Dir() / "seven.vbn", ReferenceVbn("seven", ".bin", 7, "Zq", data));
-    ASSERT_TRUE(DecryptBinaryFile(PathOf("seven.vbn"), "Zq", m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(PathOf("seven.vbn"), "Zq", m_ctx));
     EXPECT_TRUE(ReadFileBytes(Dir() / "seven.bin") == data);
 }
 
@@ -652,11 +655,11 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
     for (int32_t level : {0, 1})
     {
         const std::string src = Make("large.bin", data);
-        ASSERT_TRUE(EncryptBinaryFile(src, level, false, false, "Zq", m_ctx));
+        ASSERT_TRUE(EncryptAndReport(src, {LevelFromValue(level), false, false}, "Zq", m_ctx));
         ASSERT_TRUE(ReadFileBytes(Dir() / "large_.bin.vbn") ==
                     ReferenceVbn("large", ".bin", level, "Zq", data));
         fs::remove(src);
-        ASSERT_TRUE(DecryptBinaryFile(PathOf("large_.bin.vbn"), "Zq", m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(PathOf("large_.bin.vbn"), "Zq", m_ctx));
         ASSERT_TRUE(ReadFileBytes(src) == data);
         fs::remove(Dir() / "large_.bin.vbn");
     }
@@ -666,7 +669,8 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
         m_ui.m_notices.clear();
         m_ctx.m_makeOutput = [failAfter]
         { return std::make_unique<CFailingOutput>(failAfter, false); };
-        EXPECT_FALSE(EncryptBinaryFile(PathOf("large.bin"), 1, false, true, "Zq", m_ctx));
+        EXPECT_FALSE(
+            EncryptAndReport(PathOf("large.bin"), {ELevel::High, false, true}, "Zq", m_ctx));
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{WriteFailedText(PathOf("large.bin"))});
         EXPECT_TRUE(ReadFileBytes(Dir() / "large.bin") == data);
         EXPECT_EQ(Listing(), std::vector<std::string>{"large.bin"});
@@ -674,7 +678,7 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
     m_ctx.m_makeOutput = nullptr;
     CStopAfterBytes stop(2 * kThreadedBlock);
     m_ctx.m_pProgress = &stop;
-    EXPECT_FALSE(EncryptBinaryFile(PathOf("large.bin"), 1, false, true, "Zq", m_ctx));
+    EXPECT_FALSE(EncryptAndReport(PathOf("large.bin"), {ELevel::High, false, true}, "Zq", m_ctx));
     EXPECT_TRUE(ReadFileBytes(Dir() / "large.bin") == data);
     EXPECT_EQ(Listing(), std::vector<std::string>{"large.bin"});
 }
@@ -707,8 +711,26 @@ TEST_F(BinaryCipher, ASourceChangedWhileItWasEncryptedIsNotWiped)
     const std::string data = PatternBytes(3 * kBlock, 8);
     const std::string src = Make("busy.log", data);
     m_ctx.m_makeOutput = [src] { return std::make_unique<CAppendingOutput>(src); };
-    EXPECT_TRUE(EncryptBinaryFile(src, 0, false, true, "secret", m_ctx));
+    EXPECT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, true}, "secret", m_ctx));
     EXPECT_EQ(m_ui.m_notices,
               std::vector<std::string>{"\r\nCould not remove and wipe \r\n\r\n" + src});
     EXPECT_TRUE(ReadFileBytes(src) == data + "appended");
+}
+
+// The level a file, the dialog or the command line gives as a number: 0 and 2 are their own
+// levels, any other value acts as High; each level writes back as the number it was read from.
+TEST(EncryptLevels, StoredValuesReadAsTheirLevelAndAnyOtherAsHigh)
+{
+    const struct
+    {
+        int32_t value;
+        ELevel level;
+    } cases[] = {
+        {0, ELevel::Moderate},     {1, ELevel::High},        {kStrongLevel, ELevel::Strong},
+        {3, ELevel::High},         {7, ELevel::High},        {-1, ELevel::High},
+        {INT32_MAX, ELevel::High}, {INT32_MIN, ELevel::High}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelFromValue(c.value), c.level) << c.value;
+    for (int32_t value : {0, 1, kStrongLevel})
+        EXPECT_EQ(LevelValue(LevelFromValue(value)), value);
 }

@@ -53,7 +53,8 @@ protected:
     {
         const std::vector<std::string> before = Listing();
         const std::string source = Make(name, bytes);
-        EXPECT_TRUE(EncryptBinaryFile(source, kStrongLevel, camouflage, false, kPassword, m_ctx));
+        EXPECT_TRUE(
+            EncryptAndReport(source, {ELevel::Strong, camouflage, false}, kPassword, m_ctx));
         fs::remove(source);
         for (const std::string& entry : Listing())
         {
@@ -79,7 +80,7 @@ protected:
         CFileCipherContext ctx = m_ctx;
         if (password != kPassword)
             ctx.m_pStrongKeys = &keys;
-        const bool ok = DecryptBinaryFile((dir / "f.vbn").string(), password, ctx);
+        const bool ok = DecryptFileAndReport((dir / "f.vbn").string(), password, ctx);
         listing = Listing(dir);
         fs::remove_all(dir);
         return ok;
@@ -119,7 +120,7 @@ TEST_F(CStrongFileTest, RoundTripsEverySizeAroundTheChunks)
         EXPECT_EQ(image.substr(0, 4), std::string("\x02\0\0\0", 4));
         EXPECT_EQ(ModeOf(Dir() / vbn), 0600u);
 
-        ASSERT_TRUE(DecryptBinaryFile(PathOf(vbn), kPassword, m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(PathOf(vbn), kPassword, m_ctx));
         EXPECT_EQ(ReadFileBytes(Dir() / "data.bin"), plain);
         EXPECT_EQ(Listing(), (std::vector<std::string>{"data.bin", vbn}));
         EXPECT_TRUE(m_ui.m_notices.empty());
@@ -133,7 +134,7 @@ TEST_F(CStrongFileTest, RoundTripsEverySizeAroundTheChunks)
 TEST_F(CStrongFileTest, ANameDecryptionWouldRefuseIsNotStored)
 {
     const std::string source = Make("caf\xE9.txt", "kept");
-    EXPECT_FALSE(EncryptBinaryFile(source, kStrongLevel, false, true, kPassword, m_ctx));
+    EXPECT_FALSE(EncryptAndReport(source, {ELevel::Strong, false, true}, kPassword, m_ctx));
     ASSERT_EQ(m_ui.m_notices.size(), 1u);
     EXPECT_NE(m_ui.m_notices[0].find("failed to encrypt."), std::string::npos);
     EXPECT_EQ(Listing(), std::vector<std::string>{"caf\xE9.txt"});
@@ -157,7 +158,7 @@ TEST_F(CStrongFileTest, CamouflagedNamesAreRandomAndTheStoredNameComesBack)
     EXPECT_EQ(image.find("berweisung"), std::string::npos);
     EXPECT_EQ(image.find(".pdf"), std::string::npos);
 
-    ASSERT_TRUE(DecryptBinaryFile(PathOf(first), kPassword, m_ctx));
+    ASSERT_TRUE(DecryptFileAndReport(PathOf(first), kPassword, m_ctx));
     EXPECT_EQ(ReadFileBytes(Dir() / name), plain);
 }
 
@@ -265,7 +266,7 @@ TEST_F(CStrongFileTest, ABatchDerivesOneKeyToEncryptAndOneToDecrypt)
     m_ctx.m_pStrongKeys = &reading;
     for (size_t i = 0; i < names.size(); ++i)
     {
-        ASSERT_TRUE(DecryptBinaryFile(PathOf(names[i]), kPassword, m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(PathOf(names[i]), kPassword, m_ctx));
         EXPECT_EQ(ReadFileBytes(Dir() / ("f" + std::to_string(i) + ".txt")),
                   std::string(i * 10, 'q'));
     }
@@ -299,7 +300,7 @@ TEST_F(CStrongFileTest, StoredNamesThatLeaveTheFolderAreRefused)
         fs::create_directory(Dir() / "inner");
         WriteFileBytes(Dir() / "inner" / "f.vbn", image);
         m_ui.m_notices.clear();
-        EXPECT_FALSE(DecryptBinaryFile((Dir() / "inner" / "f.vbn").string(), kPassword, m_ctx));
+        EXPECT_FALSE(DecryptFileAndReport((Dir() / "inner" / "f.vbn").string(), kPassword, m_ctx));
         EXPECT_EQ(Listing(Dir() / "inner"), std::vector<std::string>{"f.vbn"});
         EXPECT_EQ(Listing(), std::vector<std::string>{"inner"});
         ASSERT_EQ(m_ui.m_notices.size(), 1u);

@@ -358,7 +358,7 @@ TEST_F(CStrongCommitmentTest, AFileWhoseTagsVerifyUnderTwoPasswordsOpensUnderNei
     EXPECT_EQ(second.KeyFor(parsed, key), strong::EStatus::WrongPassword);
 
     m_ctx.m_pStrongKeys = &second;
-    EXPECT_FALSE(DecryptBinaryFile(PathOf("crafted.vbn"), kSecond, m_ctx));
+    EXPECT_FALSE(DecryptFileAndReport(PathOf("crafted.vbn"), kSecond, m_ctx));
     ASSERT_EQ(m_ui.m_notices.size(), 1u);
     EXPECT_EQ(m_ui.m_notices[0], PathOf("crafted.vbn") +
                                      "\r\n\r\nfailed to decrypt.\r\nThe password is wrong, or the "
@@ -366,7 +366,7 @@ TEST_F(CStrongCommitmentTest, AFileWhoseTagsVerifyUnderTwoPasswordsOpensUnderNei
     strong::CKeys firstKeys(kFirst, strong::kMinKdf);
     m_ctx.m_pStrongKeys = &firstKeys;
     // The first password's record is noise where the second's solved blocks are: not a name.
-    EXPECT_FALSE(DecryptBinaryFile(PathOf("crafted.vbn"), kFirst, m_ctx));
+    EXPECT_FALSE(DecryptFileAndReport(PathOf("crafted.vbn"), kFirst, m_ctx));
     EXPECT_EQ(Listing(), std::vector<std::string>{"crafted.vbn"});
 }
 
@@ -383,7 +383,8 @@ TEST_F(CStrongCommitmentTest, FilesTheReaderDoesNotOpenAreNamedForWhatTheyAre)
 {
     strong::CKeys keys(kFirst, strong::kMinKdf);
     m_ctx.m_pStrongKeys = &keys;
-    ASSERT_TRUE(EncryptBinaryFile(Make("a.txt", "abc"), kStrongLevel, false, false, kFirst, m_ctx));
+    ASSERT_TRUE(
+        EncryptAndReport(Make("a.txt", "abc"), {ELevel::Strong, false, false}, kFirst, m_ctx));
     const std::string vbn = ReadFileBytes(Dir() / "a_.txt.vbn");
     std::string vlt;
     ASSERT_EQ(strong::SealText(keys, "abc", vlt), strong::EStatus::Ok);
@@ -450,7 +451,7 @@ TEST_F(CStrongCommitmentTest, FilesTheReaderDoesNotOpenAreNamedForWhatTheyAre)
         SCOPED_TRACE(c.what);
         m_ui.m_notices.clear();
         const std::string path = Make("f.vbn", c.bytes);
-        EXPECT_FALSE(DecryptBinaryFile(path, kFirst, m_ctx));
+        EXPECT_FALSE(DecryptFileAndReport(path, kFirst, m_ctx));
         ASSERT_EQ(m_ui.m_notices.size(), 1u);
         EXPECT_EQ(m_ui.m_notices[0], path + prefix + c.notice);
         fs::remove(path);

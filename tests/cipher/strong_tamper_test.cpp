@@ -66,7 +66,7 @@ protected:
     {
         ++m_nCases;
         const int before = m_nCommits;
-        const bool opened = DecryptBinaryFile(PathOf("t.vbn"), kPassword, m_ctx);
+        const bool opened = DecryptFileAndReport(PathOf("t.vbn"), kPassword, m_ctx);
         if (opened || m_nCommits != before)
         {
             ++m_nOpened;
@@ -92,8 +92,8 @@ TEST_F(CStrongTamperRun, EveryChangedFileIsRefusedAndNothingIsWritten)
     {
         const std::string name = "f" + std::to_string(nName++) + ".bin";
         m_ctx.m_makeOutput = {};
-        ASSERT_TRUE(EncryptBinaryFile(Make(name, PatternBytes(size, static_cast<uint32_t>(size))),
-                                      kStrongLevel, false, false, kPassword, m_ctx));
+        ASSERT_TRUE(EncryptAndReport(Make(name, PatternBytes(size, static_cast<uint32_t>(size))),
+                                     {ELevel::Strong, false, false}, kPassword, m_ctx));
         const std::string vbn = PathOf(SplitPath(PathOf(name)).m_strBase + "_.bin.vbn");
         images.push_back(ReadFileBytes(vbn));
         fs::remove(vbn);
@@ -105,7 +105,7 @@ TEST_F(CStrongTamperRun, EveryChangedFileIsRefusedAndNothingIsWritten)
     {
         WriteFileBytes(Dir() / "t.vbn", image);
         const int before = m_nCommits;
-        ASSERT_TRUE(DecryptBinaryFile(PathOf("t.vbn"), kPassword, m_ctx));
+        ASSERT_TRUE(DecryptFileAndReport(PathOf("t.vbn"), kPassword, m_ctx));
         ASSERT_EQ(m_nCommits, before + 1);
     }
     m_ui.m_notices.clear();

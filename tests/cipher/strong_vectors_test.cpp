@@ -207,7 +207,7 @@ TEST_F(CStrongVectorTest, TheWriterReproducesEveryVectorFromItsInputs)
         {
             m_ctx.m_pStrongKeys = &keys;
             const std::string source = Make(FromHex(v["name"]), PlainOf(v));
-            ASSERT_TRUE(EncryptBinaryFile(source, kStrongLevel, false, false, password, m_ctx));
+            ASSERT_TRUE(EncryptAndReport(source, {ELevel::Strong, false, false}, password, m_ctx));
             written = ReadFileBytes(PlainEncryptedPath(SplitPath(source)));
         }
         EXPECT_TRUE(randomness.empty());
@@ -257,7 +257,7 @@ TEST_F(CStrongVectorTest, TheProgramOpensEveryVector)
         else
         {
             const std::string vbn = Make("copy-" + v["vector"] + ".vbn", file);
-            ASSERT_TRUE(DecryptBinaryFile(vbn, password, m_ctx));
+            ASSERT_TRUE(DecryptFileAndReport(vbn, password, m_ctx));
             EXPECT_TRUE(ReadFileBytes(Dir() / FromHex(v["name"])) == PlainOf(v));
         }
     }

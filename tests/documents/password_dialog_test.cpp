@@ -305,7 +305,7 @@ private slots:
         QTest::newRow("decrypt folder")
             << int(EPasswordCaller::BinaryDecryptFolder) << 1 << 0 << decrypt;
         QTest::newRow("decrypt a Strong text")
-            << int(EPasswordCaller::DecryptText) << int(kLevelStrong) << 0 << decrypt;
+            << int(EPasswordCaller::DecryptText) << int(kStrongLevel) << 0 << decrypt;
         QTest::newRow("decrypt a High text")
             << int(EPasswordCaller::DecryptText) << 1 << 0 << legacy;
     }
@@ -624,7 +624,7 @@ private slots:
         QVERIFY(pStrong->isEnabled());
         QVERIFY(!pStrong->isChecked());
         QTest::mouseClick(pStrong, Qt::LeftButton);
-        QCOMPARE(pDialog->GetLevel(), kLevelStrong);
+        QCOMPARE(pDialog->GetLevel(), kStrongLevel);
         QCOMPARE(QApplication::focusWidget(), pDialog->Control(kIdPasswordBox));
         TypeAndOk(*pDialog, password, password);
 
@@ -643,7 +643,7 @@ private slots:
         {
             const QByteArray utf8 = password.toUtf8();
             QCOMPARE(pDialog->m_strPassword.str(), utf8.toStdString());
-            QCOMPARE(pDialog->GetLevel(), kLevelStrong);
+            QCOMPARE(pDialog->GetLevel(), kStrongLevel);
         }
     }
 
@@ -704,7 +704,7 @@ private slots:
         if (bAccepted)
         {
             QCOMPARE(pDialog->m_strPassword.str(), password.toUtf8().toStdString());
-            QCOMPARE(pDialog->PasswordLevel(), kLevelStrong);
+            QCOMPARE(pDialog->PasswordLevel(), kStrongLevel);
             QCOMPARE(pDialog->GetLevel(), kLevelHigh);
         }
     }

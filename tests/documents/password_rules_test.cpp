@@ -132,44 +132,44 @@ const COkCase kOkCases[] = {
 
     // Strong: any text of 2 to 256 UTF-8 bytes, handed on as those bytes.
     {"StrongNonLatinAcceptedAsUtf8", false, kNonLatin, kNonLatin, true, nullptr, nullptr, false,
-     false, EPasswordBox::Password, kNonLatin, kLevelStrong},
+     false, EPasswordBox::Password, kNonLatin, kStrongLevel},
     {"StrongWesternTextStaysUtf8", false, kEuro + "uro zone", kEuro + "uro zone", true, nullptr,
-     nullptr, false, false, EPasswordBox::Password, kEuro + "uro zone", kLevelStrong},
+     nullptr, false, false, EPasswordBox::Password, kEuro + "uro zone", kStrongLevel},
     {"Strong256BytesAccepted", false, kStrong256, kStrong256, true, nullptr, nullptr, false, false,
-     EPasswordBox::Password, kStrong256, kLevelStrong},
+     EPasswordBox::Password, kStrong256, kStrongLevel},
     {"Strong257BytesRefused", false, kStrong257, kStrong257, false, nullptr,
-     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kLevelStrong},
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kStrongLevel},
     {"Strong257BytesInConfirmationRefused", false, kStrong256, kStrong257, false, nullptr,
-     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Confirm, kStrong256, kLevelStrong},
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Confirm, kStrong256, kStrongLevel},
     {"Strong257BytesRefusedWhenDecrypting", true, kStrong257, "", false, nullptr,
-     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kLevelStrong},
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kStrongLevel},
     // Thirteen characters are fine at Strong.
     {"StrongThirteenCharsAccepted", false, kTwelve + "m", kTwelve + "m", true, nullptr, nullptr,
-     false, false, EPasswordBox::Password, kTwelve + "m", kLevelStrong},
+     false, false, EPasswordBox::Password, kTwelve + "m", kStrongLevel},
     {"StrongOneByteRefused", false, "a", "a", false, kInvalidPasswordNotice, nullptr, true, false,
-     EPasswordBox::Password, "", kLevelStrong},
+     EPasswordBox::Password, "", kStrongLevel},
     {"StrongEmptyRefusedWhenDecrypting", true, "", "", false, kInvalidPasswordNotice, nullptr, true,
-     false, EPasswordBox::Password, "", kLevelStrong},
+     false, EPasswordBox::Password, "", kStrongLevel},
     // Decrypting, the limits are bytes: one character of two bytes is long enough.
     {"StrongTwoByteCharacterAcceptedWhenDecrypting", true, kEAcute, "", true, nullptr, nullptr,
-     false, false, EPasswordBox::Password, kEAcute, kLevelStrong},
+     false, false, EPasswordBox::Password, kEAcute, kStrongLevel},
     // A new password has at least 8 characters, however many bytes: refused, kept to be
     // corrected.
     {"StrongNewPasswordOfSevenCharactersRefused", false, Repeat(kCjk, 7), Repeat(kCjk, 7), false,
      kStrongPasswordTooShortNotice, nullptr, false, true, EPasswordBox::Password, Repeat(kCjk, 7),
-     kLevelStrong},
+     kStrongLevel},
     {"StrongNewPasswordOfOneTwoByteCharacterRefused", false, kEAcute, kEAcute, false,
      kStrongPasswordTooShortNotice, nullptr, false, true, EPasswordBox::Password, kEAcute,
-     kLevelStrong},
+     kStrongLevel},
     {"StrongEmptyConfirmationKeepsText", false, kNonLatin, "", false, kConfirmationMissingNotice,
-     nullptr, false, false, EPasswordBox::Confirm, kNonLatin, kLevelStrong},
+     nullptr, false, false, EPasswordBox::Confirm, kNonLatin, kStrongLevel},
     {"StrongDissimilar", false, kNonLatin, kNonLatin + "x", false, kPasswordsDissimilarNotice,
-     nullptr, true, false, EPasswordBox::Password, "", kLevelStrong},
+     nullptr, true, false, EPasswordBox::Password, "", kStrongLevel},
     {"StrongDecryptionIgnoresConfirmation", true, kNonLatin, "other", true, nullptr, nullptr, false,
-     false, EPasswordBox::Password, kNonLatin, kLevelStrong},
+     false, EPasswordBox::Password, kNonLatin, kStrongLevel},
     // Bytes that are not UTF-8 never become a password (the boxes cannot give them).
     {"StrongInvalidUtf8Refused", false, "ab\xC3", "ab\xC3", false, kPasswordCharacterNotice,
-     nullptr, false, true, EPasswordBox::Password, "", kLevelStrong},
+     nullptr, false, true, EPasswordBox::Password, "", kStrongLevel},
 };
 
 class PasswordOkTest : public PasswordEntryTest, public ::testing::WithParamInterface<COkCase>
@@ -378,7 +378,7 @@ TEST_P(BinaryDecryptRuleTest, TakesTheStrongRuleAndForm)
     EXPECT_TRUE(opening.bHighSelected);
     EXPECT_FALSE(opening.bStrongSelected);
     EXPECT_FALSE(opening.bLevelEnabled);
-    EXPECT_EQ(entry.PasswordLevel(), kLevelStrong);
+    EXPECT_EQ(entry.PasswordLevel(), kStrongLevel);
     EXPECT_EQ(PasswordBoxLimit(entry.PasswordLevel()), kStrongPasswordMaxBytes);
 
     const bool bAccepted = c.pszNotice == nullptr && c.pszMessage == nullptr;
@@ -539,7 +539,7 @@ TEST_P(StrongRememberTest, OnlyWhatEveryLevelCanUse)
     CPasswordEntry strong(kLevelHigh);
     strong.SetUpFor(EPasswordCaller::EncryptText);
     (void)strong.Open();
-    strong.SetLevel(kLevelStrong);
+    strong.SetLevel(kStrongLevel);
     strong.m_bRemember = 1;
     // Remembering alone: a weak password is taken as if the user insisted.
     m_ui.m_bAnswerYes = true;
@@ -633,11 +633,11 @@ TEST_F(PasswordEntryTest, StrongPolicyAsksBeforeAVeryWeakPassword)
         size_t nQuestions;
         bool bAccepted;
     } cases[] = {
-        {"very weak, declined", kLevelStrong, false, "password", false, 1, false},
-        {"very weak, insisted", kLevelStrong, false, "password", true, 1, true},
-        {"strong", kLevelStrong, false, "gravel orbit tulip sermon", false, 0, true},
+        {"very weak, declined", kStrongLevel, false, "password", false, 1, false},
+        {"very weak, insisted", kStrongLevel, false, "password", true, 1, true},
+        {"strong", kStrongLevel, false, "gravel orbit tulip sermon", false, 0, true},
         {"High never asks", kLevelHigh, false, "password", false, 0, true},
-        {"decrypting never asks", kLevelStrong, true, "password", false, 0, true},
+        {"decrypting never asks", kStrongLevel, true, "password", false, 0, true},
     };
     for (const auto& c : cases)
     {

@@ -2,9 +2,9 @@
 // folder, decrypted with the password of the level its first bytes name. Checked: the only file
 // written is the decrypted one in that folder, no temporary file is left, and a failure always
 // tells the user why.
-#include "cipher/binary_cipher.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "batch/file_notices.h"
 #include "cipher/strong_format.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <memory>
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool high = size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0;
     CFuzzUi ui;
     CFileCipherContext ctx{ui, nullptr, {}, keys.get(), true};
-    const bool ok = DecryptBinaryFile(path, high ? kHigh : kModerate, ctx);
+    const bool ok = DecryptFileAndReport(path, high ? kHigh : kModerate, ctx);
 
     CheckNothingOutside();
     const std::vector<std::string> names = NamesIn(FuzzWork());

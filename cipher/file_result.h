@@ -1,0 +1,72 @@
+#pragma once
+
+#include "cipher/strong_format.h"
+
+#include <string>
+
+// What one file operation (encrypting or decrypting one .vbn) came to, as a code and the path it
+// concerns. The operations tell nobody; batch/file_notices.h turns a result into the user's text.
+enum class EFileCode
+{
+    // --- done --------------------------------------------------------------------------------
+    Done,
+    // Decrypted; m_strPath (the older output) had other contents and went to the Trash.
+    DoneOlderTrashed,
+    // Decrypted; m_strPath (the older output) was kept, there being no Trash, and the output was
+    // written as m_strOtherPath.
+    DoneWrittenBeside,
+    // Decrypted; the .vbn m_strPath stores its own name, so the output was written as
+    // m_strOtherPath.
+    DoneOwnNameBeside,
+
+    // --- encrypted, but the source m_strPath asked to be wiped was kept ----------------------
+    KeptChanged,    // it changed while it was read, or the wipe failed
+    KeptLinked,     // it has other names (hard links)
+    KeptNotMovable, // it may not be removed from its folder
+    KeptUnfinished, // removed from its folder, the wipe finishes on the next run there
+
+    // --- failed: nothing was written, the source is as it was --------------------------------
+    Cancelled, // the user stopped it; nothing to tell
+    NoMemory,  // a buffer could not be allocated
+              // Encrypting m_strPath:
+    MissingOrHidden,
+    CannotOpen,
+    HardLinked,
+    UnstorableName,
+    ZeroKeyName,
+    NoFreeOutputName,
+    NoCamouflageName,
+    // Writing m_strPath (the source when encrypting, the output when decrypting):
+    WriteFailed,
+    // Decrypting m_strPath:
+    ReadFailed,
+    TooShort,
+    DamagedName,
+    WrongPassword,
+    StrongWrongPassword,
+    StrongTampered,
+    StrongUnreadable, // see m_eStrong
+                      // Decrypting, the output m_strPath may not be replaced:
+    NewerOutput,
+    ReadOnlyOutput,
+};
+
+// The three ways a file operation can end.
+enum class EFileOutcome
+{
+    Failed,     // no output was written; the source is as it was
+    Done,       // the output is complete on disk, and the source was wiped when that was asked for
+    SourceKept, // the .vbn is complete on disk, but the source asked to be wiped was not (it
+                // changed meanwhile, may not be removed, or its wipe waits for the next run)
+};
+
+struct [[nodiscard]] CFileResult
+{
+    EFileCode m_eCode = EFileCode::Done;
+    std::string m_strPath{};
+    std::string m_strOtherPath{};                    // DoneWrittenBeside, DoneOwnNameBeside
+    strong::EStatus m_eStrong = strong::EStatus::Ok; // StrongUnreadable
+
+    EFileOutcome Outcome() const;
+    bool Ok() const { return Outcome() != EFileOutcome::Failed; }
+};

@@ -1,0 +1,125 @@
+#include "cipher/vbn_flows.h"
+
+#include "cipher/disk_output_file.h"
+#include "platform/trash.h"
+
+std::unique_ptr<IOutputFile> MakeOutput(const CFileCipherContext& ctx)
+{
+    if (ctx.m_makeOutput)
+        return ctx.m_makeOutput();
+    return std::make_unique<CDiskOutputFile>();
+}
+
+CNameParts InOutputFolder(CNameParts parts, const CFileCipherContext& ctx)
+{
+    if (!ctx.m_strOutputFolder.empty())
+    {
+        parts.m_strFolder = ctx.m_strOutputFolder;
+        if (parts.m_strFolder.back() != '/')
+            parts.m_strFolder += '/';
+    }
+    return parts;
+}
+
+bool ChooseOutputFolderPath(const std::string& plainPath,
+                            const std::function<bool(const std::string&)>& isOwn,
+                            std::string& result)
+{
+    constexpr std::string_view kVbn = ".vbn";
+    const std::string stem = plainPath.substr(0, plainPath.size() - kVbn.size());
+    for (int n = 1; n <= kMaxOutputNameTries; ++n)
+    {
+        const std::string candidate =
+            n == 1 ? plainPath : stem + "~" + std::to_string(n) + std::string(kVbn);
+        if (!FileExists(candidate) || isOwn(candidate))
+        {
+            result = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+CFileResult CheckReplaceable(const std::string& outputPath, const CFileStatus& encrypted)
+{
+    CFileStatus existing;
+    if (!GetFileStatus(outputPath, existing))
+        return {};
+    if (encrypted.m_lastWrite.tv_sec < existing.m_lastWrite.tv_sec)
+        return {EFileCode::NewerOutput, outputPath};
+    // Decryption never clears the attribute, so a read-only file stays as it is.
+    if (existing.m_bReadOnly && !existing.m_bSymlink)
+        return {EFileCode::ReadOnlyOutput, outputPath};
+    return {};
+}
+
+bool IsSameFile(const std::string& path, const CFileStatus& encrypted)
+{
+    CFileStatus existing;
+    return GetFileStatus(path, existing) && existing.m_nDevice == encrypted.m_nDevice &&
+           existing.m_nInode == encrypted.m_nInode;
+}
+
+namespace
+{
+// A free name beside `path`: "name (2).ext", "name (3).ext", ...
+std::string FreeNameBeside(const std::string& path)
+{
+    const CNameParts parts = SplitPath(path);
+    for (int n = 2;; ++n)
+    {
+        std::string candidate = parts.m_strFolder + parts.m_strBase + " (" + std::to_string(n) +
+                                ")" + parts.m_strExtension;
+        if (!FileExists(candidate))
+            return candidate;
+    }
+}
+
+// Puts the output in place; false when committing failed.
+bool PutInPlace(IOutputFile& output, const std::string& path, const std::string& outputPath,
+                const CFileStatus& encrypted, CFileResult& result)
+{
+    if (IsSameFile(outputPath, encrypted))
+    {
+        const std::string beside = FreeNameBeside(outputPath);
+        result = {EFileCode::DoneOwnNameBeside, path, beside};
+        return output.CommitAsNew(beside);
+    }
+    if (!FileExists(outputPath) || output.HoldsSameBytesAs(outputPath))
+        return output.Commit();
+    if (MoveToTrash(outputPath))
+    {
+        result = {EFileCode::DoneOlderTrashed, outputPath};
+        return output.Commit();
+    }
+    const std::string beside = FreeNameBeside(outputPath);
+    result = {EFileCode::DoneWrittenBeside, outputPath, beside};
+    return output.CommitAsNew(beside);
+}
+} // namespace
+
+CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, const std::string& path,
+                            const std::string& outputPath, const CFileStatus& encrypted)
+{
+    CFileResult result;
+    if (!output.ApplyStatus(status) || !PutInPlace(output, path, outputPath, encrypted, result))
+    {
+        output.Discard();
+        return {EFileCode::WriteFailed, outputPath};
+    }
+    return result;
+}
+
+CFileResult DiscardFailedPass(IOutputFile& output, EFileCode code, const std::string& readPath,
+                              const std::string& writePath)
+{
+    output.Discard();
+    return {code, code == EFileCode::WriteFailed ? writePath : readPath};
+}
+
+EFileCode EncryptingPassCode(EFileCode passCode)
+{
+    if (passCode == EFileCode::Cancelled || passCode == EFileCode::NoMemory)
+        return passCode;
+    return EFileCode::WriteFailed;
+}
