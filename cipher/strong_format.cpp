@@ -1,12 +1,14 @@
 #include "cipher/strong_format.h"
 
+#include "cipher/aead.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sodium.h>
 
-static_assert(strong::kKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
-static_assert(strong::kNonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-static_assert(strong::kTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+static_assert(strong::kKeySize == strong::CChunkAead::kKeySize);
+static_assert(strong::kNonceSize == strong::CChunkAead::kNonceSize);
+static_assert(strong::kTagSize == strong::CChunkAead::kTagSize);
 static_assert(strong::kBatchSaltSize == crypto_pwhash_argon2id_SALTBYTES);
 
 namespace strong
@@ -42,6 +44,13 @@ void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* ou
 {
     crypto_generichash(out, 32, reinterpret_cast<const uint8_t*>(label), labelSize,
                        key.bytes.data(), key.bytes.size());
+}
+
+// Each thread seals and opens its chunks with a cipher context of its own, made once.
+CChunkAead& ThreadChunkAead()
+{
+    thread_local CChunkAead t_aead;
+    return t_aead;
 }
 
 // The first chunk of a text is empty: it only authenticates the header.
@@ -384,25 +393,14 @@ std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t count
 void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
                size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed)
 {
-    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(sealed, sealed + size, nullptr, plain, size,
-                                                        ad, adSize, nullptr, nonce.data(),
-                                                        key.bytes.data());
+    ThreadChunkAead().Seal(key.bytes.data(), nonce.data(), plain, size, ad, adSize, sealed);
 }
 
 bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* sealed,
                size_t sealedSize, const uint8_t* ad, size_t adSize, uint8_t* plain)
 {
-    if (sealedSize < kTagSize)
-        return false;
-    const size_t size = sealedSize - kTagSize;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(plain, nullptr, sealed, size,
-                                                            sealed + size, ad, adSize, nonce.data(),
-                                                            key.bytes.data()) != 0)
-    {
-        sodium_memzero(plain, size);
-        return false;
-    }
-    return true;
+    return ThreadChunkAead().Open(key.bytes.data(), nonce.data(), sealed, sealedSize, ad, adSize,
+                                  plain);
 }
 
 size_t FirstChunkSealedSize(EKind kind)
