@@ -10,6 +10,8 @@
 #  (k) the key derivation at the default cost (Argon2id, 3 passes over 64 MiB, in 4 lanes on the
 #      machine's cores) and, at the same passes and memory, in one lane, by itself:
 #      bench_strong_kdf of this tree, median of 5 repetitions;
+#  (c) the chunk cipher by itself on one core (bench_strong_aead of this tree): OpenSSL's
+#      ChaCha20-Poly1305 under the HChaCha20 subkey against libsodium's XChaCha20-Poly1305;
 #  (a) a 256 MiB file of random bytes: cp; for each CLI scrivel-cli encrypt --level strong and
 #      scrivel-cli decrypt; age encrypting to an X25519 recipient made by age-keygen and
 #      decrypting with its identity; age with a passphrase (-p, scrypt); gpg -c (its iterated
@@ -51,7 +53,7 @@ fi
 
 cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DSCRIVEL_BUILD_TESTS=OFF \
     -DSCRIVEL_BUILD_BENCH=ON >/dev/null
-cmake --build build-rel -j2 --target scrivel-cli bench_strong_kdf >/dev/null
+cmake --build build-rel -j2 --target scrivel-cli bench_strong_kdf bench_strong_aead >/dev/null
 [ ${#named[@]} -eq 0 ] && named=("scrivel=$PWD/build-rel/bin/scrivel-cli")
 names=()
 clis=()
@@ -109,6 +111,11 @@ gpg_pw=(gpg --batch --yes --quiet --pinentry-mode loopback --no-symkey-cache --p
 echo
 echo "(k) key derivation: Argon2id, 3 passes over 64 MiB, in 4 lanes (the default) and in one lane, median of 5"
 "$PWD/build-rel/bin/bench_strong_kdf" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark" || true
+
+echo
+echo "(c) the chunk cipher on one core, 64 KiB chunks: OpenSSL under HChaCha20 and libsodium, median of 5"
+"$PWD/build-rel/bin/bench_strong_aead" --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark" || true
 
 # --- (a) one 256 MiB file ----------------------------------------------------------------------
