@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# The Strong level of scrivel-cli: one large file against cp and age, and a folder of many small
-# files against the High level.
+# The Strong level of scrivel-cli: one large file against cp, age and gpg, and a folder of many
+# small files against the High level.
 #
-#   bash bench/strong_bench.sh [ROUNDS] [file]
+#   bash bench/strong_bench.sh [ROUNDS] [file|all] [NAME=CLI...]
 #
-# Builds scrivel-cli and bench_strong_kdf in Release (build-rel/, benchmarks on). Then:
-#  (k) the key derivation at the default cost (Argon2id, 3 passes over 64 MiB), by itself:
-#      bench_strong_kdf, median of 5 repetitions;
-#  (a) a 256 MiB file of random bytes: cp, scrivel-cli encrypt --level strong, scrivel-cli
-#      decrypt, and age encrypting to an X25519 recipient made by age-keygen and decrypting with
-#      its identity. Each figure is the median of ROUNDS runs (default 5); MB/s is 10^6 bytes per
-#      second of the file's size; "x cp" and "x age" are cp's time, and age's in the same
-#      direction, over the run's (above 1: faster). A 1-byte file encrypted and decrypted at
-#      strong shows what the key derivation (Argon2id, once per run) costs by itself; "data
-#      MB/s" leaves it out. age runs twice: to an X25519 recipient (no password, so no key
-#      derivation) and with a passphrase (-p, its scrypt key derivation), the like of Strong.
+# Builds scrivel-cli and bench_strong_kdf in Release (build-rel/, benchmarks on). Name CLIs (say
+# before=<a build of an earlier commit>/bin/scrivel-cli after=build-rel/bin/scrivel-cli) to
+# measure several in the same rounds, interleaved; by default the one just built. Then:
+#  (k) the key derivation at the default cost (Argon2id, 3 passes over 64 MiB, in 4 lanes on the
+#      machine's cores) and, at the same passes and memory, in one lane, by itself:
+#      bench_strong_kdf of this tree, median of 5 repetitions;
+#  (c) the chunk cipher by itself on one core (bench_strong_aead of this tree): OpenSSL's
+#      ChaCha20-Poly1305 under the HChaCha20 subkey against libsodium's XChaCha20-Poly1305;
+#  (a) a 256 MiB file of random bytes: cp; for each CLI scrivel-cli encrypt --level strong and
+#      scrivel-cli decrypt; age encrypting to an X25519 recipient made by age-keygen and
+#      decrypting with its identity; age with a passphrase (-p, scrypt); gpg -c (its iterated
+#      and salted S2K, the count it chooses is printed). Each figure is the median of ROUNDS runs
+#      (default 5); MB/s is 10^6 bytes per second of the file's size; "x cp", "x age" and "x gpg"
+#      are cp's time, and age's or gpg's in the same direction, over the run's (above 1: faster).
+#      A 1-byte file encrypted and decrypted at strong shows what the key derivation (once per
+#      run) and the start cost by themselves; "data MB/s" leaves them out, and "data x cp" is
+#      that rate over cp's.
 #  (b) a folder of 2,000 files of 1 to 8 KiB: encrypt-folder --wipe then decrypt-folder, at
 #      strong and at high, each on a fresh copy of the same folder; median of ROUNDS. Left out
 #      when the second argument is "file".
@@ -31,18 +37,33 @@ cd "$(dirname "$0")/.."
 
 rounds="${1:-5}"
 parts="${2:-all}"
+shift 2 || shift $#
+named=("$@")
 
-if ! command -v age >/dev/null || ! command -v age-keygen >/dev/null; then
+missing=()
+command -v age >/dev/null && command -v age-keygen >/dev/null || missing+=(age)
+command -v gpg >/dev/null || missing+=(gpg)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -ne 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -q >/dev/null
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends age >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DSCRIVEL_BUILD_TESTS=OFF \
     -DSCRIVEL_BUILD_BENCH=ON >/dev/null
-cmake --build build-rel -j2 --target scrivel-cli bench_strong_kdf >/dev/null
-cli="$PWD/build-rel/bin/scrivel-cli"
+cmake --build build-rel -j2 --target scrivel-cli bench_strong_kdf bench_strong_aead >/dev/null
+[ ${#named[@]} -eq 0 ] && named=("scrivel=$PWD/build-rel/bin/scrivel-cli")
+names=()
+clis=()
+for n in "${named[@]}"; do
+    case "$n" in
+    *=*) names+=("${n%%=*}") && clis+=("$(realpath "${n#*=}")") ;;
+    *) names+=("cli${#names[@]}") && clis+=("$(realpath "$n")") ;;
+    esac
+done
+cli="${clis[0]}"
 
 base="${SCRIVEL_BENCH_DIR:-}"
 if [ -z "$base" ]; then
@@ -58,28 +79,43 @@ pw="$work/password"
 # Valid at every level (at most 12 Windows-1252 characters), with one beyond ASCII.
 (umask 077 && printf 'Bench \xc3\xa9t\xc3\xa9\n' >"$pw")
 
-# run NAME COMMAND... : appends the run's microseconds to $work/NAME.times
+# run NAME COMMAND... : appends the run's microseconds to $work/NAME.times and its CPU seconds
+# (user + system, children included) to $work/NAME.cpu
 run() {
     local name=$1
     shift
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null
+    /usr/bin/time -f '%U %S' -o "$work/t" "$@" >/dev/null
     end=$(date +%s%N)
     echo $(((end - start) / 1000)) >>"$work/$name.times"
+    awk '{ print $1 + $2 }' "$work/t" >>"$work/$name.cpu"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 med() { median <"$work/$1.times"; }
+cpu() { median <"$work/$1.cpu"; }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "scrivel-cli $("$cli" version | awk '{ print $2 }'), $(age --version 2>/dev/null | head -1 | sed 's/^/age /'), work folder on $(df -PT "$work" | awk 'NR == 2 { print $2 }'), $(nproc) cores, $rounds rounds"
+for i in "${!clis[@]}"; do
+    echo "${names[$i]}: ${clis[$i]} (scrivel-cli $("${clis[$i]}" version | awk '{ print $2 }'))"
+done
+echo "$(age --version 2>/dev/null | head -1 | sed 's/^/age /'), $(gpg --version | head -1), work folder on $(df -PT "$work" | awk 'NR == 2 { print $2 }'), $(nproc) cores, $rounds rounds"
+export GNUPGHOME="$work/gnupg"
+mkdir -m 700 "$GNUPGHOME"
+# No pinentry and no cached key: every gpg run derives its key from the password file.
+gpg_pw=(gpg --batch --yes --quiet --pinentry-mode loopback --no-symkey-cache --passphrase-file "$pw")
 
 # --- (k) the key derivation at the default cost -------------------------------------------------
 
 echo
-echo "(k) key derivation at the default cost (Argon2id, 3 passes, 64 MiB), median of 5"
+echo "(k) key derivation: Argon2id, 3 passes over 64 MiB, in 4 lanes (the default) and in one lane, median of 5"
 "$PWD/build-rel/bin/bench_strong_kdf" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark" || true
+
+echo
+echo "(c) the chunk cipher on one core, 64 KiB chunks: OpenSSL under HChaCha20 and libsodium, median of 5"
+"$PWD/build-rel/bin/bench_strong_aead" --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark" || true
 
 # --- (a) one 256 MiB file ----------------------------------------------------------------------
@@ -122,12 +158,25 @@ PY
 strong_round() {
     run cp cp "$src" "$work/out/copy"
     rm -f "$work/out/copy"
-    run encrypt-strong "$cli" encrypt --level strong --password-file "$pw" "$src"
-    # Decrypted in another folder, so that the source is neither checked nor replaced.
-    mv "$work/src/bench_.bin.vbn" "$work/out/f.vbn"
-    run decrypt-strong "$cli" decrypt --password-file "$pw" "$work/out/f.vbn"
-    cmp "$src" "$work/out/bench.bin"
-    rm -f "$work/out/f.vbn" "$work/out/bench.bin"
+    for i in "${!clis[@]}"; do
+        local c="${clis[$i]}" n="${names[$i]}"
+        run "encrypt-$n" "$c" encrypt --level strong --password-file "$pw" "$src"
+        # Decrypted in another folder, so that the source is neither checked nor replaced.
+        mv "$work/src/bench_.bin.vbn" "$work/out/f.vbn"
+        run "decrypt-$n" "$c" decrypt --password-file "$pw" "$work/out/f.vbn"
+        cmp "$src" "$work/out/bench.bin"
+        rm -f "$work/out/f.vbn" "$work/out/bench.bin"
+        run "encrypt-1-byte-$n" "$c" encrypt --level strong --password-file "$pw" "$tiny"
+        mv "$work/src/tiny.vbn" "$work/out/tiny.vbn"
+        run "decrypt-1-byte-$n" "$c" decrypt --password-file "$pw" "$work/out/tiny.vbn"
+        cmp "$tiny" "$work/out/tiny"
+        rm -f "$work/out/tiny.vbn" "$work/out/tiny"
+    done
+    run gpg-encrypt "${gpg_pw[@]}" -c -o "$work/out/f.gpg" "$src"
+    run gpg-decrypt "${gpg_pw[@]}" -d -o "$work/out/f.plain" "$work/out/f.gpg"
+    cmp "$src" "$work/out/f.plain"
+    rm -f "$work/out/f.plain"
+    rm -f "$work/out/f.gpg"
     run age-encrypt age -r "$recipient" -o "$work/out/f.age" "$src"
     run age-decrypt age -d -i "$work/identity.txt" -o "$work/out/f.plain" "$work/out/f.age"
     cmp "$src" "$work/out/f.plain"
@@ -138,12 +187,12 @@ strong_round() {
         cmp "$src" "$work/out/f.plain"
         rm -f "$work/out/f.age" "$work/out/f.plain"
     fi
-    run encrypt-1-byte "$cli" encrypt --level strong --password-file "$pw" "$tiny"
-    mv "$work/src/tiny.vbn" "$work/out/tiny.vbn"
-    run decrypt-1-byte "$cli" decrypt --password-file "$pw" "$work/out/tiny.vbn"
-    cmp "$tiny" "$work/out/tiny"
-    rm -f "$work/out/tiny.vbn" "$work/out/tiny"
 }
+
+# gpg's key derivation as it chose it: the S2K of a small file's symmetric key packet.
+"${gpg_pw[@]}" -c -o "$work/tiny.gpg" "$tiny"
+gpg --list-packets --batch --pinentry-mode loopback --no-symkey-cache --passphrase-file "$pw" \
+    "$work/tiny.gpg" 2>/dev/null | grep -A1 -m1 "symkey enc packet" | tr -s ' \t\n' ' ' >"$work/gpg-s2k" || true
 
 for _ in $(seq "$rounds"); do
     strong_round
@@ -151,32 +200,50 @@ done
 
 echo
 echo "(a) 256 MiB file, median of $rounds runs"
-echo "    speed: how fast against cp and against age in the same direction (2.00 = twice as fast)"
-echo "    data only: the size over the run's time less the 1-byte run's (the key derivation)"
-printf '%-16s %9s %9s %9s %9s %11s\n' operation seconds MB/s "x cp" "x age" "data MB/s"
+echo "    speed: how fast against cp, age and gpg in the same direction (2.00 = twice as fast)"
+echo "    data only: the size over the run's time less the 1-byte run's (key derivation, start)"
+echo "    CPU s: user + system seconds of the run; data CPU s/GiB: less the 1-byte run's, per GiB"
+printf '%-22s %8s %7s %6s %6s %7s %6s %10s %9s %6s %11s\n' operation seconds MB/s "x cp" "x age" "x age-p" \
+    "x gpg" "data MB/s" "data x cp" "CPU s" "data CPU/GiB"
 report_line() {
-    local name=$1 against=$2 fixed=$3
-    awk -v n="$name" -v us="$(med "$name")" -v cp="$(med cp)" -v size="$size" \
-        -v other="${against:+$(med "$against")}" -v fixed="${fixed:+$(med "$fixed")}" 'BEGIN {
-        ratio = other == "" ? "" : sprintf("%.2f", other / us)
+    local name=$1 dir=$2 fixed=$3
+    local other pass gpgt
+    other=$([ -n "$dir" ] && med "age-$dir" || true)
+    pass=$([ -n "$dir" ] && [ -n "$have_python" ] && med "age-pass-$dir" || true)
+    gpgt=$([ -n "$dir" ] && med "gpg-$dir" || true)
+    awk -v n="$name" -v us="$(med "$name")" -v cp="$(med cp)" -v size="$size" -v other="$other" \
+        -v pass="$pass" -v gpgt="$gpgt" -v fixed="${fixed:+$(med "$fixed")}" \
+        -v c="$(cpu "$name")" -v cfixed="${fixed:+$(cpu "$fixed")}" 'BEGIN {
+        r1 = other == "" ? "" : sprintf("%.2f", other / us)
+        r2 = pass == "" ? "" : sprintf("%.2f", pass / us)
+        r3 = gpgt == "" ? "" : sprintf("%.2f", gpgt / us)
         data = fixed == "" ? "" : sprintf("%.0f", size / (us - fixed))
-        printf "%-16s %9.3f %9.0f %9.2f %9s %11s\n", n, us / 1e6, size / us, cp / us, ratio, data }'
+        dcp = fixed == "" ? "" : sprintf("%.2f", cp / (us - fixed))
+        dcpu = cfixed == "" ? "" : sprintf("%.2f", (c - cfixed) * 1073741824 / size)
+        printf "%-22s %8.3f %7.0f %6.2f %6s %7s %6s %10s %9s %6.2f %11s\n", n, us / 1e6, size / us,
+            cp / us, r1, r2, r3, data, dcp, c, dcpu }'
 }
 report_line cp "" ""
-report_line encrypt-strong age-encrypt encrypt-1-byte
-report_line decrypt-strong age-decrypt decrypt-1-byte
+for n in "${names[@]}"; do
+    report_line "encrypt-$n" encrypt "encrypt-1-byte-$n"
+    report_line "decrypt-$n" decrypt "decrypt-1-byte-$n"
+done
 report_line age-encrypt "" ""
 report_line age-decrypt "" ""
 if [ -n "$have_python" ]; then
-    echo "with a passphrase (age's scrypt against Strong's Argon2id):"
-    report_line encrypt-strong age-pass-encrypt encrypt-1-byte
-    report_line decrypt-strong age-pass-decrypt decrypt-1-byte
     report_line age-pass-encrypt "" ""
     report_line age-pass-decrypt "" ""
 fi
-for name in encrypt-1-byte decrypt-1-byte; do
-    awk -v n="$name" -v us="$(med "$name")" 'BEGIN { printf "%-16s %9.3f\n", n, us / 1e6 }'
+report_line gpg-encrypt "" ""
+report_line gpg-decrypt "" ""
+for n in "${names[@]}"; do
+    for name in "encrypt-1-byte-$n" "decrypt-1-byte-$n"; do
+        awk -v n="$name" -v us="$(med "$name")" -v c="$(cpu "$name")" 'BEGIN {
+            printf "%-22s %8.3f %64.2f\n", n, us / 1e6, c }'
+    done
 done
+echo "key derivations: Strong as in (k); age -p: scrypt, its default work factor (logN 18);"
+echo "gpg -c: $(cat "$work/gpg-s2k")"
 rm -f "$src"
 echo "load average after (a): $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$parts" = "file" ] && exit 0

@@ -1,24 +1,34 @@
 #include "cipher/strong_format.h"
 
+#include "cipher/aead.h"
 #include "platform/byte_order.h"
 #include "platform/text_bytes.h"
 
 #include <algorithm>
+#include <argon2.h>
 #include <cstring>
 #include <sodium.h>
+#include <thread>
 
-static_assert(strong::kKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
-static_assert(strong::kNonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-static_assert(strong::kTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+static_assert(strong::kKeySize == strong::CChunkAead::kKeySize);
+static_assert(strong::kNonceSize == strong::CChunkAead::kNonceSize);
+static_assert(strong::kTagSize == strong::CChunkAead::kTagSize);
 static_assert(strong::kBatchSaltSize == crypto_pwhash_argon2id_SALTBYTES);
+static_assert(strong::kBatchSaltSize >= ARGON2_MIN_SALT_LENGTH);
 
 namespace strong
 {
 namespace
 {
+bool IsKnownKdf(uint8_t id)
+{
+    return id == kKdfArgon2id13 || id == kKdfArgon2id13Lanes;
+}
+
 EStatus CheckCost(CKdfParams kdf)
 {
-    if (kdf.nOps < kMinKdf.nOps || kdf.nMemKiB < kMinKdf.nMemKiB)
+    const CKdfParams least = kdf.nKdfId == kKdfArgon2id13Lanes ? kMinLanesKdf : kMinKdf;
+    if (kdf.nOps < least.nOps || kdf.nMemKiB < least.nMemKiB)
         return EStatus::TooCheap;
     if (kdf.nOps > kMaxKdf.nOps || kdf.nMemKiB > kMaxKdf.nMemKiB)
         return EStatus::TooCostly;
@@ -33,6 +43,48 @@ void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* ou
 {
     crypto_generichash(out, 32, reinterpret_cast<const uint8_t*>(label), labelSize,
                        key.bytes.data(), key.bytes.size());
+}
+
+// The batch key: Argon2id 1.3 of the password, in one lane through libsodium or in kKdfLanes
+// lanes through the reference implementation, as many lanes at once as there are cores (the
+// result does not depend on the threads). False when the memory or the threads cannot be had.
+bool Argon2id(const uint8_t* password, size_t passwordSize,
+              const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf, uint8_t* out)
+{
+    if (kdf.nKdfId == kKdfArgon2id13)
+        return crypto_pwhash(out, kKeySize, reinterpret_cast<const char*>(password), passwordSize,
+                             salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
+                             crypto_pwhash_ALG_ARGON2ID13) == 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    argon2_context ctx{};
+    ctx.out = out;
+    ctx.outlen = kKeySize;
+    // Only read: without ARGON2_FLAG_CLEAR_PASSWORD the library leaves it as it is.
+    ctx.pwd = const_cast<uint8_t*>(password);
+    ctx.pwdlen = static_cast<uint32_t>(passwordSize);
+    ctx.salt = const_cast<uint8_t*>(salt.data());
+    ctx.saltlen = kBatchSaltSize;
+    ctx.t_cost = kdf.nOps;
+    ctx.m_cost = kdf.nMemKiB;
+    ctx.lanes = kKdfLanes;
+    ctx.threads = std::clamp<uint32_t>(cores, 1, kKdfLanes);
+    ctx.version = ARGON2_VERSION_13;
+    ctx.flags = ARGON2_DEFAULT_FLAGS;
+    int result = argon2_ctx(&ctx, Argon2_id);
+    if (result == ARGON2_THREAD_FAIL)
+    {
+        // No threads to be had: the same lanes one after the other.
+        ctx.threads = 1;
+        result = argon2_ctx(&ctx, Argon2_id);
+    }
+    return result == ARGON2_OK;
+}
+
+// Each thread seals and opens its chunks with a cipher context of its own, made once.
+CChunkAead& ThreadChunkAead()
+{
+    thread_local CChunkAead t_aead;
+    return t_aead;
 }
 
 // The first chunk of a text is empty: it only authenticates the header.
@@ -77,7 +129,7 @@ const char* StatusText(EStatus status)
                "and 1 GiB of memory)";
     case EStatus::TooCheap:
         return "is damaged: it asks for less key derivation work than Argon2id takes (at least "
-               "1 pass and 8 KiB of memory)";
+               "1 pass and 8 KiB of memory for each lane)";
     case EStatus::Costly:
         return "asks for more than 4 times the usual key derivation work (more than 256 MiB of "
                "memory, or passes x memory above 4 x 3 passes over 64 MiB) and was not opened; "
@@ -134,14 +186,17 @@ bool LooksStrong(const uint8_t* bytes, size_t size)
         return true;
     if (size < 8 || std::memcmp(bytes + 4, kMagic, 4) != 0)
         return false;
-    const uint8_t expected[4] = {kVersion, 0, kKdfArgon2id13, kChunkLog2};
     for (size_t i = 8; i < std::min<size_t>(size, 12); ++i)
     {
         const bool kind = i == 9 && (bytes[i] == static_cast<uint8_t>(EKind::Text) ||
                                      bytes[i] == static_cast<uint8_t>(EKind::File));
         const bool version =
             i == 8 && (bytes[i] == kVersion || bytes[i] == kVersionWithoutCommitment);
-        if (i == 8 ? !version : i == 9 ? !kind : bytes[i] != expected[i - 8])
+        const bool known = i == 8    ? version
+                           : i == 9  ? kind
+                           : i == 10 ? IsKnownKdf(bytes[i])
+                                     : bytes[i] == kChunkLog2;
+        if (!known)
             return false;
     }
     return true;
@@ -154,7 +209,7 @@ std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
     std::memcpy(out.data() + 4, kMagic, 4);
     out[8] = kVersion;
     out[9] = static_cast<uint8_t>(eKind);
-    out[10] = kKdfArgon2id13;
+    out[10] = kdf.nKdfId;
     out[11] = kChunkLog2;
     StoreLe32(out.data() + 12, kdf.nOps);
     StoreLe32(out.data() + 16, kdf.nMemKiB);
@@ -178,9 +233,10 @@ EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
     if (bytes[8] != kVersion ||
         (bytes[9] != static_cast<uint8_t>(EKind::Text) &&
          bytes[9] != static_cast<uint8_t>(EKind::File)) ||
-        bytes[10] != kKdfArgon2id13 || bytes[11] != kChunkLog2)
+        !IsKnownKdf(bytes[10]) || bytes[11] != kChunkLog2)
         return EStatus::Unsupported;
     header.eKind = static_cast<EKind>(bytes[9]);
+    header.kdf.nKdfId = bytes[10];
     if (size < kHeaderSize)
         return EStatus::Malformed;
     header.kdf.nOps = LoadLe32(bytes + 12);
@@ -251,11 +307,8 @@ EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfPar
     CEntry entry;
     entry.salt = salt;
     entry.kdf = kdf;
-    const auto* pw = reinterpret_cast<const char*>(m_password.data());
     ++m_nDerivations;
-    if (crypto_pwhash(entry.key.bytes.data(), entry.key.bytes.size(), pw, m_nPasswordSize,
-                      salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (!Argon2id(m_password.data(), m_nPasswordSize, salt, kdf, entry.key.bytes.data()))
         return EStatus::NoMemory; // the only way it fails within the caps
     m_cache.push_back(entry);
     key = &m_cache.back().key;
@@ -328,25 +381,14 @@ std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t count
 void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
                size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed)
 {
-    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(sealed, sealed + size, nullptr, plain, size,
-                                                        ad, adSize, nullptr, nonce.data(),
-                                                        key.bytes.data());
+    ThreadChunkAead().Seal(key.bytes.data(), nonce.data(), plain, size, ad, adSize, sealed);
 }
 
 bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* sealed,
                size_t sealedSize, const uint8_t* ad, size_t adSize, uint8_t* plain)
 {
-    if (sealedSize < kTagSize)
-        return false;
-    const size_t size = sealedSize - kTagSize;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(plain, nullptr, sealed, size,
-                                                            sealed + size, ad, adSize, nonce.data(),
-                                                            key.bytes.data()) != 0)
-    {
-        sodium_memzero(plain, size);
-        return false;
-    }
-    return true;
+    return ThreadChunkAead().Open(key.bytes.data(), nonce.data(), sealed, sealedSize, ad, adSize,
+                                  plain);
 }
 
 size_t FirstChunkSealedSize(EKind kind)

@@ -23,8 +23,11 @@ inline constexpr uint8_t kMagic[4] = {'S', 'C', 'R', 'V'};
 // released; its files are refused.
 inline constexpr uint8_t kVersion = 2;
 inline constexpr uint8_t kVersionWithoutCommitment = 1;
-// Key derivation ids (header byte 10); a later derivation gets the next id.
-inline constexpr uint8_t kKdfArgon2id13 = 1;
+// Key derivation ids (header byte 10); a later derivation gets the next id. Both are Argon2id
+// version 1.3 with bytes 12-19 its passes and memory; they differ in the lanes.
+inline constexpr uint8_t kKdfArgon2id13 = 1;      // one lane (libsodium)
+inline constexpr uint8_t kKdfArgon2id13Lanes = 2; // kKdfLanes lanes (libargon2, on threads)
+inline constexpr uint32_t kKdfLanes = 4;
 inline constexpr uint8_t kChunkLog2 = 16;
 inline constexpr size_t kChunkSize = size_t{1} << kChunkLog2; // plain bytes per data chunk
 inline constexpr size_t kTagSize = 16;
@@ -45,20 +48,23 @@ enum class EKind : uint8_t
     File = 2, // .vbn
 };
 
-// Argon2id cost: passes over memory and memory in KiB.
+// Argon2id cost: passes over memory and memory in KiB, and the derivation (its id).
 struct CKdfParams
 {
     uint32_t nOps = 0;
     uint32_t nMemKiB = 0;
+    uint8_t nKdfId = kKdfArgon2id13;
     bool operator==(const CKdfParams&) const = default;
 };
 
-// What new files are written with (a few tenths of a second on a desktop).
-inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024};
+// What new files are written with: RFC 9106's second recommended choice (3 passes over 64 MiB in
+// 4 lanes), the same passes and memory as the one-lane derivation of earlier versions.
+inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024, kKdfArgon2id13Lanes};
 // The most a file may ask for; anything above is refused before any memory is taken.
 inline constexpr CKdfParams kMaxKdf{10, 1024 * 1024};
-// The least Argon2id accepts.
+// The least Argon2id accepts: one pass, 8 KiB of memory for each lane.
 inline constexpr CKdfParams kMinKdf{1, 8};
+inline constexpr CKdfParams kMinLanesKdf{1, 8 * kKdfLanes, kKdfArgon2id13Lanes};
 // A file asking for more than four times the default memory, or more than four times the
 // default work (passes x memory), is only opened when the user agrees (NeedsConsent).
 inline constexpr uint32_t kConsentFactor = 4;

@@ -459,3 +459,53 @@ TEST(StrongText, AChangedStoredRecordIsTamperedOrRefusedAndKeepsItsImage)
     }
 }
 } // namespace
+
+// New files take the key derivation in lanes at the passes and memory of the one-lane default
+// before it; files of either derivation open, each key derived under its own id even when a
+// batch meets both with one salt and cost; a file of either whose level field was changed is
+// still known for a Strong file.
+TEST(StrongKeyDerivation, NewFilesUseLanesAndBothDerivationsOpen)
+{
+    EXPECT_EQ(strong::kDefaultKdf.nKdfId, strong::kKdfArgon2id13Lanes);
+    EXPECT_EQ(strong::kDefaultKdf.nOps, 3u);
+    EXPECT_EQ(strong::kDefaultKdf.nMemKiB, 64u * 1024);
+    {
+        strong::CKeys keys(kPassword);
+        strong::CHeader header;
+        strong::CKey key;
+        ASSERT_EQ(keys.NewFile(strong::EKind::File, header, key), strong::EStatus::Ok);
+        const auto bytes = header.Serialize();
+        EXPECT_EQ(bytes[10], strong::kKdfArgon2id13Lanes);
+        strong::CHeader parsed;
+        ASSERT_EQ(strong::CHeader::Parse(bytes.data(), bytes.size(), parsed), strong::EStatus::Ok);
+        EXPECT_EQ(parsed.kdf, strong::kDefaultKdf);
+    }
+
+    // One batch salt for both writers, as a reader's cache would see it.
+    const auto sameSalt = [](uint8_t* data, size_t size) { std::fill(data, data + size, 0x5A); };
+    const strong::CKdfParams oneLane{1, 32, strong::kKdfArgon2id13};
+    const strong::CKdfParams lanes{1, 32, strong::kKdfArgon2id13Lanes};
+    strong::CKeys oneLaneKeys(kPassword, oneLane, sameSalt);
+    strong::CKeys lanesKeys(kPassword, lanes, sameSalt);
+    std::string images[2];
+    ASSERT_EQ(strong::SealText(oneLaneKeys, "one lane", images[0]), strong::EStatus::Ok);
+    ASSERT_EQ(strong::SealText(lanesKeys, "four lanes", images[1]), strong::EStatus::Ok);
+    EXPECT_EQ(images[0][10], 1);
+    EXPECT_EQ(images[1][10], 2);
+    strong::CKeys reading(kPassword, strong::kMinKdf);
+    CSecretString plain;
+    ASSERT_EQ(strong::OpenText(reading, images[0], plain), strong::EStatus::Ok);
+    EXPECT_EQ(plain.str(), "one lane");
+    ASSERT_EQ(strong::OpenText(reading, images[1], plain), strong::EStatus::Ok);
+    EXPECT_EQ(plain.str(), "four lanes");
+    EXPECT_EQ(reading.Derivations(), 2);
+
+    for (const std::string& image : images)
+    {
+        std::string changed = image;
+        changed[0] = 1;
+        EXPECT_TRUE(strong::LooksStrong(reinterpret_cast<const uint8_t*>(changed.data()), 12));
+        changed[10] = 3; // no derivation of that id: not a Strong file this program knows
+        EXPECT_FALSE(strong::LooksStrong(reinterpret_cast<const uint8_t*>(changed.data()), 12));
+    }
+}

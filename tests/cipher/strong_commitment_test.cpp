@@ -427,16 +427,25 @@ TEST_F(CStrongCommitmentTest, FilesTheReaderDoesNotOpenAreNamedForWhatTheyAre)
          [&]
          {
              std::string b = vbn;
-             b[10] = 2;
+             b[10] = 3;
              return b;
          }(),
          "was written by a newer version of Scrivel or is in an unknown format."},
+        {"lanes with 8 KiB, less than 8 KiB for each of the 4 lanes",
+         [&]
+         {
+             std::string b = SetU32(vbn, 16, 8);
+             b[10] = 2;
+             return b;
+         }(),
+         "is damaged: it asks for less key derivation work than Argon2id takes (at least 1 pass "
+         "and 8 KiB of memory for each lane)."},
         {"no passes", SetU32(vbn, 12, 0),
          "is damaged: it asks for less key derivation work than Argon2id takes (at least 1 pass "
-         "and 8 KiB of memory)."},
+         "and 8 KiB of memory for each lane)."},
         {"4 KiB", SetU32(vbn, 16, 4),
          "is damaged: it asks for less key derivation work than Argon2id takes (at least 1 pass "
-         "and 8 KiB of memory)."},
+         "and 8 KiB of memory for each lane)."},
         {"11 passes", SetU32(vbn, 12, 11),
          "asks for more key derivation work than Scrivel ever does (at most 10 passes and 1 GiB "
          "of memory)."},

@@ -1,15 +1,18 @@
 // The Strong level's known-answer vectors (tests/data/strong): the writer reproduces them
 // byte for byte from their inputs, a decoder written from the format's description alone
-// (libsodium calls only, none of the program's code) opens them, and the program opens them.
+// (libsodium calls, and libargon2's for the key derivation in lanes; none of the program's code)
+// opens them, and the program opens them.
 
 #include "cipher/binary_cipher.h"
 #include "cipher/code_string.h"
 #include "tests/support/file_cipher_fixture.h"
 #include "cipher/strong_format.h"
 
+#include <argon2.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -37,9 +40,9 @@ std::string FromHex(const std::string& hex)
     return out;
 }
 
-std::vector<CVector> ReadVectors()
+std::vector<CVector> ReadVectors(const char* fileName)
 {
-    std::ifstream in(TestDataDir() / "strong" / "vectors.txt");
+    std::ifstream in(TestDataDir() / "strong" / fileName);
     std::vector<CVector> vectors;
     std::string line;
     bool open = false;
@@ -59,6 +62,12 @@ std::vector<CVector> ReadVectors()
         vectors.back().fields[key] = value;
     }
     return vectors;
+}
+
+// The key derivation id; vectors.txt predates the field and holds only id 1.
+uint8_t KdfOf(const CVector& v)
+{
+    return static_cast<uint8_t>(v["kdf"].empty() ? 1 : std::stoul(v["kdf"]));
 }
 
 std::string PlainOf(const CVector& v)
@@ -85,7 +94,7 @@ struct CDecoded
 {
     std::string batchSalt, fileSalt, noncePrefix, commitment, name, plain;
     uint32_t ops = 0, memKiB = 0;
-    int kind = 0;
+    int kind = 0, kdf = 0;
 };
 
 bool Open(const std::string& key, const std::string& prefix, uint64_t counter, bool last,
@@ -109,22 +118,29 @@ bool Open(const std::string& key, const std::string& prefix, uint64_t counter, b
 bool Decode(const std::string& file, const std::string& password, CDecoded& out)
 {
     if (file.size() < 116 || U32(file, 0) != 2 || file.substr(4, 4) != "SCRV" || file[8] != 2 ||
-        file[10] != 1 || file[11] != 16)
+        (file[10] != 1 && file[10] != 2) || file[11] != 16)
         return false;
     out.kind = file[9];
+    out.kdf = file[10];
     out.ops = U32(file, 12);
     out.memKiB = U32(file, 16);
     out.batchSalt = file.substr(20, 16);
     out.fileSalt = file.substr(36, 32);
     out.noncePrefix = file.substr(68, 16);
     out.commitment = file.substr(84, 32);
-    if (out.ops < 1 || out.ops > 10 || out.memKiB < 8 || out.memKiB > 1024 * 1024)
+    const uint32_t lanes = out.kdf == 2 ? 4 : 1;
+    if (out.ops < 1 || out.ops > 10 || out.memKiB < 8 * lanes || out.memKiB > 1024 * 1024)
         return false;
 
     unsigned char batchKey[32], rootKey[32], commitment[32], chunkKey[32];
-    if (crypto_pwhash(batchKey, 32, password.data(), password.size(),
+    if (out.kdf == 1 &&
+        crypto_pwhash(batchKey, 32, password.data(), password.size(),
                       reinterpret_cast<const unsigned char*>(out.batchSalt.data()), out.ops,
                       size_t{out.memKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return false;
+    if (out.kdf == 2 &&
+        argon2id_hash_raw(out.ops, out.memKiB, lanes, password.data(), password.size(),
+                          out.batchSalt.data(), 16, batchKey, 32) != ARGON2_OK)
         return false;
     crypto_generichash(rootKey, 32, reinterpret_cast<const unsigned char*>(out.fileSalt.data()), 32,
                        batchKey, 32);
@@ -172,8 +188,11 @@ protected:
     void SetUp() override
     {
         ASSERT_GE(sodium_init(), 0);
-        m_vectors = ReadVectors();
+        m_vectors = ReadVectors("vectors.txt");
         ASSERT_EQ(m_vectors.size(), 3u);
+        const std::vector<CVector> lanes = ReadVectors("vectors_lanes.txt");
+        ASSERT_EQ(lanes.size(), 2u);
+        m_vectors.insert(m_vectors.end(), lanes.begin(), lanes.end());
     }
     std::vector<CVector> m_vectors;
 };
@@ -195,7 +214,7 @@ TEST_F(CStrongVectorTest, TheWriterReproducesEveryVectorFromItsInputs)
         const std::string password = FromHex(v["password"]);
         strong::CKeys keys(password,
                            {static_cast<uint32_t>(std::stoul(v["ops"])),
-                            static_cast<uint32_t>(std::stoul(v["mem_kib"]))},
+                            static_cast<uint32_t>(std::stoul(v["mem_kib"])), KdfOf(v)},
                            random);
         const std::string expected = ReadFileBytes(TestDataDir() / "strong" / v["file"]);
         std::string written;
@@ -225,6 +244,7 @@ TEST_F(CStrongVectorTest, ADecoderWrittenFromTheDescriptionOpensEveryVector)
         CDecoded d;
         ASSERT_TRUE(Decode(file, FromHex(v["password"]), d));
         EXPECT_EQ(d.kind, v["kind"] == "text" ? 1 : 2);
+        EXPECT_EQ(d.kdf, KdfOf(v));
         EXPECT_EQ(d.ops, std::stoul(v["ops"]));
         EXPECT_EQ(d.memKiB, std::stoul(v["mem_kib"]));
         EXPECT_EQ(d.batchSalt, FromHex(v["batch_salt"]));
@@ -236,6 +256,27 @@ TEST_F(CStrongVectorTest, ADecoderWrittenFromTheDescriptionOpensEveryVector)
         EXPECT_FALSE(Decode(file, FromHex(v["password"]) + "!", d));
         EXPECT_FALSE(Decode(file.substr(0, file.size() - 1), FromHex(v["password"]), d));
     }
+}
+
+// The decoder's two derivations: libargon2 at one lane is libsodium's crypto_pwhash (so the
+// decoder calls it as Argon2id 1.3, raw output), and four lanes give another key.
+TEST_F(CStrongVectorTest, TheDecodersArgon2idInLanesIsArgon2idVersion13)
+{
+    const std::string password = "gravel orbit tulip sermon";
+    const std::string salt = FromHex("d5baaeb3162d52b81dc0d9166ca0a151");
+    unsigned char sodium[32], oneLane[32], fourLanes[32];
+    ASSERT_EQ(crypto_pwhash(sodium, 32, password.data(), password.size(),
+                            reinterpret_cast<const unsigned char*>(salt.data()), 2, 256 * 1024,
+                            crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    ASSERT_EQ(argon2id_hash_raw(2, 256, 1, password.data(), password.size(), salt.data(), 16,
+                                oneLane, 32),
+              ARGON2_OK);
+    ASSERT_EQ(argon2id_hash_raw(2, 256, 4, password.data(), password.size(), salt.data(), 16,
+                                fourLanes, 32),
+              ARGON2_OK);
+    EXPECT_EQ(std::memcmp(sodium, oneLane, 32), 0);
+    EXPECT_NE(std::memcmp(oneLane, fourLanes, 32), 0);
 }
 
 TEST_F(CStrongVectorTest, TheProgramOpensEveryVector)

@@ -1,0 +1,175 @@
+// The chunk cipher of the Strong level (OpenSSL's ChaCha20-Poly1305 under an HChaCha20 subkey)
+// against libsodium's XChaCha20-Poly1305: the same sealed bytes for random keys, nonces,
+// associated data and lengths; each opens what the other sealed; any flipped bit is refused.
+
+#include "cipher/aead.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+using strong::CChunkAead;
+
+struct CCase
+{
+    size_t size;
+    size_t adSize;
+};
+
+// Empty, odd and block-edge lengths (ChaCha20 works in 64-byte blocks, Poly1305 in 16), a whole
+// chunk of the format and one byte on either side, with no, short and header-sized data.
+const CCase kCases[] = {
+    {0, 0},    {0, 116},  {1, 0},    {15, 1},   {16, 16},     {17, 17},   {63, 0},     {64, 5},
+    {65, 116}, {127, 31}, {1000, 0}, {4097, 3}, {65535, 116}, {65536, 0}, {65537, 15},
+};
+
+Bytes Random(std::mt19937& rng, size_t size)
+{
+    Bytes out(size);
+    for (uint8_t& b : out)
+        b = static_cast<uint8_t>(rng());
+    return out;
+}
+
+// libsodium's seal: the ciphertext, then the tag.
+Bytes SodiumSeal(const Bytes& key, const Bytes& nonce, const Bytes& plain, const Bytes& ad)
+{
+    Bytes sealed(plain.size() + CChunkAead::kTagSize);
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+        sealed.data(), sealed.data() + plain.size(), nullptr, plain.data(), plain.size(), ad.data(),
+        ad.size(), nullptr, nonce.data(), key.data());
+    return sealed;
+}
+
+bool SodiumOpen(const Bytes& key, const Bytes& nonce, const Bytes& sealed, const Bytes& ad,
+                Bytes& plain)
+{
+    const size_t size = sealed.size() - CChunkAead::kTagSize;
+    plain.assign(size, 0);
+    return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+               plain.data(), nullptr, sealed.data(), size, sealed.data() + size, ad.data(),
+               ad.size(), nonce.data(), key.data()) == 0;
+}
+
+class CChunkAeadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE(sodium_init(), 0);
+        // Otherwise every figure below would compare libsodium with itself.
+        ASSERT_TRUE(m_aead.UsesOpenSsl());
+    }
+
+    Bytes Seal(const Bytes& key, const Bytes& nonce, const Bytes& plain, const Bytes& ad)
+    {
+        Bytes sealed(plain.size() + CChunkAead::kTagSize, 0xA5);
+        m_aead.Seal(key.data(), nonce.data(), plain.data(), plain.size(), ad.data(), ad.size(),
+                    sealed.data());
+        return sealed;
+    }
+
+    bool Open(const Bytes& key, const Bytes& nonce, const Bytes& sealed, const Bytes& ad,
+              Bytes& plain)
+    {
+        plain.assign(sealed.size() - CChunkAead::kTagSize, 0xA5);
+        return m_aead.Open(key.data(), nonce.data(), sealed.data(), sealed.size(), ad.data(),
+                           ad.size(), plain.data());
+    }
+
+    CChunkAead m_aead; // one context for every chunk, as the format's passes use it
+    std::mt19937 m_rng{20261213};
+};
+
+TEST_F(CChunkAeadTest, SealsTheSameBytesAsLibsodiumAndEachOpensTheOther)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const CCase& c : kCases)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << c.size << " bytes, "
+                                            << c.adSize << " bytes of AD");
+            const Bytes key = Random(m_rng, CChunkAead::kKeySize);
+            const Bytes nonce = Random(m_rng, CChunkAead::kNonceSize);
+            const Bytes plain = Random(m_rng, c.size);
+            const Bytes ad = Random(m_rng, c.adSize);
+
+            const Bytes ours = Seal(key, nonce, plain, ad);
+            const Bytes theirs = SodiumSeal(key, nonce, plain, ad);
+            ASSERT_TRUE(ours == theirs);
+
+            Bytes opened;
+            ASSERT_TRUE(Open(key, nonce, theirs, ad, opened));
+            EXPECT_TRUE(opened == plain);
+            ASSERT_TRUE(SodiumOpen(key, nonce, ours, ad, opened));
+            EXPECT_TRUE(opened == plain);
+        }
+    }
+}
+
+TEST_F(CChunkAeadTest, SealsInPlace)
+{
+    const Bytes key = Random(m_rng, CChunkAead::kKeySize);
+    const Bytes nonce = Random(m_rng, CChunkAead::kNonceSize);
+    const Bytes plain = Random(m_rng, 5000);
+    Bytes buffer = plain;
+    buffer.resize(plain.size() + CChunkAead::kTagSize);
+    m_aead.Seal(key.data(), nonce.data(), buffer.data(), plain.size(), nullptr, 0, buffer.data());
+    EXPECT_TRUE(buffer == SodiumSeal(key, nonce, plain, {}));
+}
+
+// Every bit of the sealed chunk, the associated data, the nonce and the key matters: a change to
+// any one is refused, by this cipher and by libsodium, and nothing of the plaintext is left.
+TEST_F(CChunkAeadTest, RefusesEveryFlippedBit)
+{
+    const Bytes key = Random(m_rng, CChunkAead::kKeySize);
+    const Bytes nonce = Random(m_rng, CChunkAead::kNonceSize);
+    const Bytes plain = Random(m_rng, 45);
+    const Bytes ad = Random(m_rng, 20);
+    const Bytes sealed = Seal(key, nonce, plain, ad);
+
+    auto expectRefused = [&](const Bytes& k, const Bytes& n, const Bytes& s, const Bytes& a)
+    {
+        Bytes opened;
+        EXPECT_FALSE(Open(k, n, s, a, opened));
+        EXPECT_TRUE(opened == Bytes(opened.size(), 0)) << "the plaintext was not wiped";
+        EXPECT_FALSE(SodiumOpen(k, n, s, a, opened));
+    };
+    struct CPart
+    {
+        const char* name;
+        const Bytes& bytes;
+    };
+    for (const CPart& part :
+         {CPart{"sealed", sealed}, CPart{"ad", ad}, CPart{"nonce", nonce}, CPart{"key", key}})
+    {
+        for (size_t bit = 0; bit < part.bytes.size() * 8; ++bit)
+        {
+            SCOPED_TRACE(testing::Message() << part.name << " bit " << bit);
+            Bytes changed = part.bytes;
+            changed[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            const bool s = &part.bytes == &sealed, a = &part.bytes == &ad,
+                       n = &part.bytes == &nonce;
+            expectRefused(s || a || n ? key : changed, n ? changed : nonce, s ? changed : sealed,
+                          a ? changed : ad);
+        }
+    }
+    // Cut by a byte, one byte more, or shorter than a tag.
+    Bytes opened;
+    expectRefused(key, nonce, Bytes(sealed.begin(), sealed.end() - 1), ad);
+    Bytes longer = sealed;
+    longer.push_back(0);
+    expectRefused(key, nonce, longer, ad);
+    uint8_t out[1] = {0};
+    EXPECT_FALSE(m_aead.Open(key.data(), nonce.data(), sealed.data(), CChunkAead::kTagSize - 1,
+                             nullptr, 0, out));
+    // And the unchanged chunk still opens on the same context after all those failures.
+    ASSERT_TRUE(Open(key, nonce, sealed, ad, opened));
+    EXPECT_TRUE(opened == plain);
+}
+} // namespace
