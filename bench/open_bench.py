@@ -8,13 +8,18 @@ Each run starts the program with the file, waits until a window of the process i
 Programs and files are interleaved round by round; the figures are medians, and each is also
 given as a ratio to the first program measured on the same file in the same run.
 
-usage: open_bench.py --rounds N --file PATH [--file PATH...] --program NAME=CMD [...]
+usage: open_bench.py --rounds N [--file PATH...] [--text MB...] --program NAME=CMD [...]
        [--menu NAME]   also time Encrypt/Decrypt > Text > Decrypt Text up to the password dialog
+--text MB makes a plain text of MB million bytes (lines of 4-16 made-up words, LF, the same
+bytes every run) in a temporary folder under /dev/shm and measures it as a file.
 CMD is a command line; the file's path is appended. DISPLAY must name a running X server.
 """
 import argparse
+import atexit
 import os
+import random
 import shlex
+import shutil
 import signal
 import statistics
 import subprocess
@@ -70,14 +75,18 @@ def dialog_shown(pid, title):
 
 
 def run_once(cmd, path, menu, env):
+    err_file = tempfile.TemporaryFile()
     start = time.monotonic()
     proc = subprocess.Popen(cmd + [path], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+                            stderr=err_file, start_new_session=True)
     try:
         window = None
         while window is None:
             if proc.poll() is not None:
-                raise RuntimeError(f"{cmd[0]} ended with {proc.returncode}")
+                err_file.seek(0)
+                tail = err_file.read().decode(errors="replace").strip().splitlines()[-3:]
+                raise RuntimeError(f"{' '.join(cmd)} ended with {proc.returncode}: "
+                                   + " / ".join(tail))
             if time.monotonic() - start > TIMEOUT_S:
                 raise RuntimeError(f"{cmd[0]}: no window")
             window = mapped_window(proc.pid)
@@ -104,16 +113,41 @@ def run_once(cmd, path, menu, env):
         except ProcessLookupError:
             pass
         proc.wait()
+        err_file.close()
+
+
+def make_text(folder, megabytes):
+    rng = random.Random(18)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    words = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 10))) for _ in range(5000)]
+    size = megabytes * 1000 * 1000
+    lines = []
+    total = 0
+    while total < size:
+        line = " ".join(rng.choice(words) for _ in range(rng.randint(4, 16))) + "\n"
+        lines.append(line)
+        total += len(line)
+    path = os.path.join(folder, f"text{megabytes}mb.txt")
+    with open(path, "w") as f:
+        f.write("".join(lines)[:size])
+    return path
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=5)
-    ap.add_argument("--file", action="append", required=True)
+    ap.add_argument("--file", action="append", default=[])
+    ap.add_argument("--text", type=int, action="append", default=[])
     ap.add_argument("--program", action="append", required=True)
     ap.add_argument("--menu", action="append", default=[])
     args = ap.parse_args()
     programs = [p.split("=", 1) for p in args.program]
+    if args.text:
+        folder = tempfile.mkdtemp(prefix="scrivel-open-bench-", dir="/dev/shm")
+        atexit.register(shutil.rmtree, folder, True)
+        args.file += [make_text(folder, mb) for mb in args.text]
+    if not args.file:
+        ap.error("name a --file or a --text")
     home = tempfile.mkdtemp(prefix="scrivel-open-bench-")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config",
                XDG_DATA_HOME=f"{home}/.local/share", XDG_CACHE_HOME=f"{home}/.cache",

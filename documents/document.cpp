@@ -4,7 +4,10 @@
 
 #include <QFileInfo>
 #include <QPlainTextDocumentLayout>
+#include <QScopedValueRollback>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -38,7 +41,15 @@ CDocument::CDocument(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* p
     : QObject(parent), m_ui(ui), m_prompts(prompts), m_pText(new QTextDocument(this))
 {
     m_pText->setDocumentLayout(new QPlainTextDocumentLayout(m_pText));
-    connect(m_pText, &QTextDocument::modificationChanged, this, &CDocument::ModifiedChanged);
+    connect(m_pText, &QTextDocument::modificationChanged, this,
+            [this](bool bModified)
+            {
+                if (!m_bQuietLoad)
+                    emit ModifiedChanged(bModified);
+            });
+    m_pLoadTimer = new QTimer(this);
+    m_pLoadTimer->setInterval(0);
+    connect(m_pLoadTimer, &QTimer::timeout, this, &CDocument::LoadNextPiece);
 }
 
 CDocument::~CDocument() = default;
@@ -63,6 +74,7 @@ void CDocument::SetText(const std::string& utf8, ETextLayout eLayout)
 
 void CDocument::SetText(const QString& text, ETextLayout eLayout)
 {
+    EndLoading();
     const bool bLines = eLayout == ETextLayout::Lines;
     if (bLines != m_bLineLayout)
     {
@@ -124,6 +136,7 @@ QObject* CDocument::FirstView() const
 
 bool CDocument::OnNewDocument()
 {
+    EndLoading();
     m_pText->clear();
     m_format = CPlainTextFormat{};
     SetModifiedFlag(false);
@@ -135,16 +148,78 @@ bool CDocument::OnOpenDocument(const QString& path)
     std::string bytes;
     if (!ReadWholeFile(path, bytes))
         return false;
-    const CDecodedText decoded = DecodePlainText(bytes);
-    m_format = decoded.format;
-    m_nTextBytesRead = decoded.nTextBytes;
-    SetText(decoded.strUtf8);
+    // Opening is no edit: the modified flag the text document sets meanwhile is not passed on.
+    const QScopedValueRollback quiet(m_bQuietLoad, true);
+    SetText(QString(), ETextLayout::Lines);
+    const std::string_view text = TextPartOf(bytes);
+    m_format = ScanPlainText(text);
+    m_nTextBytesRead = text.size();
+    bytes.resize(text.size());
+    m_strLoadBytes = std::move(bytes);
+    m_nLoadNext = 0;
+    m_nLoadEnd = m_strLoadBytes.size();
+    if (m_nLoadEnd != 0)
+    {
+        // Without undo while it loads: the load is not an edit to undo.
+        m_pText->setUndoRedoEnabled(false);
+        // The first piece goes in before any view shows the text: later pieces then go in
+        // after the views' cursors, which stay at the start of the text.
+        LoadNextPiece();
+        if (IsLoading())
+            m_pLoadTimer->start();
+    }
     SetModifiedFlag(false);
     return true;
 }
 
+void CDocument::LoadNextPiece()
+{
+    if (!IsLoading())
+        return;
+    const std::string_view text(m_strLoadBytes);
+    const size_t end = PlainTextPieceEnd(text, m_nLoadNext, m_nLoadPieceBytes, m_format.eEncoding);
+    std::string utf8;
+    DecodePlainTextPiece(text.substr(m_nLoadNext, end - m_nLoadNext), m_format.eEncoding, utf8);
+    {
+        const QScopedValueRollback quiet(m_bQuietLoad, true);
+        QTextCursor cursor(m_pText);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString::fromStdString(utf8));
+        SetModifiedFlag(false);
+    }
+    m_nLoadNext = end;
+    if (m_nLoadNext < m_nLoadEnd)
+    {
+        emit LoadProgress(static_cast<int>(m_nLoadNext * 100 / m_nLoadEnd));
+        return;
+    }
+    EndLoading();
+    emit LoadFinished();
+}
+
+void CDocument::FinishLoading()
+{
+    if (!IsLoading())
+        return;
+    CWaitCursor wait(m_ui);
+    while (IsLoading())
+        LoadNextPiece();
+}
+
+void CDocument::EndLoading()
+{
+    if (!IsLoading())
+        return;
+    m_pLoadTimer->stop();
+    std::string().swap(m_strLoadBytes);
+    m_nLoadNext = m_nLoadEnd = 0;
+    m_pText->setUndoRedoEnabled(true);
+}
+
 bool CDocument::OnSaveDocument(const QString& path)
 {
+    // Never part of a text: a save waits for the load to end.
+    FinishLoading();
     const std::string bytes = EncodePlainText(Text(), m_format);
     if (!WriteWholeFile(path, bytes, m_ePlainAccess))
         return false;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTextDocument>
 
+class QTimer;
+
 // A document of the editor: its path, title, modified flag and text, and the open, save,
 // save-as and close-query steps every document shares. The text lives in one QTextDocument that
 // all views of the document show, so New Window gives a second view of the same text.
@@ -22,7 +24,8 @@ public:
     ~CDocument() override;
 
     QTextDocument* TextDocument() const { return m_pText; }
-    // The editor's text: UTF-8, "\n" between lines, exactly as typed.
+    // The editor's text: UTF-8, "\n" between lines, exactly as typed. While a load runs, the
+    // part loaded so far (FinishLoading first for the whole).
     std::string Text() const;
     // How the text document is laid out for the views.
     enum class ETextLayout
@@ -54,6 +57,16 @@ public:
     [[nodiscard]] virtual bool OnOpenDocument(const QString& path);
     [[nodiscard]] virtual bool OnSaveDocument(const QString& path);
 
+    // A file's text larger than one piece goes into the text document a piece at a time from
+    // the event loop once it has been opened, so that its window shows and paints at once. The
+    // load is no edit: the document stays unmodified and undo does not lead back into it.
+    bool IsLoading() const { return m_nLoadEnd != 0; }
+    // Puts the rest of a running load in at once: whatever reads, saves or encrypts the whole
+    // text calls this first.
+    void FinishLoading();
+    // The size of a piece of a load, in the file's bytes; tests make it small.
+    void SetLoadPieceBytes(size_t nBytes) { m_nLoadPieceBytes = nBytes; }
+    static constexpr size_t kLoadPieceBytes = 512 * 1024;
     // The close query: a modified document asks whether to save it first. False is Cancel (or a
     // save that failed).
     [[nodiscard]] bool SaveModified();
@@ -79,6 +92,9 @@ signals:
     void PathUsed(const QString& path);
     // The last view has gone: the document is closed.
     void AllViewsClosed();
+    // A load has put in this part of the text, in percent of its bytes; it has ended.
+    void LoadProgress(int nPercent);
+    void LoadFinished();
 
 protected:
     // The file's bytes, or false after telling the user why it could not be read.
@@ -101,6 +117,11 @@ protected:
     uint64_t m_nTextBytesRead = 0;
 
 private:
+    // Puts the next piece of the running load into the text document.
+    void LoadNextPiece();
+    // Ends a load, finished or not, and frees what remained of it.
+    void EndLoading();
+
     IUserInteraction& m_ui;
     IDocumentPrompts& m_prompts;
     QTextDocument* m_pText = nullptr;
@@ -108,4 +129,13 @@ private:
     QString m_strPathName;
     QString m_strTitle;
     QList<QPointer<QObject>> m_views;
+    // The running load: the file's text bytes, the next piece's start and the end (0: none).
+    std::string m_strLoadBytes;
+    size_t m_nLoadNext = 0;
+    size_t m_nLoadEnd = 0;
+    size_t m_nLoadPieceBytes = kLoadPieceBytes;
+    QTimer* m_pLoadTimer = nullptr;
+    // Putting a loaded text in marks the text document modified until it is told otherwise;
+    // the document itself never passes that on.
+    bool m_bQuietLoad = false;
 };

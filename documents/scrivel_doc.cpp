@@ -202,6 +202,7 @@ void CScrivelDoc::ReplaceText(const QString& text)
 
 bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level, strong::CKeys* keys)
 {
+    FinishLoading();
     try
     {
         CPlainTextFormat format = m_format;

@@ -29,6 +29,14 @@ CScrivelView::CScrivelView(CDocument* pDocument, QWidget* parent)
         connect(pDoc, &CScrivelDoc::TextReplacing, this, &CScrivelView::DetachText);
         connect(pDoc, &CScrivelDoc::TextReplaced, this, &CScrivelView::ShowDocument);
     }
+    // A text that is still loading takes no edits: they would be neither undoable nor counted
+    // as changes.
+    connect(pDocument, &CDocument::LoadFinished, this,
+            [this]
+            {
+                if (!m_bNoise)
+                    setReadOnly(false);
+            });
     // Noise deleted by a program (never by typing: the noise view takes no edits) is gone from
     // the screen too.
     connect(pDocument->TextDocument(), &QTextDocument::contentsChanged, this,
@@ -66,7 +74,7 @@ void CScrivelView::ShowDocument()
             m_pNoiseView->hide();
             m_pNoiseView->SetText(QString());
         }
-        setReadOnly(false);
+        setReadOnly(m_pDocument->IsLoading());
         setDocument(m_pDocument->TextDocument());
         return;
     }
@@ -98,6 +106,7 @@ void CScrivelView::resizeEvent(QResizeEvent* event)
 void CScrivelView::PrintTo(QPrinter* pPrinter)
 {
     // The document's text, noise included: the editing area holds nothing while it shows noise.
+    m_pDocument->FinishLoading();
     QTextDocument* pText = m_pDocument->TextDocument();
     QFont previous = pText->defaultFont();
     pText->setDefaultFont(font());
@@ -187,6 +196,8 @@ void CScrivelView::OnEditRepeat()
 
 bool CScrivelView::FindText(const QString& text, bool bMatchCase, bool bForward)
 {
+    // A search answers for the whole text.
+    m_pDocument->FinishLoading();
     QTextDocument::FindFlags flags;
     if (bMatchCase)
         flags |= QTextDocument::FindCaseSensitively;

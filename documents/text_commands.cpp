@@ -9,8 +9,9 @@
 void EncryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
 {
     IUserInteraction& ui = doc.UserInteraction();
-    // Emptiness is tested first, so an encoded document whose noise was deleted is "empty".
-    if (doc.TextDocument()->isEmpty())
+    // Emptiness is tested first, so an encoded document whose noise was deleted is "empty". A
+    // document still loading has text; Encrypt Text waits for the rest.
+    if (doc.TextDocument()->isEmpty() && !doc.IsLoading())
     {
         ui.ShowNotice(kDocumentEmptyNotice);
         return;

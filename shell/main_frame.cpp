@@ -455,6 +455,12 @@ void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
     m_pMdiArea->addSubWindow(pChild);
     connect(pDoc, &CDocument::TitleChanged, this, &CMainFrame::UpdateTitles,
             Qt::UniqueConnection);
+    connect(pDoc, &CDocument::LoadProgress, this, &CMainFrame::OnLoadProgress,
+            Qt::UniqueConnection);
+    connect(pDoc, &CDocument::LoadFinished, m_wndStatusBar, &QStatusBar::clearMessage,
+            Qt::UniqueConnection);
+    if (pDoc->IsLoading())
+        ShowLoadProgress(pDoc, 0);
     connect(pChild, &QObject::destroyed, this,
             [this]
             {
@@ -485,6 +491,17 @@ void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
     m_pMdiArea->setActiveSubWindow(pChild);
     pChild->View()->setFocus();
     UpdateTitles();
+}
+
+void CMainFrame::ShowLoadProgress(const CScrivelDoc* pDoc, int nPercent)
+{
+    m_wndStatusBar->showMessage(tr("Loading %1: %2%").arg(pDoc->Title()).arg(nPercent));
+}
+
+void CMainFrame::OnLoadProgress(int nPercent)
+{
+    if (const auto* pDoc = qobject_cast<const CScrivelDoc*>(sender()))
+        ShowLoadProgress(pDoc, nPercent);
 }
 
 void CMainFrame::ActivateDocumentWindow(CScrivelDoc* pDoc)

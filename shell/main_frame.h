@@ -85,6 +85,9 @@ private:
     void OnChildActivated(QMdiSubWindow* pWindow);
     void UpdateCommandStates();
     void UpdateTitles();
+    // The status bar follows a document that loads its text a piece at a time.
+    void ShowLoadProgress(const CScrivelDoc* pDoc, int nPercent);
+    void OnLoadProgress(int nPercent);
     void WireFrameCommands();
     void OnWindowNew();
     void OnWindowArrange();

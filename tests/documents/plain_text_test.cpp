@@ -39,33 +39,70 @@ TEST_P(PlainTextDecode, DecodesAndWritesBack)
     }
 }
 
+// A large text loads a piece at a time: every way of cutting it gives the text decoded whole,
+// each piece of a UTF-8 text being whole characters.
+TEST_P(PlainTextDecode, PiecesJoinToTheWholeText)
+{
+    const SDecodeCase& c = GetParam();
+    const std::string_view text = TextPartOf(c.bytes);
+    const CPlainTextFormat format = ScanPlainText(text);
+    EXPECT_EQ(format.eEncoding, c.eEncoding);
+    EXPECT_EQ(format.eLineBreak, c.eLineBreak);
+    for (size_t maxBytes = 1; maxBytes <= text.size() + 1; ++maxBytes)
+    {
+        std::string joined;
+        for (size_t from = 0; from < text.size();)
+        {
+            const size_t end = PlainTextPieceEnd(text, from, maxBytes, format.eEncoding);
+            ASSERT_GT(end, from) << "pieces of " << maxBytes;
+            ASSERT_LE(end, text.size());
+            const std::string_view piece = text.substr(from, end - from);
+            if (format.eEncoding == ETextEncoding::Utf8)
+            {
+                EXPECT_TRUE(IsValidUtf8(piece)) << "pieces of " << maxBytes << " at " << from;
+            }
+            DecodePlainTextPiece(piece, format.eEncoding, joined);
+            from = end;
+        }
+        EXPECT_EQ(joined, c.expectedText) << "pieces of " << maxBytes;
+    }
+}
+
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(Files, PlainTextDecode,
-                         testing::Values(SDecodeCase{"CrLfUtf8", "one\r\ntwo\r\n", "one\ntwo\n",
-                                                     ETextEncoding::Utf8, ELineBreak::CrLf, true},
-                                         SDecodeCase{"LfUtf8", "one\ntwo", "one\ntwo",
-                                                     ETextEncoding::Utf8, ELineBreak::Lf, true},
-                                         SDecodeCase{"Windows1252", "caf\xE9\r\n\x80 \x81",
-                                                     "caf\xC3\xA9\n\xE2\x82\xAC \xC2\x81",
-                                                     ETextEncoding::Windows1252, ELineBreak::CrLf,
-                                                     true},
-                                         SDecodeCase{"NoBreakSpaceKept",
-                                                     "a\xC2\xA0"
-                                                     "b\n",
-                                                     "a\xC2\xA0"
-                                                     "b\n",
-                                                     ETextEncoding::Utf8, ELineBreak::Lf, true},
-                                         SDecodeCase{"NoLineBreakGetsCrLf", "abc", "abc",
-                                                     ETextEncoding::Utf8, ELineBreak::CrLf, true},
-                                         SDecodeCase{"StopsAtFirstZero", "ab\0cd\r\n"s, "ab",
-                                                     ETextEncoding::Utf8, ELineBreak::CrLf, true},
-                                         SDecodeCase{"MixedIsLfStyle", "a\r\nb\nc", "a\nb\nc",
-                                                     ETextEncoding::Utf8, ELineBreak::Lf, false},
-                                         SDecodeCase{"LoneCrIsALineBreak", "a\rb", "a\nb",
-                                                     ETextEncoding::Utf8, ELineBreak::CrLf, false}),
-                         [](const testing::TestParamInfo<SDecodeCase>& info)
-                         { return info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlainTextDecode,
+    testing::Values(
+        SDecodeCase{"CrLfUtf8", "one\r\ntwo\r\n", "one\ntwo\n", ETextEncoding::Utf8,
+                    ELineBreak::CrLf, true},
+        SDecodeCase{"LfUtf8", "one\ntwo", "one\ntwo", ETextEncoding::Utf8, ELineBreak::Lf, true},
+        SDecodeCase{"Windows1252", "caf\xE9\r\n\x80 \x81", "caf\xC3\xA9\n\xE2\x82\xAC \xC2\x81",
+                    ETextEncoding::Windows1252, ELineBreak::CrLf, true},
+        SDecodeCase{"NoBreakSpaceKept",
+                    "a\xC2\xA0"
+                    "b\n",
+                    "a\xC2\xA0"
+                    "b\n",
+                    ETextEncoding::Utf8, ELineBreak::Lf, true},
+        SDecodeCase{"NoLineBreakGetsCrLf", "abc", "abc", ETextEncoding::Utf8, ELineBreak::CrLf,
+                    true},
+        SDecodeCase{"StopsAtFirstZero", "ab\0cd\r\n"s, "ab", ETextEncoding::Utf8, ELineBreak::CrLf,
+                    true},
+        SDecodeCase{"MixedIsLfStyle", "a\r\nb\nc", "a\nb\nc", ETextEncoding::Utf8, ELineBreak::Lf,
+                    false},
+        SDecodeCase{"LoneCrIsALineBreak", "a\rb", "a\nb", ETextEncoding::Utf8, ELineBreak::CrLf,
+                    false},
+        SDecodeCase{"WideCharactersAndBreakPairs",
+                    "\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xC3\xA9"
+                    "\r\r\n\r\n\xF0\x9F\x98\x80\r",
+                    "\xE2\x82\xAC\xF0\x9F\x98\x80\n\xC3\xA9"
+                    "\n\n\n\xF0\x9F\x98\x80\n",
+                    ETextEncoding::Utf8, ELineBreak::CrLf, false},
+        SDecodeCase{"Windows1252LongLine", "\xE9\xE9\r\n\x80\x80\x80\x80\x80\r\n",
+                    "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC\xE2\x82\xAC"
+                    "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\n",
+                    ETextEncoding::Windows1252, ELineBreak::CrLf, true}),
+    [](const testing::TestParamInfo<SDecodeCase>& info) { return info.param.pszName; });
 
 TEST(PlainTextEncode, KeepsStyleAndEncodingOfTheFile)
 {

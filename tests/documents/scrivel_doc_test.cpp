@@ -1,10 +1,14 @@
 // The editor's document on its own: the open checks with their exact notices, saving with the
 // file's encoding, line breaks and permissions kept, the encrypted-name refusal and the close
-// query.
-#include "tests/support/document_test_doubles.h"
+// query, and a large text loaded a piece at a time.
+#include "documents/password_rules.h"
+#include "documents/plain_text.h"
 #include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
+#include "tests/support/document_test_doubles.h"
 #include "tests/support/test_env.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 
@@ -33,8 +37,15 @@ private slots:
     void untitledSaveAsSuggestsDefaultExtension();
     void closeQueryFollowsTheAnswer_data();
     void closeQueryFollowsTheAnswer();
+    void pieceByPieceLoadGivesTheFileBack_data();
+    void pieceByPieceLoadGivesTheFileBack();
+    void wholeTextCommandsDuringALoadWaitForIt_data();
+    void wholeTextCommandsDuringALoadWaitForIt();
+    void closingDuringALoadIsSafe();
 
 private:
+    // Runs the event loop until the document's load has ended; false when it never does.
+    static bool RunLoad(CDocument& doc);
     std::unique_ptr<CScrivelDoc> NewDoc();
     QString Path(const char* name) const
     {
@@ -246,6 +257,182 @@ void CScrivelDocTest::closeQueryFollowsTheAnswer()
     QCOMPARE(pDoc->SaveModified(), bMayClose);
     QCOMPARE(m_prompts.m_saveChangesTitles, QStringList{"q.txt"});
     QCOMPARE(QByteArray::fromStdString(ReadFileBytes(m_pHome->Work() / "q.txt")), fileAfter);
+}
+
+bool CScrivelDocTest::RunLoad(CDocument& doc)
+{
+    // Every pass of the event loop puts in one piece at least; the bound only stops a load that
+    // would never end.
+    for (int i = 0; i < 100000 && doc.IsLoading(); ++i)
+        QCoreApplication::processEvents();
+    return !doc.IsLoading();
+}
+
+namespace
+{
+// Texts that cross pieces of 7 bytes in every way that matters: wide characters, CR LF pairs
+// and long lines.
+QByteArray LoadFixture(const char* name)
+{
+    const std::string kind(name);
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+    {
+        if (kind == "UTF-8, LF")
+            text += "line " + std::to_string(i) + " caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80\n";
+        else if (kind == "UTF-8, CR LF")
+            text += "\xF0\x9F\x98\x80 row " + std::to_string(i) + "\r\n\r\n";
+        else if (kind == "Windows-1252, CR LF")
+            text += "caf\xE9 \x80 " + std::to_string(i) + "\r\n";
+        else
+            text += "one long line without a break " + std::to_string(i) + " \xC3\xA9";
+    }
+    return QByteArray::fromStdString(text);
+}
+} // namespace
+
+void CScrivelDocTest::pieceByPieceLoadGivesTheFileBack_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    for (const char* name : {"UTF-8, LF", "UTF-8, CR LF", "Windows-1252, CR LF", "one line"})
+        QTest::newRow(name) << LoadFixture(name);
+}
+
+void CScrivelDocTest::pieceByPieceLoadGivesTheFileBack()
+{
+    QFETCH(QByteArray, original);
+    WriteFileBytes(m_pHome->Work() / "big.txt", original.toStdString());
+    auto pDoc = NewDoc();
+    pDoc->SetLoadPieceBytes(7);
+    QSignalSpy progress(pDoc.get(), &CDocument::LoadProgress);
+    QSignalSpy modified(pDoc.get(), &CDocument::ModifiedChanged);
+    QVERIFY(pDoc->OnOpenDocument(Path("big.txt")));
+    pDoc->SetPathName(Path("big.txt"));
+    QVERIFY(m_ui.m_notices.empty());
+    auto pView = std::make_unique<CScrivelView>(pDoc.get());
+
+    // The rest of the file's text comes after the open, while the view takes no typing.
+    QVERIFY(pDoc->IsLoading());
+    QVERIFY(!pDoc->TextDocument()->isEmpty());
+    QVERIFY(pDoc->Text().size() < DecodePlainText(original.toStdString()).strUtf8.size());
+    QVERIFY(pView->isReadOnly());
+    QVERIFY(RunLoad(*pDoc));
+    QVERIFY(!pView->isReadOnly());
+    // The view still shows the start of the text.
+    QCOMPARE(pView->textCursor().position(), 0);
+    QVERIFY(progress.size() > 1);
+    for (qsizetype i = 1; i < progress.size(); ++i)
+        QVERIFY(progress[i - 1][0].toInt() <= progress[i][0].toInt());
+    QVERIFY(progress.constLast()[0].toInt() < 100);
+
+    // A load is no edit: never modified, nothing to undo.
+    QVERIFY(!pDoc->IsModified());
+    QVERIFY(modified.isEmpty());
+    QVERIFY(!pDoc->TextDocument()->isUndoAvailable());
+    QCOMPARE(pDoc->Text(), DecodePlainText(original.toStdString()).strUtf8);
+    QCOMPARE(pView->toPlainText(), QString::fromStdString(pDoc->Text()));
+
+    // Saved under another name, the text is the file byte for byte; an edit after the load is
+    // undone back to the loaded text and no further.
+    QVERIFY(pDoc->DoSave(Path("copy.txt"), false));
+    QCOMPARE(QByteArray::fromStdString(ReadFileBytes(m_pHome->Work() / "copy.txt")), original);
+    QTextCursor cursor(pDoc->TextDocument());
+    cursor.insertText("X");
+    QVERIFY(pDoc->IsModified());
+    pDoc->TextDocument()->undo();
+    QCOMPARE(pDoc->Text(), DecodePlainText(original.toStdString()).strUtf8);
+    QVERIFY(!pDoc->TextDocument()->isUndoAvailable());
+}
+
+void CScrivelDocTest::wholeTextCommandsDuringALoadWaitForIt_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("save") << "save";
+    QTest::newRow("save as") << "save as";
+    QTest::newRow("encrypt and decrypt") << "encrypt";
+    QTest::newRow("find") << "find";
+}
+
+void CScrivelDocTest::wholeTextCommandsDuringALoadWaitForIt()
+{
+    QFETCH(QString, command);
+    const QByteArray original = LoadFixture("UTF-8, CR LF");
+    const std::string loaded = DecodePlainText(original.toStdString()).strUtf8;
+    WriteFileBytes(m_pHome->Work() / "big.txt", original.toStdString());
+    auto pDoc = NewDoc();
+    pDoc->SetLoadPieceBytes(64);
+    QVERIFY(pDoc->OnOpenDocument(Path("big.txt")));
+    pDoc->SetPathName(Path("big.txt"));
+    auto pView = std::make_unique<CScrivelView>(pDoc.get());
+    QSignalSpy progress(pDoc.get(), &CDocument::LoadProgress);
+    QVERIFY(progress.wait());
+    QVERIFY(pDoc->IsLoading());
+
+    if (command == "save")
+    {
+        QVERIFY(pDoc->DoFileSave());
+        QCOMPARE(QByteArray::fromStdString(ReadFileBytes(m_pHome->Work() / "big.txt")), original);
+    }
+    else if (command == "save as")
+    {
+        m_prompts.m_saveAsAnswers = {Path("copy.txt")};
+        QVERIFY(pDoc->DoSave(QString()));
+        QCOMPARE(QByteArray::fromStdString(ReadFileBytes(m_pHome->Work() / "copy.txt")), original);
+    }
+    else if (command == "encrypt")
+    {
+        pDoc->SetClock([] { return int64_t(1000); });
+        QVERIFY(pDoc->EncryptText(CSecretString("password1"), kLevelHigh));
+        QCOMPARE(pDoc->GetCodeString().GetCount(), uint32_t(original.size()));
+        QVERIFY(pDoc->DecryptText(CSecretString("password1")));
+    }
+    else
+    {
+        // The last row is found at once, though it had not been loaded yet.
+        QVERIFY(pView->FindText("row 39", true, true));
+    }
+    QVERIFY(!pDoc->IsLoading());
+    QCOMPARE(pDoc->Text(), loaded);
+    QVERIFY(!pView->isReadOnly());
+    QCOMPARE(m_ui.m_nWaitDepth, 0);
+    // Nothing is put in twice once the event loop runs again.
+    QCoreApplication::processEvents();
+    QCOMPARE(pDoc->Text(), loaded);
+}
+
+void CScrivelDocTest::closingDuringALoadIsSafe()
+{
+    WriteFileBytes(m_pHome->Work() / "big.txt", LoadFixture("UTF-8, LF").toStdString());
+    auto pDoc = NewDoc();
+    pDoc->SetLoadPieceBytes(16);
+    QVERIFY(pDoc->OnOpenDocument(Path("big.txt")));
+    auto pView = std::make_unique<CScrivelView>(pDoc.get());
+    QSignalSpy progress(pDoc.get(), &CDocument::LoadProgress);
+    QSignalSpy closed(pDoc.get(), &CDocument::AllViewsClosed);
+    QVERIFY(progress.wait());
+    QVERIFY(pDoc->IsLoading());
+
+    // The close query asks nothing: loading is no change.
+    QVERIFY(pDoc->SaveModified());
+    QVERIFY(m_prompts.m_saveChangesTitles.isEmpty());
+    pView.reset();
+    QCOMPARE(closed.size(), 1);
+    // The document goes as the document manager lets it go; its load goes with it.
+    pDoc.release()->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+
+    // A document that is opened again while it loads starts over with the new file.
+    WriteFileBytes(m_pHome->Work() / "small.txt", "small\n");
+    auto pOther = NewDoc();
+    pOther->SetLoadPieceBytes(16);
+    QVERIFY(pOther->OnOpenDocument(Path("big.txt")));
+    QVERIFY(pOther->IsLoading());
+    QVERIFY(pOther->OnOpenDocument(Path("small.txt")));
+    QVERIFY(!pOther->IsLoading());
+    QCoreApplication::processEvents();
+    QCOMPARE(pOther->Text(), "small\n"s);
 }
 
 QTEST_MAIN(CScrivelDocTest)
