@@ -167,6 +167,18 @@ std::string CostlyKdfQuestion(CKdfParams kdf)
            "computer down.\r\n\r\nDerive the key anyway?";
 }
 
+CKdfParams DefaultKdfFor(unsigned cores)
+{
+    CKdfParams kdf = kDefaultKdf;
+    kdf.nKdfId = cores >= kKdfLanes ? kKdfArgon2id13Lanes : kKdfArgon2id13;
+    return kdf;
+}
+
+CKdfParams DefaultKdf()
+{
+    return DefaultKdfFor(std::thread::hardware_concurrency());
+}
+
 bool NeedsConsent(CKdfParams kdf)
 {
     const uint64_t work = uint64_t{kdf.nOps} * kdf.nMemKiB;

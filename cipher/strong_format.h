@@ -57,9 +57,15 @@ struct CKdfParams
     bool operator==(const CKdfParams&) const = default;
 };
 
-// What new files are written with: RFC 9106's second recommended choice (3 passes over 64 MiB in
-// 4 lanes), the same passes and memory as the one-lane derivation of earlier versions.
+// The cost new files are written with: RFC 9106's second recommended choice (3 passes over
+// 64 MiB), the same passes and memory as earlier versions; the yardstick of NeedsConsent.
 inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024, kKdfArgon2id13Lanes};
+// The derivation new files take on a machine of `cores` cores, at kDefaultKdf's cost either way:
+// four lanes where four threads can run them at once; below that one lane, whose vectorised
+// implementation is faster on one or two cores than the portable four-lane one on two threads.
+CKdfParams DefaultKdfFor(unsigned cores);
+// DefaultKdfFor this machine's cores.
+CKdfParams DefaultKdf();
 // The most a file may ask for; anything above is refused before any memory is taken.
 inline constexpr CKdfParams kMaxKdf{10, 1024 * 1024};
 // The least Argon2id accepts: one pass, 8 KiB of memory for each lane.
@@ -158,7 +164,7 @@ using RandomFill = std::function<void(uint8_t* data, size_t size)>;
 class CKeys
 {
 public:
-    explicit CKeys(std::string_view password, CKdfParams params = kDefaultKdf,
+    explicit CKeys(std::string_view password, CKdfParams params = DefaultKdf(),
                    RandomFill random = {});
     ~CKeys();
     CKeys(const CKeys&) = delete;

@@ -76,6 +76,6 @@ private:
 
     CCodeString m_codeString{1};
     ClockFunction m_clock = SystemSecondsNow;
-    strong::CKdfParams m_strongKdf = strong::kDefaultKdf;
+    strong::CKdfParams m_strongKdf = strong::DefaultKdf();
     uint64_t m_nLoadedTextBytes = 0;
 };

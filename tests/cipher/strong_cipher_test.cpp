@@ -460,25 +460,37 @@ TEST(StrongText, AChangedStoredRecordIsTamperedOrRefusedAndKeepsItsImage)
 }
 } // namespace
 
-// New files take the key derivation in lanes at the passes and memory of the one-lane default
-// before it; files of either derivation open, each key derived under its own id even when a
-// batch meets both with one salt and cost; a file of either whose level field was changed is
-// still known for a Strong file.
-TEST(StrongKeyDerivation, NewFilesUseLanesAndBothDerivationsOpen)
+// New files take the key derivation in lanes where the machine has a core for each lane, and one
+// lane below that, at the same passes and memory; files of either derivation open, each key
+// derived under its own id even when a batch meets both with one salt and cost; a file of either
+// whose level field was changed is still known for a Strong file.
+TEST(StrongKeyDerivation, NewFilesUseLanesOnFourCoresAndBothDerivationsOpen)
 {
-    EXPECT_EQ(strong::kDefaultKdf.nKdfId, strong::kKdfArgon2id13Lanes);
-    EXPECT_EQ(strong::kDefaultKdf.nOps, 3u);
-    EXPECT_EQ(strong::kDefaultKdf.nMemKiB, 64u * 1024);
+    const struct
+    {
+        unsigned cores;
+        uint8_t kdfId;
+    } machines[] = {{0, strong::kKdfArgon2id13},      {1, strong::kKdfArgon2id13},
+                    {2, strong::kKdfArgon2id13},      {3, strong::kKdfArgon2id13},
+                    {4, strong::kKdfArgon2id13Lanes}, {64, strong::kKdfArgon2id13Lanes}};
+    for (const auto& machine : machines)
+    {
+        const strong::CKdfParams kdf = strong::DefaultKdfFor(machine.cores);
+        EXPECT_EQ(kdf.nKdfId, machine.kdfId) << machine.cores << " cores";
+        EXPECT_EQ(kdf.nOps, 3u);
+        EXPECT_EQ(kdf.nMemKiB, 64u * 1024);
+        EXPECT_FALSE(strong::NeedsConsent(kdf));
+    }
     {
         strong::CKeys keys(kPassword);
         strong::CHeader header;
         strong::CKey key;
         ASSERT_EQ(keys.NewFile(strong::EKind::File, header, key), strong::EStatus::Ok);
         const auto bytes = header.Serialize();
-        EXPECT_EQ(bytes[10], strong::kKdfArgon2id13Lanes);
+        EXPECT_EQ(bytes[10], strong::DefaultKdf().nKdfId);
         strong::CHeader parsed;
         ASSERT_EQ(strong::CHeader::Parse(bytes.data(), bytes.size(), parsed), strong::EStatus::Ok);
-        EXPECT_EQ(parsed.kdf, strong::kDefaultKdf);
+        EXPECT_EQ(parsed.kdf, strong::DefaultKdf());
     }
 
     // One batch salt for both writers, as a reader's cache would see it.
