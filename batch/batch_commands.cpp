@@ -6,7 +6,6 @@
 #include "batch/batch_run.h"
 #include "batch/batch_summary.h"
 #include "batch/batch_texts.h"
-#include "widgets/dialog_start.h"
 #include "batch/file_dialog_encrypt.h"
 #include "batch/folder_chooser.h"
 #include "batch/folder_decrypt_confirm.h"
@@ -14,6 +13,7 @@
 #include "batch/group_text_encoder.h"
 #include "batch/marshalled_user_interaction.h"
 #include "documents/password_dialog.h"
+#include "widgets/dialog_start.h"
 
 #include <QCoreApplication>
 

@@ -49,7 +49,8 @@ void CBatchRun::RunOnWorker(const std::function<void()>& work)
             work();
             bDone.store(true);
             // Wakes this thread if it is waiting for events.
-            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] {}, Qt::QueuedConnection);
         });
     // Not an event loop of its own: a request to quit the application ends every event loop, and
     // this thread must go on serving the worker's notices until the worker has ended.

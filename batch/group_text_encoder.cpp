@@ -4,8 +4,8 @@
 #include "batch/batch_progress.h"
 #include "batch/batch_run.h"
 #include "batch/group_encode_names.h"
-#include "documents/scrivel_doc.h"
 #include "cipher/strong_format.h"
+#include "documents/scrivel_doc.h"
 #include "platform/user_interaction.h"
 
 #include <memory>

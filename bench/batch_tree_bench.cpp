@@ -6,12 +6,12 @@
 //   bench_batch_tree gui DIR    makes the tree in DIR, runs both commands, prints the times
 //
 // The settings of the run go to a temporary folder, never to the user's own.
-#include "tests/support/batch_test_support.h"
-#include "shell/command_ids.h"
-#include "tests/support/document_test_doubles.h"
-#include "shell/main_frame.h"
 #include "documents/password_vault.h"
+#include "shell/command_ids.h"
+#include "shell/main_frame.h"
 #include "shell/scrivel_app.h"
+#include "tests/support/batch_test_support.h"
+#include "tests/support/document_test_doubles.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/atomic_file.h"
 #include "cipher/output_file.h"
+#include "platform/atomic_file.h"
 
 // The output on disk: a private temporary file beside the target, synced and renamed into
 // place on Commit.

@@ -28,7 +28,7 @@ enum class EFileCode
     // --- failed: nothing was written, the source is as it was --------------------------------
     Cancelled, // the user stopped it; nothing to tell
     NoMemory,  // a buffer could not be allocated
-              // Encrypting m_strPath:
+               // Encrypting m_strPath:
     MissingOrHidden,
     CannotOpen,
     HardLinked,

@@ -8,7 +8,10 @@ namespace
 constexpr int32_t kTextLimit = 16777215;
 constexpr double kSeedCeiling = 4294967295.0;
 
-int32_t SignedChar(char c) { return static_cast<int32_t>(static_cast<signed char>(c)); }
+int32_t SignedChar(char c)
+{
+    return static_cast<int32_t>(static_cast<signed char>(c));
+}
 
 int32_t WrapMul(int32_t a, int32_t b)
 {
@@ -100,7 +103,8 @@ uint32_t CMinStdGenerator::MultiplierPower(uint64_t n)
 
 void CMinStdGenerator::Jump(uint32_t steps)
 {
-    m_nState = static_cast<int32_t>(MulMod(static_cast<uint32_t>(m_nState), MultiplierPower(steps)));
+    m_nState =
+        static_cast<int32_t>(MulMod(static_cast<uint32_t>(m_nState), MultiplierPower(steps)));
 }
 
 CTableSeeds DeriveTableSeeds(std::string_view password)
@@ -122,7 +126,10 @@ CTableSeeds DeriveTableSeeds(std::string_view password)
     return {TableSeedFromProduct(a), TableSeedFromProduct(b)};
 }
 
-uint32_t TableSeedFromProduct(double product) { return LowBitsOfDouble(HalveIntoRange(product)); }
+uint32_t TableSeedFromProduct(double product)
+{
+    return LowBitsOfDouble(HalveIntoRange(product));
+}
 
 CTextSeeds DeriveTextSeeds(std::string_view password)
 {
@@ -196,7 +203,8 @@ void CPairedStream::SkipTo(uint64_t position)
     }
     for (int g = 0; g < 2; ++g)
         m_states[g] = CMinStdGenerator::MulMod(
-            m_states[g], CMinStdGenerator::MultiplierPower(total[g] % (CMinStdGenerator::kModulus - 1)));
+            m_states[g],
+            CMinStdGenerator::MultiplierPower(total[g] % (CMinStdGenerator::kModulus - 1)));
     m_nPosition = position;
 }
 

@@ -28,7 +28,8 @@ CVltFileResult WriteVltFile(const std::string& path, const CCodeString& record)
     record.StoreTo(bytes);
     CAtomicFile file;
     // Strong records are private to their owner.
-    if (!file.Open(path, record.IsStrong() ? 0600 : 0666) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
+    if (!file.Open(path, record.IsStrong() ? 0600 : 0666) ||
+        !file.Write(bytes.data(), bytes.size()) || !file.Commit())
         return {EVltFileError::Write, file.Error(), ECodeStringStatus::Ok};
     return {};
 }

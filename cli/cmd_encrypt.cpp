@@ -1,7 +1,7 @@
 #include "batch/batch_summary.h"
+#include "batch/file_selection.h"
 #include "cli/commands.h"
 #include "cli/file_command_support.h"
-#include "batch/file_selection.h"
 
 namespace
 {

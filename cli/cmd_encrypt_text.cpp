@@ -1,12 +1,12 @@
-#include "cli/cli_options.h"
 #include "cipher/code_string.h"
-#include "cli/commands.h"
-#include "documents/document_texts.h"
-#include "cli/file_command_support.h"
-#include "platform/secure_buffer.h"
 #include "cipher/strong_format.h"
-#include "platform/text_bytes.h"
 #include "cipher/vlt_file.h"
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "cli/file_command_support.h"
+#include "documents/document_texts.h"
+#include "platform/secure_buffer.h"
+#include "platform/text_bytes.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
-#include "settings/registry.h"
 #include "platform/text_bytes.h"
+#include "settings/registry.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -79,8 +79,8 @@ void CPasswordVault::Load()
         m_strStartupPassword = pState->strData;
 }
 
-std::optional<ESecretResult> CPasswordVault::RunChange(
-    const std::function<void(ISecretBackend::WriteDone)>& start)
+std::optional<ESecretResult>
+CPasswordVault::RunChange(const std::function<void(ISecretBackend::WriteDone)>& start)
 {
     auto pState = std::make_shared<CCallState>();
     QEventLoop loop;
@@ -105,8 +105,9 @@ bool CPasswordVault::Save(const CSecretString& password)
     {
         // The store keeps its own copies of what it is given; those are out of this code's reach.
         const QByteArray bytes(password.str().data(), static_cast<qsizetype>(password.size()));
-        const auto result = RunChange([&](ISecretBackend::WriteDone done)
-                                      { m_pBackend->StartWrite(m_strKey, bytes, std::move(done)); });
+        const auto result =
+            RunChange([&](ISecretBackend::WriteDone done)
+                      { m_pBackend->StartWrite(m_strKey, bytes, std::move(done)); });
         if (result == ESecretResult::Done)
             return true;
         m_bStoreUnavailable = true;

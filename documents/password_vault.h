@@ -50,8 +50,8 @@ public:
 
 private:
     // Starts a write or delete and waits for its answer; nullopt when none came in time.
-    std::optional<ESecretResult> RunChange(
-        const std::function<void(ISecretBackend::WriteDone)>& start);
+    std::optional<ESecretResult>
+    RunChange(const std::function<void(ISecretBackend::WriteDone)>& start);
     void ReportRunOnly();
 
     IUserInteraction& m_ui;

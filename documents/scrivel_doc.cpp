@@ -1,10 +1,10 @@
 #include "documents/scrivel_doc.h"
 
-#include "platform/atomic_file.h"
+#include "cipher/vlt_file.h"
 #include "documents/document_texts.h"
 #include "documents/encoded_display.h"
+#include "platform/atomic_file.h"
 #include "platform/text_bytes.h"
-#include "cipher/vlt_file.h"
 
 #include <QTextDocument>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/clock.h"
 #include "cipher/code_string.h"
-#include "documents/document.h"
-#include "platform/secure_buffer.h"
 #include "cipher/strong_format.h"
+#include "documents/document.h"
+#include "platform/clock.h"
+#include "platform/secure_buffer.h"
 
 #include <string>
 

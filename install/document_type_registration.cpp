@@ -1,12 +1,12 @@
 #include "install/document_type_registration.h"
 
-#include "platform/atomic_file.h"
 #include "install/install_file.h"
 #include "install/install_layout.h"
 #include "install/install_paths.h"
 #include "install/mime_package.h"
-#include "settings/registry.h"
 #include "install/system_tool.h"
+#include "platform/atomic_file.h"
+#include "settings/registry.h"
 
 #include <cstdint>
 #include <fstream>

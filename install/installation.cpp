@@ -3,8 +3,8 @@
 #include "install/desktop_entry.h"
 #include "install/install_file.h"
 #include "install/install_paths.h"
-#include "settings/registry_store.h"
 #include "install/system_tool.h"
+#include "settings/registry_store.h"
 
 #include "platform/atomic_file.h"
 

@@ -2,4 +2,7 @@
 
 #include <ctime>
 
-int64_t SystemSecondsNow() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t SystemSecondsNow()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}

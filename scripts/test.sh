@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
-# The shape of the code: no layer includes a higher one.
+# The shape of the code: no layer includes a higher one, and every source is as .clang-format
+# lays it out (scripts/format.sh rewrites them so).
 python3 scripts/check_layers.py
+scripts/format.sh --check
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 

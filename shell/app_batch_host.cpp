@@ -1,9 +1,9 @@
 #include "shell/app_batch_host.h"
 
+#include "documents/scrivel_doc.h"
 #include "shell/child_frame.h"
 #include "shell/doc_manager.h"
 #include "shell/main_frame.h"
-#include "documents/scrivel_doc.h"
 
 QWidget* CAppBatchHost::MainWindow()
 {

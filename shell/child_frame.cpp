@@ -1,8 +1,8 @@
 #include "shell/child_frame.h"
 
-#include "resources/resources.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
+#include "resources/resources.h"
 
 #include <QCloseEvent>
 

@@ -1,8 +1,8 @@
 #include "shell/doc_manager.h"
 
+#include "documents/scrivel_doc.h"
 #include "shell/command_strings.h"
 #include "shell/recent_file_list.h"
-#include "documents/scrivel_doc.h"
 
 #include <QDir>
 #include <QFileInfo>

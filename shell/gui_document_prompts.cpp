@@ -1,8 +1,8 @@
 #include "shell/gui_document_prompts.h"
 
+#include "documents/document.h"
 #include "shell/command_strings.h"
 #include "widgets/dialog_start.h"
-#include "documents/document.h"
 #include "widgets/file_dialog_columns.h"
 
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "shell/main_frame.h"
 
+#include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
+#include "resources/resources.h"
+#include "settings/window_placement.h"
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
 #include "shell/command_strings.h"
 #include "shell/lock_keys.h"
 #include "shell/menu_tables.h"
 #include "shell/recent_file_list.h"
-#include "resources/resources.h"
-#include "documents/scrivel_doc.h"
-#include "documents/scrivel_view.h"
 #include "shell/toolbar_ex.h"
-#include "settings/window_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,23 +34,48 @@ namespace
 {
 // Every command the windows know; the texts come from the menu tables when a menu is built.
 constexpr int s_commandIds[] = {
-    ID_FILE_NEW,          ID_FILE_OPEN,          ID_FILE_CLOSE,          ID_FILE_SAVE,
-    ID_FILE_SAVE_AS,      ID_FILE_PRINT,         ID_FILE_PRINT_PREVIEW,  ID_FILE_PRINT_SETUP,
-    ID_APP_EXIT,          ID_EDIT_UNDO,          ID_EDIT_CUT,            ID_EDIT_COPY,
-    ID_EDIT_PASTE,        ID_EDIT_SELECT_ALL,    ID_EDIT_FIND,           ID_EDIT_REPEAT,
-    ID_ENCRYPT_TEXT,      ID_DECRYPT_TEXT,       ID_GROUP_TEXT_ENCODE,   ID_BINARY_ENCRYPT_FILES,
-    ID_BINARY_DECRYPT_FILES, ID_BINARY_ENCRYPT_FOLDER, ID_BINARY_DECRYPT_FOLDER,
-    ID_VIEW_TOOLBAR,      ID_VIEW_STATUS_BAR,    ID_WINDOW_NEW,          ID_WINDOW_CASCADE,
-    ID_WINDOW_TILE_HORZ,  ID_WINDOW_ARRANGE,     ID_HELP,                ID_APP_ABOUT,
-    ID_EXPLORER_SHORTCUT, ID_NEXT_PANE,          ID_PREV_PANE,
+    ID_FILE_NEW,
+    ID_FILE_OPEN,
+    ID_FILE_CLOSE,
+    ID_FILE_SAVE,
+    ID_FILE_SAVE_AS,
+    ID_FILE_PRINT,
+    ID_FILE_PRINT_PREVIEW,
+    ID_FILE_PRINT_SETUP,
+    ID_APP_EXIT,
+    ID_EDIT_UNDO,
+    ID_EDIT_CUT,
+    ID_EDIT_COPY,
+    ID_EDIT_PASTE,
+    ID_EDIT_SELECT_ALL,
+    ID_EDIT_FIND,
+    ID_EDIT_REPEAT,
+    ID_ENCRYPT_TEXT,
+    ID_DECRYPT_TEXT,
+    ID_GROUP_TEXT_ENCODE,
+    ID_BINARY_ENCRYPT_FILES,
+    ID_BINARY_DECRYPT_FILES,
+    ID_BINARY_ENCRYPT_FOLDER,
+    ID_BINARY_DECRYPT_FOLDER,
+    ID_VIEW_TOOLBAR,
+    ID_VIEW_STATUS_BAR,
+    ID_WINDOW_NEW,
+    ID_WINDOW_CASCADE,
+    ID_WINDOW_TILE_HORZ,
+    ID_WINDOW_ARRANGE,
+    ID_HELP,
+    ID_APP_ABOUT,
+    ID_EXPLORER_SHORTCUT,
+    ID_NEXT_PANE,
+    ID_PREV_PANE,
 };
 
 // Commands that need an active document window.
 constexpr int s_documentCommands[] = {
-    ID_FILE_CLOSE,      ID_FILE_SAVE,      ID_FILE_SAVE_AS,     ID_FILE_PRINT,
-    ID_FILE_PRINT_PREVIEW, ID_EDIT_SELECT_ALL, ID_EDIT_FIND,    ID_EDIT_REPEAT,
-    ID_WINDOW_NEW,      ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
-    ID_NEXT_PANE,       ID_PREV_PANE,      ID_ENCRYPT_TEXT,     ID_DECRYPT_TEXT,
+    ID_FILE_CLOSE,         ID_FILE_SAVE,       ID_FILE_SAVE_AS,     ID_FILE_PRINT,
+    ID_FILE_PRINT_PREVIEW, ID_EDIT_SELECT_ALL, ID_EDIT_FIND,        ID_EDIT_REPEAT,
+    ID_WINDOW_NEW,         ID_WINDOW_CASCADE,  ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
+    ID_NEXT_PANE,          ID_PREV_PANE,       ID_ENCRYPT_TEXT,     ID_DECRYPT_TEXT,
 };
 
 const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
@@ -210,11 +235,12 @@ void CMainFrame::BuildMenu(int nResource)
         {
         case EMenuKind::Popup:
         {
-            QMenu* pMenu = pCurrent ? pCurrent->addMenu(tr(entry.pszText))
-                                    : pBar->addMenu(tr(entry.pszText));
+            QMenu* pMenu =
+                pCurrent ? pCurrent->addMenu(tr(entry.pszText)) : pBar->addMenu(tr(entry.pszText));
             stack.append(pMenu);
             if (QString(entry.pszText) == QLatin1String("&Window"))
-                connect(pMenu, &QMenu::aboutToShow, this, [this, pMenu] { UpdateWindowMenu(pMenu); });
+                connect(pMenu, &QMenu::aboutToShow, this,
+                        [this, pMenu] { UpdateWindowMenu(pMenu); });
             break;
         }
         case EMenuKind::End:
@@ -245,8 +271,8 @@ void CMainFrame::UpdateRecentFileItems()
         QAction* pAction = m_recentActions[i];
         if (static_cast<size_t>(i) < m_recent.Size())
         {
-            pAction->setText(QString::fromStdString(
-                CRecentFileList::MenuText(static_cast<size_t>(i), m_recent[static_cast<size_t>(i)])));
+            pAction->setText(QString::fromStdString(CRecentFileList::MenuText(
+                static_cast<size_t>(i), m_recent[static_cast<size_t>(i)])));
             pAction->setEnabled(true);
             pAction->setVisible(true);
         }
@@ -384,13 +410,30 @@ void CMainFrame::WireFrameCommands()
                }
            }
        });
-    on(ID_FILE_SAVE, [this] { if (CScrivelDoc* pDoc = ActiveDocument()) pDoc->OnFileSave(); });
+    on(ID_FILE_SAVE,
+       [this]
+       {
+           if (CScrivelDoc* pDoc = ActiveDocument())
+               pDoc->OnFileSave();
+       });
     on(ID_FILE_SAVE_AS,
-       [this] { if (CScrivelDoc* pDoc = ActiveDocument()) pDoc->OnFileSaveAs(); });
-    on(ID_FILE_PRINT, withView([this](CScrivelView* pView)
-                               { if (m_pPrinter) pView->OnFilePrint(*m_pPrinter); }));
-    on(ID_FILE_PRINT_PREVIEW, withView([this](CScrivelView* pView)
-                                       { if (m_pPrinter) pView->OnFilePrintPreview(*m_pPrinter); }));
+       [this]
+       {
+           if (CScrivelDoc* pDoc = ActiveDocument())
+               pDoc->OnFileSaveAs();
+       });
+    on(ID_FILE_PRINT, withView(
+                          [this](CScrivelView* pView)
+                          {
+                              if (m_pPrinter)
+                                  pView->OnFilePrint(*m_pPrinter);
+                          }));
+    on(ID_FILE_PRINT_PREVIEW, withView(
+                                  [this](CScrivelView* pView)
+                                  {
+                                      if (m_pPrinter)
+                                          pView->OnFilePrintPreview(*m_pPrinter);
+                                  }));
     on(ID_APP_EXIT, [this] { close(); });
     on(ID_EDIT_UNDO, withView([](CScrivelView* pView) { pView->undo(); }));
     on(ID_EDIT_CUT, withView([](CScrivelView* pView) { pView->cut(); }));
@@ -453,8 +496,7 @@ void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
 {
     auto* pChild = new CChildFrame(pDoc);
     m_pMdiArea->addSubWindow(pChild);
-    connect(pDoc, &CDocument::TitleChanged, this, &CMainFrame::UpdateTitles,
-            Qt::UniqueConnection);
+    connect(pDoc, &CDocument::TitleChanged, this, &CMainFrame::UpdateTitles, Qt::UniqueConnection);
     connect(pDoc, &CDocument::LoadProgress, this, &CMainFrame::OnLoadProgress,
             Qt::UniqueConnection);
     connect(pDoc, &CDocument::LoadFinished, m_wndStatusBar, &QStatusBar::clearMessage,

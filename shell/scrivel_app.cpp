@@ -1,29 +1,29 @@
 #include "shell/scrivel_app.h"
 
-#include "shell/about_box.h"
-#include "shell/app_batch_host.h"
 #include "batch/batch_commands.h"
-#include "shell/child_frame.h"
-#include "shell/command_ids.h"
-#include "shell/command_strings.h"
-#include "widgets/dialog_start.h"
-#include "shell/doc_manager.h"
+#include "documents/password_rules.h"
+#include "documents/password_vault.h"
+#include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
 #include "install/document_type_registration.h"
-#include "widgets/file_dialog_columns.h"
-#include "shell/gui_document_prompts.h"
-#include "shell/gui_user_interaction.h"
-#include "shell/help_viewer.h"
 #include "install/install_layout.h"
 #include "install/install_payload.h"
 #include "install/installation.h"
+#include "shell/about_box.h"
+#include "shell/app_batch_host.h"
+#include "shell/child_frame.h"
+#include "shell/command_ids.h"
+#include "shell/command_strings.h"
+#include "shell/doc_manager.h"
+#include "shell/gui_document_prompts.h"
+#include "shell/gui_user_interaction.h"
+#include "shell/help_viewer.h"
 #include "shell/instance_channel.h"
 #include "shell/main_frame.h"
-#include "documents/password_rules.h"
-#include "documents/password_vault.h"
 #include "shell/recent_file_list.h"
 #include "shell/registry_profile.h"
-#include "documents/scrivel_doc.h"
-#include "documents/scrivel_view.h"
+#include "widgets/dialog_start.h"
+#include "widgets/file_dialog_columns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -206,7 +206,10 @@ static CInstallation ProgramInstallation()
                          &FindInstallPayload);
 }
 
-void CScrivelApp::RegisterUninstaller() { ProgramInstallation().RegisterUninstaller(); }
+void CScrivelApp::RegisterUninstaller()
+{
+    ProgramInstallation().RegisterUninstaller();
+}
 
 void CScrivelApp::LoadRememberedPassword()
 {
@@ -221,11 +224,20 @@ void CScrivelApp::LoadRememberedPassword()
     CPasswordEntry::SetPasswordStore(m_pVault);
 }
 
-void CScrivelApp::MakeShortcut() { ProgramInstallation().CreateStartMenuShortcut(); }
+void CScrivelApp::MakeShortcut()
+{
+    ProgramInstallation().CreateStartMenuShortcut();
+}
 
-void CScrivelApp::WriteUninstaller() { ProgramInstallation().WriteUninstaller(); }
+void CScrivelApp::WriteUninstaller()
+{
+    ProgramInstallation().WriteUninstaller();
+}
 
-void CScrivelApp::WriteHelpFiles() { ProgramInstallation().WriteHelpFiles(); }
+void CScrivelApp::WriteHelpFiles()
+{
+    ProgramInstallation().WriteHelpFiles();
+}
 
 void CScrivelApp::RegisterShellFileTypes()
 {
@@ -312,7 +324,10 @@ void CScrivelApp::SetDialogBackground()
     QApplication::setPalette(dialog, "QDialog");
 }
 
-void CScrivelApp::OnFileNew() { m_pDocManager->OpenNewDocument(); }
+void CScrivelApp::OnFileNew()
+{
+    m_pDocManager->OpenNewDocument();
+}
 
 void CScrivelApp::OnFileOpen()
 {

@@ -32,9 +32,9 @@ class CScrivelApp : public QObject
 public:
     enum class EStart
     {
-        Run,         // the main window is shown; run the event loop
-        Done,        // nothing more to do (printed, or handed over to a running editor)
-        Failed,      // start-up failed; exit with an error
+        Run,    // the main window is shown; run the event loop
+        Done,   // nothing more to do (printed, or handed over to a running editor)
+        Failed, // start-up failed; exit with an error
     };
 
     // `arguments` is the whole command line, the program's path first.

@@ -3,9 +3,9 @@
 #include "install/install_layout.h"
 #include "install/install_paths.h"
 #include "install/installation.h"
-#include "settings/registry_store.h"
 #include "install/system_tool.h"
 #include "platform/user_interaction.h"
+#include "settings/registry_store.h"
 
 #include <cerrno>
 #include <fcntl.h>

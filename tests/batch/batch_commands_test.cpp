@@ -2,27 +2,27 @@
 // summaries, eligibility, subfolders, the remembered folder, the confirmations, Group Text File
 // Encode (also at the Strong level), a batch stopped midway, and a tree of 2,000 files there and
 // back.
-#include "shell/app_batch_host.h"
 #include "batch/batch_progress.h"
 #include "batch/batch_run.h"
-#include "tests/support/batch_test_support.h"
-#include "cipher/binary_cipher.h"
-#include "shell/command_ids.h"
-#include "tests/support/document_test_doubles.h"
-#include "cipher/file_cipher_context.h"
 #include "batch/file_dialog_encrypt.h"
 #include "batch/group_text_encoder.h"
-#include "shell/main_frame.h"
+#include "cipher/binary_cipher.h"
+#include "cipher/file_cipher_context.h"
+#include "cipher/strong_format.h"
+#include "cipher/vlt_file.h"
 #include "documents/password_dialog.h"
 #include "documents/password_rules.h"
 #include "documents/password_vault.h"
-#include "settings/registry_store.h"
-#include "shell/scrivel_app.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
-#include "cipher/strong_format.h"
+#include "settings/registry_store.h"
+#include "shell/app_batch_host.h"
+#include "shell/command_ids.h"
+#include "shell/main_frame.h"
+#include "shell/scrivel_app.h"
+#include "tests/support/batch_test_support.h"
+#include "tests/support/document_test_doubles.h"
 #include "tests/support/test_env.h"
-#include "cipher/vlt_file.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -5,12 +5,12 @@
 #include "batch/batch_job.h"
 #include "batch/batch_progress.h"
 #include "batch/bin_path_setting.h"
-#include "cipher/binary_cipher.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "batch/group_encode_names.h"
-#include "settings/registry_store.h"
+#include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
 #include "platform/system_calls.h"
+#include "settings/registry_store.h"
+#include "tests/support/file_cipher_fixture.h"
 
 #include <gtest/gtest.h>
 

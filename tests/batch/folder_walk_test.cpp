@@ -1,7 +1,7 @@
-#include "cipher/binary_cipher.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "batch/file_selection.h"
 #include "batch/folder_walk.h"
+#include "cipher/binary_cipher.h"
+#include "tests/support/file_cipher_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Faults injected into the file cipher (through the system-call table, system_calls.h): every
 // source stays intact or recoverable from a .vbn that decrypts to it.
-#include "platform/atomic_file.h"
-#include "cipher/binary_cipher.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "batch/file_selection.h"
 #include "batch/folder_walk.h"
-#include "platform/leftovers.h"
+#include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
-#include "tests/support/system_call_faults.h"
+#include "platform/atomic_file.h"
+#include "platform/leftovers.h"
 #include "platform/system_calls.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/system_call_faults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "cipher/binary_cipher.h"
 #include "cipher/data_pass.h"
 #include "cipher/disk_output_file.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "cipher/key_cursor.h"
 #include "cipher/strong_format.h"
+#include "tests/support/file_cipher_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,8 @@ class StateOneSeeds : public ::testing::TestWithParam<int32_t>
 
 TEST_P(StateOneSeeds, StartAtStateOneAndDrawTheKnownValues)
 {
-    EXPECT_EQ(Draws(GetParam(), 5), (std::vector<int32_t>{117, 1973066, 11334080, 6879752, 7991508}));
+    EXPECT_EQ(Draws(GetParam(), 5),
+              (std::vector<int32_t>{117, 1973066, 11334080, 6879752, 7991508}));
     CMinStdGenerator g;
     g.Seed(GetParam());
     EXPECT_EQ(g.m_nState, 1);
@@ -35,8 +36,7 @@ TEST_P(StateOneSeeds, StartAtStateOneAndDrawTheKnownValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Generator, StateOneSeeds,
-                         ::testing::Values(1, 0, -5, 2147483647,
-                                           static_cast<int32_t>(2147483648u),
+                         ::testing::Values(1, 0, -5, 2147483647, static_cast<int32_t>(2147483648u),
                                            static_cast<int32_t>(4294967295u)));
 
 TEST(Generator, SeedWithinRangeIsKept)

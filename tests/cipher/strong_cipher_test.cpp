@@ -1,7 +1,7 @@
 #include "cipher/binary_cipher.h"
 #include "cipher/code_string.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "cipher/strong_format.h"
+#include "tests/support/file_cipher_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,9 @@ std::string TamperedNotice(const std::string& p)
 
 mode_t ModeOf(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
     return st.st_mode & 07777;
 }
@@ -101,12 +103,8 @@ protected:
 
 TEST_F(CStrongFileTest, RoundTripsEverySizeAroundTheChunks)
 {
-    const size_t sizes[] = {0,
-                            1,
-                            strong::kChunkSize - 1,
-                            strong::kChunkSize,
-                            strong::kChunkSize + 1,
-                            3 * strong::kChunkSize,
+    const size_t sizes[] = {0, 1, strong::kChunkSize - 1, strong::kChunkSize,
+                            strong::kChunkSize + 1, 3 * strong::kChunkSize,
                             // Beyond the size at which two threads seal and open.
                             40 * strong::kChunkSize + 123};
     for (size_t size : sizes)
@@ -143,7 +141,8 @@ TEST_F(CStrongFileTest, ANameDecryptionWouldRefuseIsNotStored)
 
 TEST_F(CStrongFileTest, CamouflagedNamesAreRandomAndTheStoredNameComesBack)
 {
-    const std::string name = "\xC3\x9C" "berweisung 2026 \xE2\x80\x94 \xE6\x94\xB6\xE6\x8D\xAE.pdf";
+    const std::string name = "\xC3\x9C"
+                             "berweisung 2026 \xE2\x80\x94 \xE6\x94\xB6\xE6\x8D\xAE.pdf";
     const std::string plain = PatternBytes(5000, 7);
     const std::string first = EncryptToVbn(name, plain, true);
     const std::string second = EncryptToVbn("other.txt", "x", true);
@@ -188,8 +187,8 @@ TEST_F(CStrongFileTest, ChangedTruncatedOrExtendedChunksAreRefused)
     }
     // Cut at every chunk boundary, in the first chunk, and one byte short.
     for (size_t chunk = 0; chunk < kChunks; ++chunk)
-        ExpectRefused(image.substr(0, kFront + chunk * kSealed), "cut after chunk " +
-                                                                     std::to_string(chunk));
+        ExpectRefused(image.substr(0, kFront + chunk * kSealed),
+                      "cut after chunk " + std::to_string(chunk));
     ExpectRefused(image.substr(0, strong::kHeaderSize), "header only");
     ExpectRefused(image.substr(0, image.size() - 1), "one byte short");
     ExpectRefused(image.substr(0, image.size() - strong::kTagSize), "last tag missing");
@@ -277,8 +276,8 @@ TEST_F(CStrongFileTest, ABatchDerivesOneKeyToEncryptAndOneToDecrypt)
 // plain file in the .vbn's folder.
 TEST_F(CStrongFileTest, StoredNamesThatLeaveTheFolderAreRefused)
 {
-    const std::string badNames[] = {"../escaped", "sub/inner", ".", "..", std::string("a\0b", 3),
-                                    "\xFF\xFE", ""};
+    const std::string badNames[] = {"../escaped",           "sub/inner", ".", "..",
+                                    std::string("a\0b", 3), "\xFF\xFE",  ""};
     for (const std::string& name : badNames)
     {
         SCOPED_TRACE(name);
@@ -327,7 +326,8 @@ TEST(StrongText, RoundTripsEverySizeAroundTheChunks)
         SCOPED_TRACE(size);
         const std::string text = PatternBytes(size, 5);
         const std::string image = SealedOf(keys, text);
-        EXPECT_EQ(image.size(), strong::kHeaderSize + strong::FirstChunkSealedSize(strong::EKind::Text) +
+        EXPECT_EQ(image.size(), strong::kHeaderSize +
+                                    strong::FirstChunkSealedSize(strong::EKind::Text) +
                                     strong::SealedDataSize(size));
         uint64_t plainSize = 0;
         ASSERT_TRUE(strong::TextSizeOf(image, plainSize));
@@ -350,7 +350,8 @@ TEST(StrongText, EveryChangeCutAndAppendIsRefused)
     for (size_t at = 0; at < small.size(); ++at)
         cases.emplace_back("byte " + std::to_string(at), WithByte(small, at));
     for (size_t chunk = 0; chunk < 3; ++chunk)
-        cases.emplace_back("cut " + std::to_string(chunk), large.substr(0, front + chunk * kSealed));
+        cases.emplace_back("cut " + std::to_string(chunk),
+                           large.substr(0, front + chunk * kSealed));
     cases.emplace_back("one short", large.substr(0, large.size() - 1));
     cases.emplace_back("appended byte", large + 'x');
     cases.emplace_back("appended chunk", large + large.substr(front, kSealed));
@@ -359,11 +360,13 @@ TEST(StrongText, EveryChangeCutAndAppendIsRefused)
     const std::string whole = SealedOf(keys, PatternBytes(2 * strong::kChunkSize, 8));
     cases.emplace_back("appended tag after whole chunks", whole + std::string(16, '\x5A'));
     cases.emplace_back("appended last tag again", whole + whole.substr(whole.size() - 16));
-    cases.emplace_back("file kind", [&] {
-        std::string image = small;
-        image[9] = static_cast<char>(strong::EKind::File);
-        return image;
-    }());
+    cases.emplace_back("file kind",
+                       [&]
+                       {
+                           std::string image = small;
+                           image[9] = static_cast<char>(strong::EKind::File);
+                           return image;
+                       }());
 
     for (const auto& [what, image] : cases)
     {
@@ -385,9 +388,9 @@ TEST(StrongText, AWrongPasswordLeavesTheRecordEncoded)
     const std::string text = "Zugangsdaten: \xE2\x82\xAC 42";
     std::string buffer = text + '\0';
     CCodeString record(kStrongLevel);
-    ASSERT_EQ(record.Encrypt(kPassword, buffer.data(), text.size(), ETextEncoding::Utf8, Clock(),
-                             &keys),
-              ECodeStringStatus::Ok);
+    ASSERT_EQ(
+        record.Encrypt(kPassword, buffer.data(), text.size(), ETextEncoding::Utf8, Clock(), &keys),
+        ECodeStringStatus::Ok);
     // The text's bytes are overwritten with noise, never with zeros that would cut it short.
     EXPECT_EQ(buffer.size(), text.size() + 1);
     EXPECT_EQ(buffer.find('\0'), text.size());

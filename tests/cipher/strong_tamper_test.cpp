@@ -11,8 +11,8 @@
 //    onto another of the same batch.
 
 #include "cipher/binary_cipher.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "cipher/strong_format.h"
+#include "tests/support/file_cipher_fixture.h"
 
 #include <gtest/gtest.h>
 

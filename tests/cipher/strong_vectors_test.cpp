@@ -5,8 +5,8 @@
 
 #include "cipher/binary_cipher.h"
 #include "cipher/code_string.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "cipher/strong_format.h"
+#include "tests/support/file_cipher_fixture.h"
 
 #include <argon2.h>
 #include <gtest/gtest.h>

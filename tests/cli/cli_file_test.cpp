@@ -1,9 +1,9 @@
-#include "platform/atomic_file.h"
-#include "cli/cli_command.h"
-#include "tests/support/file_cipher_fixture.h"
 #include "cipher/strong_format.h"
-#include "tests/support/system_call_faults.h"
+#include "cli/cli_command.h"
+#include "platform/atomic_file.h"
 #include "platform/system_calls.h"
+#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "cli/cli_command.h"
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
-#include "tests/support/test_env.h"
 #include "cipher/vlt_file.h"
+#include "cli/cli_command.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,22 @@
 // Encrypt Text and Decrypt Text in the running editor: the commands of the main window, the
 // notice box and the memory message as the user sees them, a .vlt identical to the one
 // scrivel-cli writes, the remembered password across a restart, and the noise screenshot.
-#include "shell/child_frame.h"
 #include "cli/cli_command.h"
-#include "shell/command_ids.h"
-#include "tests/support/document_test_doubles.h"
 #include "documents/document_texts.h"
-#include "shell/gui_user_interaction.h"
 #include "documents/keychain_backend.h"
-#include "shell/main_frame.h"
-#include "widgets/notice_box.h"
-#include "tests/support/password_dialog_driver.h"
 #include "documents/password_vault.h"
-#include "shell/scrivel_app.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
-#include "tests/support/test_env.h"
+#include "shell/child_frame.h"
+#include "shell/command_ids.h"
+#include "shell/gui_user_interaction.h"
+#include "shell/main_frame.h"
+#include "shell/scrivel_app.h"
 #include "shell/toolbar_ex.h"
+#include "tests/support/document_test_doubles.h"
+#include "tests/support/password_dialog_driver.h"
+#include "tests/support/test_env.h"
+#include "widgets/notice_box.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 #include "documents/password_rules.h"
 
-#include "tests/support/password_test_doubles.h"
 #include "documents/strong_password_policy.h"
-#include "tests/support/test_env.h"
 #include "platform/text_bytes.h"
+#include "tests/support/password_test_doubles.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

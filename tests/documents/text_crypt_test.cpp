@@ -2,15 +2,15 @@
 // dialog: the whole road from a text file to its .vlt and back, the noise, every refusal with its
 // notice, the "not yet saved" path, wrong passwords, and how an encoded document is saved.
 #include "cipher/code_string.h"
-#include "tests/support/document_test_doubles.h"
-#include "documents/document_texts.h"
 #include "cipher/keystream.h"
-#include "tests/support/password_dialog_driver.h"
+#include "cipher/strong_format.h"
+#include "cipher/vlt_file.h"
+#include "documents/document_texts.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
-#include "cipher/strong_format.h"
+#include "tests/support/document_test_doubles.h"
+#include "tests/support/password_dialog_driver.h"
 #include "tests/support/test_env.h"
-#include "cipher/vlt_file.h"
 
 #include <QHash>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The settings file: any bytes as the database file. Checked: opened read-only, any file is left
 // byte for byte as it was, with nothing beside it; opened as the editor does, a file that is
 // refused is left so too; one that is taken can be read key by key.
-#include "tests/fuzz/fuzz_support.h"
 #include "settings/registry_database.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <fstream>
 #include <iterator>

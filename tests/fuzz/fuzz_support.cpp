@@ -1,7 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
-#include "platform/file_system.h"
 #include "cipher/strong_format.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cstdio>

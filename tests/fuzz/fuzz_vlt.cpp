@@ -2,9 +2,9 @@
 // files' password of its level. Checked: reading writes nothing, a failed read has a message,
 // and a loaded record decrypts into exactly the room it claims.
 #include "cipher/code_string.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "cipher/strong_format.h"
 #include "cipher/vlt_file.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <memory>
 #include <vector>

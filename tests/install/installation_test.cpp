@@ -4,9 +4,9 @@
 #include "install/install_layout.h"
 #include "install/install_paths.h"
 #include "install/install_payload.h"
-#include "tests/support/install_test_helpers.h"
 #include "install/installation.h"
 #include "install/system_tool.h"
+#include "tests/support/install_test_helpers.h"
 #include "tests/support/test_env.h"
 
 #include "settings/registry_store.h"

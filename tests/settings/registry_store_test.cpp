@@ -1,6 +1,6 @@
+#include "platform/user_interaction.h"
 #include "settings/registry_store.h"
 #include "tests/support/test_env.h"
-#include "platform/user_interaction.h"
 
 #include <gtest/gtest.h>
 

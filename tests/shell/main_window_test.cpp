@@ -1,21 +1,21 @@
 // The editor driven through its real main window, offscreen: the command line, editing and
 // saving, refused files, the recent-file list across runs, printing to PDF, New Window, drops,
 // the second start, and the toolbar's hot tracking.
+#include "documents/scrivel_doc.h"
+#include "documents/scrivel_view.h"
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
 #include "shell/doc_manager.h"
-#include "tests/support/document_test_doubles.h"
 #include "shell/gui_document_prompts.h"
 #include "shell/gui_user_interaction.h"
 #include "shell/lock_keys.h"
 #include "shell/main_frame.h"
-#include "widgets/notice_box.h"
 #include "shell/recent_file_list.h"
 #include "shell/scrivel_app.h"
-#include "documents/scrivel_doc.h"
-#include "documents/scrivel_view.h"
-#include "tests/support/test_env.h"
 #include "shell/toolbar_ex.h"
+#include "tests/support/document_test_doubles.h"
+#include "tests/support/test_env.h"
+#include "widgets/notice_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -180,11 +180,12 @@ void CMainWindowTest::refusedFilesShowTheirNotices_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("notices");
     QTest::newRow("binary")
-        << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16)
+        << QByteArray("\x7f"
+                      "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                      16)
         << QStringList{"Sorry, file.dat is not a text based file and can't be viewed.    Please "
                        "refer to \"Binary vs Text\" section in Help file."};
-    QTest::newRow("empty") << QByteArray()
-                           << QStringList{"file.dat is empty and will be ignored."};
+    QTest::newRow("empty") << QByteArray() << QStringList{"file.dat is empty and will be ignored."};
 }
 
 void CMainWindowTest::refusedFilesShowTheirNotices()
@@ -254,8 +255,7 @@ void CMainWindowTest::recentFilesAfterReopening()
     QCOMPARE(m_pApp->RecentFiles()[1], expected[0]);
     Frame()->Action(ID_FILE_MRU_FILE2)->trigger();
     QCOMPARE(m_ui.m_messages.size(), size_t(1));
-    QCOMPARE(m_pApp->RecentFiles().Entries(),
-             (std::vector<std::string>{expected[2], expected[1]}));
+    QCOMPARE(m_pApp->RecentFiles().Entries(), (std::vector<std::string>{expected[2], expected[1]}));
     QCOMPARE(Frame()->Action(ID_FILE_MRU_FILE2)->text(),
              QString::fromStdString("&2 " + expected[1]));
 }
@@ -440,8 +440,8 @@ void CMainWindowTest::menusAndToolbarCarryTheCommands()
     QCOMPARE(Frame()->Action(ID_FILE_NEW)->statusTip(), QString("Create a new document"));
 
     // Without a document: Save, printing and the edit commands are off.
-    for (const int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_EDIT_CUT,
-                         ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+    for (const int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CLOSE, ID_EDIT_CUT, ID_EDIT_COPY,
+                         ID_EDIT_PASTE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
         QVERIFY2(!Frame()->Action(id)->isEnabled(), qPrintable(QString::number(id)));
     // Help, About and the Explorer short cut work without a document.
     for (const int id : {ID_HELP, ID_APP_ABOUT, ID_EXPLORER_SHORTCUT})

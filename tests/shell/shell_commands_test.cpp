@@ -1,7 +1,7 @@
+#include "install/install_paths.h"
 #include "shell/about_box.h"
 #include "shell/command_ids.h"
 #include "shell/help_viewer.h"
-#include "install/install_paths.h"
 #include "shell/main_frame.h"
 #include "shell/scrivel_app.h"
 #include "tests/support/test_env.h"
@@ -37,7 +37,8 @@ private:
 
     CMainFrame* Start()
     {
-        m_pApp = std::make_unique<CScrivelApp>(QStringList{QCoreApplication::applicationFilePath()});
+        m_pApp =
+            std::make_unique<CScrivelApp>(QStringList{QCoreApplication::applicationFilePath()});
         if (m_pApp->InitInstance() != CScrivelApp::EStart::Run)
             return nullptr;
         return m_pApp->MainFrame();
@@ -96,8 +97,8 @@ private slots:
         QTimer::singleShot(0, pFrame,
                            [&title]
                            {
-                               if (auto* pBox = qobject_cast<CAboutBox*>(
-                                       QApplication::activeModalWidget()))
+                               if (auto* pBox =
+                                       qobject_cast<CAboutBox*>(QApplication::activeModalWidget()))
                                {
                                    title = pBox->windowTitle();
                                    pBox->accept();

@@ -1,7 +1,7 @@
 // The shell's logic that needs no window: the recent-file list and its profile entries, and the
 // command line.
-#include "shell/command_line.h"
 #include "settings/dialog_folders.h"
+#include "shell/command_line.h"
 #include "shell/recent_file_list.h"
 #include "shell/registry_profile.h"
 #include "tests/support/test_env.h"

@@ -34,7 +34,10 @@ CTestHome::~CTestHome()
     std::filesystem::remove_all(m_root, ec);
 }
 
-std::filesystem::path TestDataDir() { return SCRIVEL_TEST_DATA_DIR; }
+std::filesystem::path TestDataDir()
+{
+    return SCRIVEL_TEST_DATA_DIR;
+}
 
 std::string ReadFileBytes(const std::filesystem::path& path)
 {

@@ -1,10 +1,10 @@
 #include "install/install_paths.h"
-#include "tests/support/install_test_helpers.h"
-#include "settings/registry_store.h"
 #include "install/system_tool.h"
+#include "platform/user_interaction.h"
+#include "settings/registry_store.h"
+#include "tests/support/install_test_helpers.h"
 #include "tests/support/test_env.h"
 #include "uninstaller/uninstaller.h"
-#include "platform/user_interaction.h"
 
 #include <gtest/gtest.h>
 

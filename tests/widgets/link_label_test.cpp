@@ -1,7 +1,7 @@
-#include "widgets/link_label.h"
-#include "widgets/link_opener.h"
 #include "settings/registry.h"
 #include "tests/support/test_env.h"
+#include "widgets/link_label.h"
+#include "widgets/link_opener.h"
 
 #include <QEnterEvent>
 #include <QImage>
