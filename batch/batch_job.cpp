@@ -1,4 +1,5 @@
 #include "batch/batch_job.h"
+#include "documents/crypt_messages.h"
 
 #include "batch/batch_summary.h"
 #include "batch/batch_texts.h"

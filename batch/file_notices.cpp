@@ -1,4 +1,5 @@
 #include "batch/file_notices.h"
+#include "documents/crypt_messages.h"
 
 namespace
 {

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-// Outcome of the record's operations that can fail; CodeStringMessage gives the user's text.
+// Outcome of the record's operations that can fail; CodeStringMessage (documents/crypt_messages.h)
+// gives the user's text.
 enum class ECodeStringStatus
 {
     Ok,
@@ -116,14 +117,3 @@ private:
     std::string m_strSealed; // the Strong image, or empty
     bool m_bAllowCostlyKdf = false;
 };
-
-// The user's text for a failed operation (empty for Ok).
-std::string CodeStringMessage(ECodeStringStatus status);
-
-// Message box texts for a word array that could not be allocated.
-inline constexpr const char* kEncryptMemoryShortageText =
-    "Sorry, you have a shortage of available memory.    Please close down some other "
-    "applications.   This encryption failed.";
-inline constexpr const char* kLoadMemoryShortageText =
-    "Sorry, you have a shortage of available memory.    Please close down some other "
-    "applications, and try this opening again.";

@@ -107,66 +107,6 @@ void SystemRandom(uint8_t* data, size_t size)
     randombytes_buf(data, size);
 }
 
-const char* StatusText(EStatus status)
-{
-    // Each text follows "The file ".
-    switch (status)
-    {
-    case EStatus::Ok:
-        return "was opened";
-    case EStatus::NotStrong:
-        return "is not a Strong encrypted file";
-    case EStatus::Unsupported:
-        return "was written by a newer version of Scrivel or is in an unknown format";
-    case EStatus::OldVersion:
-        return "was written in the first Strong format (version 1), which has no key commitment "
-               "and is no longer opened";
-    case EStatus::WrongKind:
-        return "is an encrypted text document (.vlt), not an encrypted file: open it in the "
-               "editor or with scrivel-cli decrypt-text";
-    case EStatus::TooCostly:
-        return "asks for more key derivation work than Scrivel ever does (at most 10 passes "
-               "and 1 GiB of memory)";
-    case EStatus::TooCheap:
-        return "is damaged: it asks for less key derivation work than Argon2id takes (at least "
-               "1 pass and 8 KiB of memory for each lane)";
-    case EStatus::Costly:
-        return "asks for more than 4 times the usual key derivation work (more than 256 MiB of "
-               "memory, or passes x memory above 4 x 3 passes over 64 MiB) and was not opened; "
-               "it is opened only when you agree (scrivel-cli: --allow-costly-kdf)";
-    case EStatus::Malformed:
-        return "is damaged: its length is not one Scrivel writes";
-    case EStatus::WrongPassword:
-        return "could not be opened: the password is wrong, or the file was changed";
-    case EStatus::Tampered:
-        return "was changed or cut short after it was encrypted";
-    case EStatus::BadName:
-        return "holds a stored name that cannot be used as a file name";
-    case EStatus::NoMemory:
-        return "could not be opened: not enough memory";
-    case EStatus::ReadFailed:
-        return "could not be read";
-    case EStatus::WriteFailed:
-        return "could not be written";
-    case EStatus::Cancelled:
-        return "was not finished: stopped";
-    }
-    return "could not be opened";
-}
-
-std::string CostlyKdfQuestion(CKdfParams kdf)
-{
-    return "An encrypted file asks for " + std::to_string(kdf.nOps) + " passes over " +
-           std::to_string(kdf.nMemKiB / 1024) +
-           " MiB of memory to derive its key, more than 4 "
-           "times what Scrivel uses (" +
-           std::to_string(kDefaultKdf.nOps) + " passes over " +
-           std::to_string(kDefaultKdf.nMemKiB / 1024) +
-           " MiB).    This can take a long time "
-           "and much memory.    A file you did not make this way may be crafted to slow your "
-           "computer down.\r\n\r\nDerive the key anyway?";
-}
-
 CKdfParams DefaultKdfFor(unsigned cores)
 {
     CKdfParams kdf = kDefaultKdf;

@@ -77,8 +77,6 @@ inline constexpr uint32_t kConsentFactor = 4;
 
 // True when `kdf` (within the caps) asks for more than kConsentFactor times the default cost.
 bool NeedsConsent(CKdfParams kdf);
-// The question put to the user before such a derivation.
-std::string CostlyKdfQuestion(CKdfParams kdf);
 
 enum class EStatus
 {
@@ -99,9 +97,6 @@ enum class EStatus
     WriteFailed,
     Cancelled,
 };
-
-// A short English description, for messages and the command line.
-const char* StatusText(EStatus status);
 
 struct CHeader
 {

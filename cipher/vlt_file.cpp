@@ -52,21 +52,3 @@ CVltFileResult ReadVltFile(const std::string& path, CCodeString& record)
         return {EVltFileError::Record, 0, status};
     return {};
 }
-
-std::string VltFileMessage(const std::string& path, const CVltFileResult& result)
-{
-    const auto reason = [&result]() -> std::string
-    { return result.nErrno != 0 ? std::string(": ") + std::strerror(result.nErrno) : ""; };
-    switch (result.eError)
-    {
-    case EVltFileError::None:
-        return {};
-    case EVltFileError::Open:
-        return "Cannot open " + path + reason();
-    case EVltFileError::Write:
-        return "Cannot write " + path + reason();
-    case EVltFileError::Record:
-        return path + ": " + CodeStringMessage(result.eRecord);
-    }
-    return {};
-}

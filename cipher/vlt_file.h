@@ -35,6 +35,3 @@ struct CVltFileResult
 [[nodiscard]] CVltFileResult WriteVltFile(const std::string& path, const CCodeString& record);
 // Loads the record from `path`; on failure the record is empty.
 [[nodiscard]] CVltFileResult ReadVltFile(const std::string& path, CCodeString& record);
-
-// The user's text for a failed read or write of `path`.
-std::string VltFileMessage(const std::string& path, const CVltFileResult& result);

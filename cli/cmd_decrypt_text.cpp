@@ -3,6 +3,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/file_command_support.h"
+#include "documents/crypt_messages.h"
 #include "documents/document_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/secure_buffer.h"

@@ -1,4 +1,5 @@
 #include "documents/scrivel_doc.h"
+#include "documents/crypt_messages.h"
 
 #include "cipher/vlt_file.h"
 #include "documents/document_texts.h"

@@ -1,4 +1,5 @@
 #include "documents/text_commands.h"
+#include "documents/crypt_messages.h"
 
 #include "documents/document_texts.h"
 #include "documents/password_dialog.h"

@@ -1,6 +1,7 @@
 #include "cipher/code_string.h"
 #include "cipher/keystream.h"
 #include "cipher/vlt_file.h"
+#include "documents/crypt_messages.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "cipher/binary_cipher.h"
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
+#include "documents/crypt_messages.h"
 #include "tests/support/file_cipher_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "cipher/keystream.h"
 #include "cipher/strong_format.h"
 #include "cipher/vlt_file.h"
+#include "documents/crypt_messages.h"
 #include "documents/document_texts.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"

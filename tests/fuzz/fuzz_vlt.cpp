@@ -4,6 +4,7 @@
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
 #include "cipher/vlt_file.h"
+#include "documents/crypt_messages.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <memory>
