@@ -71,6 +71,14 @@ bool IsSameFile(const std::string& path, const CFileStatus& encrypted);
 CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, const std::string& path,
                             const std::string& outputPath, const CFileStatus& encrypted);
 
+// Decrypts the .vbn `path` (status `encrypted`) into its stored name `fileName` in the output
+// folder: checks that a file there may be replaced, opens the output, runs `pass` into it, and
+// commits it with `outputStatus` when the pass is Done; a failed pass is discarded.
+CFileResult DecryptInto(const std::string& path, const std::string& fileName,
+                        const CFileStatus& encrypted, const CFileStatus& outputStatus,
+                        const CFileCipherContext& ctx,
+                        const std::function<EFileCode(IOutputFile&)>& pass);
+
 // Discards the output of a pass that ended with `code` (anything but Done): a failed write
 // concerns `writePath`, every other failure (a failed read, a chunk that did not verify)
 // `readPath`.

@@ -344,22 +344,10 @@ CFileResult DecryptLegacyVbn(const std::string& path, const CFileDescriptor& sou
     CFileResult result = ReadStoredName(path, source, password, ctx, cursor, fileName);
     if (!result.Ok())
         return result;
-    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
-    if (!IsSameFile(outputPath, status))
-    {
-        result = CheckReplaceable(outputPath, status);
-        if (!result.Ok())
-            return result;
-    }
-
-    std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
-    if (!output->Open(outputPath))
-        return {EFileCode::WriteFailed, outputPath};
     const uint64_t total = status.m_nSize > kVbnHeaderSize ? status.m_nSize - kVbnHeaderSize : 0;
-    const EFileCode code =
-        CodeOf(CDataPass(source, *output, *cursor, ctx).Run(total, kVbnHeaderSize));
-    if (code != EFileCode::Done)
-        return DiscardFailedPass(*output, code, path, outputPath);
     // Decrypted data is its owner's alone, at every level; a read-only file stays read-only.
-    return CommitDecrypted(*output, OwnerOnlyStatus(status), path, outputPath, status);
+    return DecryptInto(
+        path, fileName, status, OwnerOnlyStatus(status), ctx,
+        [&](IOutputFile& output)
+        { return CodeOf(CDataPass(source, output, *cursor, ctx).Run(total, kVbnHeaderSize)); });
 }

@@ -110,6 +110,27 @@ CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, cons
     return result;
 }
 
+CFileResult DecryptInto(const std::string& path, const std::string& fileName,
+                        const CFileStatus& encrypted, const CFileStatus& outputStatus,
+                        const CFileCipherContext& ctx,
+                        const std::function<EFileCode(IOutputFile&)>& pass)
+{
+    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
+    if (!IsSameFile(outputPath, encrypted))
+    {
+        CFileResult result = CheckReplaceable(outputPath, encrypted);
+        if (!result.Ok())
+            return result;
+    }
+    std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
+    if (!output->Open(outputPath))
+        return {EFileCode::WriteFailed, outputPath};
+    const EFileCode code = pass(*output);
+    if (code != EFileCode::Done)
+        return DiscardFailedPass(*output, code, path, outputPath);
+    return CommitDecrypted(*output, outputStatus, path, outputPath, encrypted);
+}
+
 CFileResult DiscardFailedPass(IOutputFile& output, EFileCode code, const std::string& readPath,
                               const std::string& writePath)
 {

@@ -238,21 +238,11 @@ CFileResult DecryptStrongVbn(const std::string& path, const CFileDescriptor& sou
     result = OpenStoredName(path, front, header, key, fileName);
     if (!result.Ok())
         return result;
-    const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
-    if (!IsSameFile(outputPath, status))
-    {
-        result = CheckReplaceable(outputPath, status);
-        if (!result.Ok())
-            return result;
-    }
-
-    std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
-    if (!output->Open(outputPath))
-        return {EFileCode::WriteFailed, outputPath};
     // Nothing appears under the output's name unless every chunk verified.
-    const EFileCode code =
-        CodeOf(CStrongPass(source, kStrongFront, *output, header, key, ctx).Open(plainSize));
-    if (code != EFileCode::Done)
-        return DiscardFailedPass(*output, code, path, outputPath);
-    return CommitDecrypted(*output, PrivateStatus(status), path, outputPath, status);
+    return DecryptInto(
+        path, fileName, status, PrivateStatus(status), ctx,
+        [&](IOutputFile& output) {
+            return CodeOf(
+                CStrongPass(source, kStrongFront, output, header, key, ctx).Open(plainSize));
+        });
 }
