@@ -265,8 +265,8 @@ void CBatchCommands::OnGroupTextEncode()
     CGroupTextEncoder::CResult result;
     {
         CBatchRun run(m_host, progress);
-        result = CGroupTextEncoder(m_host).Run(paths, password.m_strPassword, password.GetLevel(),
-                                               run, progress);
+        result = CGroupTextEncoder(m_host).Run(paths, password.m_strPassword,
+                                               password.EncryptOptions().m_eLevel, run, progress);
     }
     ui.SetStatusText(kBatchReadyStatus);
     // A text that could not be encrypted ends the command without the completion notice.

@@ -11,14 +11,14 @@
 #include <memory>
 
 CGroupTextEncoder::CResult CGroupTextEncoder::Run(const QStringList& paths,
-                                                  const CSecretString& password, int32_t level,
+                                                  const CSecretString& password, ELevel level,
                                                   CBatchRun& run, CBatchProgress& progress,
                                                   strong::CKeys* keys)
 {
     IUserInteraction& ui = m_host.UserInteraction();
     // Keys that no document asks for never run the key derivation.
     std::unique_ptr<strong::CKeys> ownKeys;
-    if (level == kStrongLevel && keys == nullptr)
+    if (level == ELevel::Strong && keys == nullptr)
     {
         ownKeys = std::make_unique<strong::CKeys>(password.str());
         keys = ownKeys.get();

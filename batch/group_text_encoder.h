@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
 
 #include <QStringList>
@@ -36,8 +37,8 @@ public:
     // At Strong every document is sealed with one set of keys, so the batch runs the key
     // derivation once: `keys` when the caller brings them (made from `password`), else keys made
     // here, on the thread that runs the loop.
-    [[nodiscard]] CResult Run(const QStringList& paths, const CSecretString& password,
-                              int32_t level, CBatchRun& run, CBatchProgress& progress,
+    [[nodiscard]] CResult Run(const QStringList& paths, const CSecretString& password, ELevel level,
+                              CBatchRun& run, CBatchProgress& progress,
                               strong::CKeys* keys = nullptr);
 
 private:

@@ -201,7 +201,7 @@ void CScrivelDoc::ReplaceText(const QString& text)
     emit TextReplaced();
 }
 
-bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level, strong::CKeys* keys)
+bool CScrivelDoc::EncryptText(const CSecretString& password, ELevel level, strong::CKeys* keys)
 {
     FinishLoading();
     try
@@ -217,13 +217,13 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, int32_t level, stro
         buffer.str().push_back('\0');
 
         const int64_t seconds = m_clock();
-        m_codeString.SetLevel(level);
+        m_codeString.SetLevel(LevelValue(level));
         std::optional<strong::CKeys> ownKeys;
-        if (level == kStrongLevel && keys == nullptr)
+        if (level == ELevel::Strong && keys == nullptr)
             keys = &ownKeys.emplace(password.str(), m_strongKdf);
         const ECodeStringStatus status = m_codeString.Encrypt(
             password.str(), buffer.str().data(), length, format.eEncoding,
-            [seconds] { return seconds; }, level == kStrongLevel ? keys : nullptr);
+            [seconds] { return seconds; }, level == ELevel::Strong ? keys : nullptr);
         if (status != ECodeStringStatus::Ok)
         {
             UserInteraction().ShowMessage(CodeStringMessage(status));
@@ -277,7 +277,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
     }
 }
 
-bool CScrivelDoc::EncryptAndSaveAsVlt(const CSecretString& password, int32_t level)
+bool CScrivelDoc::EncryptAndSaveAsVlt(const CSecretString& password, ELevel level)
 {
     if (PathName().isEmpty() || !EncryptText(password, level))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cipher/code_string.h"
+#include "cipher/encrypt_options.h"
 #include "cipher/strong_format.h"
 #include "documents/document.h"
 #include "platform/clock.h"
@@ -37,7 +38,7 @@ public:
     // has been told why. At Strong, `keys` made from `password` are used when given (a batch of
     // documents then runs the key derivation once); without them the document makes its own, at
     // the cost SetStrongKdf set.
-    [[nodiscard]] bool EncryptText(const CSecretString& password, int32_t level,
+    [[nodiscard]] bool EncryptText(const CSecretString& password, ELevel level,
                                    strong::CKeys* keys = nullptr);
     // The record's cipher text back into the text, at the record's own level. At Moderate and
     // High a wrong password is not detected: the text is then wrong, and the record is empty all
@@ -47,7 +48,7 @@ public:
     // Encrypts the text and saves it as the .vlt beside the document's file (the name cut before
     // its last '.', or the whole name when it has none, plus ".vlt"), which becomes the
     // document's path. False when the document has no path or either step failed.
-    [[nodiscard]] bool EncryptAndSaveAsVlt(const CSecretString& password, int32_t level);
+    [[nodiscard]] bool EncryptAndSaveAsVlt(const CSecretString& password, ELevel level);
 
     // The clock that seeds the noise; tests fix it.
     void SetClock(ClockFunction clock) { m_clock = std::move(clock); }

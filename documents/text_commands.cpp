@@ -27,7 +27,7 @@ void EncryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
     if (dialog.DoModal() != kIdOk)
         return;
     CWaitCursor wait(ui);
-    (void)doc.EncryptText(dialog.m_strPassword, dialog.GetLevel());
+    (void)doc.EncryptText(dialog.m_strPassword, dialog.EncryptOptions().m_eLevel);
 }
 
 void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)

@@ -796,7 +796,7 @@ void CBatchCommandsTest::groupEncodeAtStrongWritesDocumentsThatDecrypt()
     CGroupTextEncoder::CResult result;
     {
         CBatchRun run(host, progress);
-        result = CGroupTextEncoder(host).Run(paths, CSecretString(password), kStrongLevel, run,
+        result = CGroupTextEncoder(host).Run(paths, CSecretString(password), ELevel::Strong, run,
                                              progress, bCallerKeys ? &keys : nullptr);
     }
     // One key derivation for the whole batch, not one per document.

@@ -382,7 +382,7 @@ void CScrivelDocTest::wholeTextCommandsDuringALoadWaitForIt()
     else if (command == "encrypt")
     {
         pDoc->SetClock([] { return int64_t(1000); });
-        QVERIFY(pDoc->EncryptText(CSecretString("password1"), kLevelHigh));
+        QVERIFY(pDoc->EncryptText(CSecretString("password1"), ELevel::High));
         QCOMPARE(pDoc->GetCodeString().GetCount(), uint32_t(original.size()));
         QVERIFY(pDoc->DecryptText(CSecretString("password1")));
     }
