@@ -123,12 +123,12 @@ bool HasStrongLevel(const uint8_t* bytes, size_t size);
 // earlier level's file.
 bool LooksStrong(const uint8_t* bytes, size_t size);
 
-// The 32 bytes of a key in locked memory (CLockedBuffer), or, when none can be had, in the
-// object itself; wiped when they go.
+// The 32 bytes of a key in locked memory (a CLockedSlot, so that a key per file costs no system
+// call), or, when none can be had, in the object itself; wiped when they go.
 class CKeyBytes
 {
 public:
-    CKeyBytes() : m_locked(kKeySize) {}
+    CKeyBytes() = default;
     CKeyBytes(const CKeyBytes& other) : CKeyBytes() { *this = other; }
     CKeyBytes& operator=(const CKeyBytes& other);
     ~CKeyBytes() { SecureZero(m_fallback.data(), m_fallback.size()); }
@@ -137,7 +137,8 @@ public:
     static constexpr size_t size() { return kKeySize; }
 
 private:
-    CLockedBuffer m_locked;
+    static_assert(kKeySize <= CLockedSlot::kSize);
+    CLockedSlot m_locked;
     std::array<uint8_t, kKeySize> m_fallback{};
 };
 

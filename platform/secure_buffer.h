@@ -34,6 +34,37 @@ private:
     size_t m_nSize = 0;
 };
 
+// One small secret (a key of up to kSize bytes) in locked memory: a slot of a page that
+// CLockedBuffer gave, shared by many slots. A key per file in a folder of thousands of files would
+// otherwise take and give back guarded pages for each (an mmap, several mprotect calls, mlock,
+// munlock and munmap, each munmap flushing the address space's mappings). A slot is zeroed when
+// taken and wiped when given back; the pages stay for the rest of the process, holding zeros
+// wherever no slot is in use. Safe to take and give back on any thread.
+class CLockedSlot
+{
+public:
+    static constexpr size_t kSize = 32;
+
+    // A zeroed slot; empty (false) when no locked memory can be had.
+    CLockedSlot();
+    ~CLockedSlot();
+    CLockedSlot(CLockedSlot&& other) noexcept;
+    CLockedSlot& operator=(CLockedSlot&& other) noexcept;
+    CLockedSlot(const CLockedSlot&) = delete;
+    CLockedSlot& operator=(const CLockedSlot&) = delete;
+
+    explicit operator bool() const { return m_pData != nullptr; }
+    uint8_t* data() const { return m_pData; }
+
+    // The pages the slots take so far, for all threads.
+    static size_t Pages();
+
+private:
+    void Release();
+
+    uint8_t* m_pData = nullptr;
+};
+
 // A byte string for secrets (passwords, decrypted text): zeroed when it is freed.
 class CSecretString
 {

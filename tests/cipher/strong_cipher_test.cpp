@@ -273,6 +273,57 @@ TEST_F(CStrongFileTest, ABatchDerivesOneKeyToEncryptAndOneToDecrypt)
     EXPECT_EQ(reading.Derivations(), 1);
 }
 
+// Every file's key takes the memory the previous file's key gave back. Each file must still open
+// with its own key, in any order, and a key refused for a wrong password must not leave the
+// bytes of an earlier file's key behind.
+TEST(StrongKeys, EachFileKeepsItsOwnKeyWhenKeyMemoryIsReused)
+{
+    strong::CKeys keys(kPassword, strong::kMinKdf);
+    std::vector<strong::CHeader> headers(4);
+    std::vector<std::array<uint8_t, strong::kKeySize>> fileKeys(headers.size());
+    for (size_t i = 0; i < headers.size(); ++i)
+    {
+        strong::CKey key;
+        ASSERT_EQ(keys.NewFile(strong::EKind::File, headers[i], key), strong::EStatus::Ok);
+        std::copy_n(key.bytes.data(), strong::kKeySize, fileKeys[i].begin());
+    }
+    for (size_t i = 1; i < fileKeys.size(); ++i)
+        EXPECT_NE(fileKeys[i], fileKeys[i - 1]) << i;
+
+    // Opening, one key object after another and in the other order, with keys derived anew.
+    strong::CKeys reading(kPassword, strong::kMinKdf);
+    for (size_t n = headers.size(); n-- != 0;)
+    {
+        strong::CKey key;
+        ASSERT_EQ(reading.KeyFor(headers[n], key), strong::EStatus::Ok) << n;
+        EXPECT_TRUE(std::equal(fileKeys[n].begin(), fileKeys[n].end(), key.bytes.data())) << n;
+        // A chunk sealed under this file's key opens under it and under no other file's.
+        const auto nonce = strong::ChunkNonce(headers[n], 1, true);
+        const std::string plain = "file " + std::to_string(n);
+        std::vector<uint8_t> sealed(plain.size() + strong::kTagSize);
+        strong::SealChunk(key, nonce, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                          nullptr, 0, sealed.data());
+        for (size_t other = 0; other < headers.size(); ++other)
+        {
+            strong::CKey otherKey;
+            ASSERT_EQ(reading.KeyFor(headers[other], otherKey), strong::EStatus::Ok);
+            std::vector<uint8_t> opened(plain.size());
+            EXPECT_EQ(strong::OpenChunk(otherKey, nonce, sealed.data(), sealed.size(), nullptr, 0,
+                                        opened.data()),
+                      other == n)
+                << n << " under " << other;
+        }
+    }
+
+    // A key object that held one file's key and is then refused for the next holds zeros.
+    strong::CKeys wrong("not the password", strong::kMinKdf);
+    strong::CKey key;
+    ASSERT_EQ(reading.KeyFor(headers[0], key), strong::EStatus::Ok);
+    EXPECT_EQ(wrong.KeyFor(headers[1], key), strong::EStatus::WrongPassword);
+    const uint8_t* bytes = key.bytes.data();
+    EXPECT_TRUE(std::all_of(bytes, bytes + strong::kKeySize, [](uint8_t b) { return b == 0; }));
+}
+
 // A file whose name record is sealed under the right key but names something other than a
 // plain file in the .vbn's folder.
 TEST_F(CStrongFileTest, StoredNamesThatLeaveTheFolderAreRefused)

@@ -1,15 +1,20 @@
 // What keeps secrets in the process: no core file and no dumping (HardenProcess), and memory for
-// keys and decrypted data that is locked into RAM and wiped when freed (CLockedBuffer).
+// keys and decrypted data that is locked into RAM and wiped when freed (CLockedBuffer, and the
+// key slots that share its pages, CLockedSlot).
 
 #include "platform/process_hardening.h"
 #include "platform/secure_buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -66,6 +71,67 @@ TEST(ProcessSecrets, LockedBuffersAreLockedZeroedAndGiveTheirLockBack)
     }
     EXPECT_EQ(LockedKiB(), before);
     EXPECT_FALSE(CLockedBuffer(0));
+}
+
+bool IsZero(const uint8_t* data, size_t size)
+{
+    return std::all_of(data, data + size, [](uint8_t b) { return b == 0; });
+}
+
+// Key slots share pages: a slot given back is wiped before another key can take it, a slot in use
+// is never handed out twice (on any thread), and taking and giving back slots takes no new pages.
+TEST(ProcessSecrets, LockedSlotsAreZeroedWipedWhenGivenBackAndNeverShared)
+{
+    uint8_t* reused = nullptr;
+    {
+        CLockedSlot slot;
+        ASSERT_TRUE(slot);
+        EXPECT_TRUE(IsZero(slot.data(), CLockedSlot::kSize));
+        std::fill_n(slot.data(), CLockedSlot::kSize, uint8_t{0xA5});
+        reused = slot.data();
+
+        // Moving hands the slot over: the moved-from one gives nothing back.
+        CLockedSlot moved(std::move(slot));
+        EXPECT_FALSE(slot);
+        EXPECT_EQ(moved.data(), reused);
+        EXPECT_EQ(moved.data()[CLockedSlot::kSize - 1], 0xA5);
+    }
+    // The page is the pool's for the rest of the process: what was in the slot is gone, and the
+    // next key takes the same slot, zeroed.
+    EXPECT_TRUE(IsZero(reused, CLockedSlot::kSize));
+    {
+        CLockedSlot next;
+        EXPECT_EQ(next.data(), reused);
+        EXPECT_TRUE(IsZero(next.data(), CLockedSlot::kSize));
+    }
+
+    // Many keys at once, some of them on other threads, take slots of their own.
+    std::vector<CLockedSlot> held(300);
+    std::vector<std::vector<CLockedSlot>> others(2);
+    std::vector<std::thread> threads;
+    for (std::vector<CLockedSlot>& other : others)
+        threads.emplace_back([&other] { other.resize(200); });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<const uint8_t*> distinct;
+    for (const CLockedSlot& slot : held)
+        distinct.insert(slot.data());
+    for (const std::vector<CLockedSlot>& other : others)
+        for (const CLockedSlot& slot : other)
+            distinct.insert(slot.data());
+    EXPECT_EQ(distinct.count(nullptr), 0u);
+    EXPECT_EQ(distinct.size(), 700u);
+
+    // One key per file of a long batch: no page is taken beyond those already held.
+    const size_t pages = CLockedSlot::Pages();
+    for (int file = 0; file < 10000; ++file)
+    {
+        CLockedSlot key;
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(IsZero(key.data(), CLockedSlot::kSize)) << file;
+        key.data()[file % CLockedSlot::kSize] = 1;
+    }
+    EXPECT_EQ(CLockedSlot::Pages(), pages);
 }
 
 // The byte after a buffer is an inaccessible guard page: an overrun stops the process instead of
