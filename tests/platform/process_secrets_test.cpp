@@ -61,7 +61,9 @@ TEST(ProcessSecrets, LockedBuffersAreLockedZeroedAndGiveTheirLockBack)
         for (size_t i = 0; i < buffer.size(); ++i)
             ASSERT_EQ(buffer.data()[i], 0) << i;
         if (kLockIsVisible)
+        {
             EXPECT_GE(LockedKiB(), before + 64);
+        }
 
         // Moving hands the memory over; the moved-from buffer is empty.
         buffer.data()[0] = 0x5A;
