@@ -394,22 +394,7 @@ void CMainFrame::WireFrameCommands()
                 handler(pView);
         };
     };
-    on(ID_FILE_CLOSE,
-       [this]
-       {
-           // Close closes every window of the active document, after the close query.
-           CScrivelDoc* pDoc = ActiveDocument();
-           if (!pDoc || !pDoc->SaveModified())
-               return;
-           for (CChildFrame* pChild : ChildFrames())
-           {
-               if (pChild->Document() == pDoc)
-               {
-                   pDoc->SetModifiedFlag(false);
-                   pChild->close();
-               }
-           }
-       });
+    on(ID_FILE_CLOSE, [this] { OnFileClose(); });
     on(ID_FILE_SAVE,
        [this]
        {
@@ -460,6 +445,22 @@ void CMainFrame::WireFrameCommands()
            const QString folder = QCoreApplication::applicationDirPath();
            (void)QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
        });
+}
+
+// Close closes every window of the active document, after the close query.
+void CMainFrame::OnFileClose()
+{
+    CScrivelDoc* pDoc = ActiveDocument();
+    if (!pDoc || !pDoc->SaveModified())
+        return;
+    for (CChildFrame* pChild : ChildFrames())
+    {
+        if (pChild->Document() == pDoc)
+        {
+            pDoc->SetModifiedFlag(false);
+            pChild->close();
+        }
+    }
 }
 
 CChildFrame* CMainFrame::ActiveChild() const

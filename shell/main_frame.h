@@ -89,6 +89,7 @@ private:
     void ShowLoadProgress(const CScrivelDoc* pDoc, int nPercent);
     void OnLoadProgress(int nPercent);
     void WireFrameCommands();
+    void OnFileClose();
     void OnWindowNew();
     void OnWindowArrange();
     static QStringList LocalFilesOf(const QMimeData* pData);
