@@ -37,23 +37,11 @@ static std::string PlainTextPathIn(const std::string& folder, const std::string&
     return folder + (folder.ends_with('/') ? "" : "/") + name + ".txt";
 }
 
-int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
+// Reads the document and checks what can be checked before the password is asked for; kExitOk
+// when it can be decrypted, else the exit code after the message.
+static int ReadDecryptableDocument(const std::string& path, const CCliArgs& parsed, CCliStreams& io,
+                                   CCodeString& record)
 {
-    CCliArgs parsed;
-    std::string error;
-    if (!parsed.Parse(args, kOptions, error))
-        return ReportUsageError(io, kCommand, error);
-    if (parsed.Positional().size() != 1)
-        return ReportUsageError(io, kCommand, "give exactly one encrypted text document");
-    const std::string& path = parsed.Positional().front();
-    const std::optional<std::string> outputDir = OutputDirArgument(parsed, error);
-    if (!outputDir)
-        return ReportUsageError(io, kCommand, error);
-    if (!outputDir->empty() && parsed.Has("-o"))
-        return ReportUsageError(io, kCommand, "give -o or --output-dir, not both");
-
-    // The document is read and checked before the password is asked for.
-    CCodeString record;
     const CVltFileResult read = ReadVltFile(path, record);
     if (!read.Ok())
     {
@@ -66,7 +54,6 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
         PrintNotice(io, EmptyFileNotice(FileNameForMessages(path)));
         return kExitSomeFailed;
     }
-
     // A document asking for far more key derivation than usual is only opened when asked for.
     record.AllowCostlyKdf(parsed.Has("--allow-costly-kdf"));
     if (record.NeedsCostlyConsent() && !parsed.Has("--allow-costly-kdf"))
@@ -75,29 +62,17 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
                            UnixLineBreaks(CodeStringMessage(ECodeStringStatus::CostlyRefused)));
         return kExitSomeFailed;
     }
+    return kExitOk;
+}
 
-    // A Strong document takes the password's UTF-8 bytes, one of the other levels its
-    // Windows-1252 bytes.
-    CSecretString password;
-    const EPasswordForm form = record.IsStrong() ? EPasswordForm::Strong : EPasswordForm::Legacy;
-    if (!ReadCommandPassword(io, parsed, false, form, password))
-        return kExitUsage;
-
-    CSecretString text;
-    text.str().resize(static_cast<size_t>(record.GetCount()) + 1);
-    // Only the Strong level can tell a wrong password; then nothing is written.
-    const ECodeStringStatus status = record.Decrypt(password.str(), text.str().data());
-    if (status != ECodeStringStatus::Ok)
-    {
-        PrintError(io, path + ": " + UnixLineBreaks(CodeStringMessage(status)));
-        return kExitSomeFailed;
-    }
-    text.str().pop_back(); // the terminator
-
+// Writes the decrypted text of `path` to -o, into the output folder, or to standard output.
+static int WritePlainText(const CSecretString& text, const std::string& path,
+                          const CCliArgs& parsed, const std::string& outputDir, CCliStreams& io)
+{
     std::optional<std::string> out = parsed.Value("-o");
-    if (!outputDir->empty())
+    if (!outputDir.empty())
     {
-        out = PlainTextPathIn(*outputDir, path);
+        out = PlainTextPathIn(outputDir, path);
         // A name the user did not give is never written over.
         struct stat existing
         {
@@ -124,4 +99,44 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
     io.out.write(text.str().data(), static_cast<std::streamsize>(text.size()));
     io.out.flush();
     return io.out ? kExitOk : kExitSomeFailed;
+}
+
+int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
+{
+    CCliArgs parsed;
+    std::string error;
+    if (!parsed.Parse(args, kOptions, error))
+        return ReportUsageError(io, kCommand, error);
+    if (parsed.Positional().size() != 1)
+        return ReportUsageError(io, kCommand, "give exactly one encrypted text document");
+    const std::string& path = parsed.Positional().front();
+    const std::optional<std::string> outputDir = OutputDirArgument(parsed, error);
+    if (!outputDir)
+        return ReportUsageError(io, kCommand, error);
+    if (!outputDir->empty() && parsed.Has("-o"))
+        return ReportUsageError(io, kCommand, "give -o or --output-dir, not both");
+
+    // The document is read and checked before the password is asked for.
+    CCodeString record;
+    if (const int exitCode = ReadDecryptableDocument(path, parsed, io, record); exitCode != kExitOk)
+        return exitCode;
+
+    // A Strong document takes the password's UTF-8 bytes, one of the other levels its
+    // Windows-1252 bytes.
+    CSecretString password;
+    const EPasswordForm form = record.IsStrong() ? EPasswordForm::Strong : EPasswordForm::Legacy;
+    if (!ReadCommandPassword(io, parsed, false, form, password))
+        return kExitUsage;
+
+    CSecretString text;
+    text.str().resize(static_cast<size_t>(record.GetCount()) + 1);
+    // Only the Strong level can tell a wrong password; then nothing is written.
+    const ECodeStringStatus status = record.Decrypt(password.str(), text.str().data());
+    if (status != ECodeStringStatus::Ok)
+    {
+        PrintError(io, path + ": " + UnixLineBreaks(CodeStringMessage(status)));
+        return kExitSomeFailed;
+    }
+    text.str().pop_back(); // the terminator
+    return WritePlainText(text, path, parsed, *outputDir, io);
 }
