@@ -77,23 +77,6 @@ private:
     uint64_t m_nWritten = 0;
 };
 
-class CStopAfterBytes : public IProgress
-{
-public:
-    explicit CStopAfterBytes(uint64_t limit) : m_nLimit(limit) {}
-    void ReportBytes(uint64_t done, uint64_t total) override
-    {
-        m_nDone = done;
-        m_nTotal = total;
-    }
-    bool IsCancelled() const override { return m_nDone >= m_nLimit; }
-    uint64_t m_nDone = 0;
-    uint64_t m_nTotal = 0;
-
-private:
-    uint64_t m_nLimit;
-};
-
 class BinaryCipher : public CFileCipherTest
 {
 };

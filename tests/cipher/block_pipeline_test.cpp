@@ -69,24 +69,6 @@ private:
     size_t m_nFailAt;
 };
 
-// Asks to stop once `limit` bytes are reported done.
-class CProgress : public IProgress
-{
-public:
-    explicit CProgress(uint64_t limit = UINT64_MAX) : m_nLimit(limit) {}
-    void ReportBytes(uint64_t done, uint64_t total) override
-    {
-        m_nDone = done;
-        m_nTotal = total;
-    }
-    bool IsCancelled() const override { return m_nDone >= m_nLimit; }
-    uint64_t m_nDone = 0;
-    uint64_t m_nTotal = 0;
-
-private:
-    uint64_t m_nLimit;
-};
-
 enum class EThreads
 {
     One,
@@ -164,7 +146,7 @@ TEST_F(BlockPipeline, EverySizeComesOutInOrderOnOneThreadTwoOrWhenNoSecondStarts
                 const std::string data = full.substr(0, size);
                 const CFileDescriptor source = Source(data);
                 CMemoryOutput output;
-                CProgress progress;
+                CStopAfterBytes progress;
                 m_lanes.clear();
                 m_nStartsAsked = 0;
                 const CBlockPipelineResult result =
@@ -228,7 +210,7 @@ TEST_F(BlockPipeline, AFailureStopsAtItsBlockAndNothingAfterItIsWritten)
             // was written is a whole number of blocks, in order.
             const uint64_t afterThree = kFirst + 2 * kBlock;
             CMemoryOutput output;
-            CProgress progress(afterThree);
+            CStopAfterBytes progress(afterThree);
             const CBlockPipelineResult result = Run(source, output, threads, true, -1, &progress);
             EXPECT_EQ(result.m_eCode, EBlockPipeline::Cancelled);
             EXPECT_GE(output.m_strBytes.size(), afterThree);

@@ -28,6 +28,24 @@ public:
     int m_nWaitDepth = 0;
 };
 
+// Records the progress of a pass and asks it to stop once `limit` bytes are reported done.
+class CStopAfterBytes : public IProgress
+{
+public:
+    explicit CStopAfterBytes(uint64_t limit = UINT64_MAX) : m_nLimit(limit) {}
+    void ReportBytes(uint64_t done, uint64_t total) override
+    {
+        m_nDone = done;
+        m_nTotal = total;
+    }
+    bool IsCancelled() const override { return m_nDone >= m_nLimit; }
+    uint64_t m_nDone = 0;
+    uint64_t m_nTotal = 0;
+
+private:
+    uint64_t m_nLimit;
+};
+
 // A private work folder, a recording user and a context for the file operations.
 class CFileCipherTest : public ::testing::Test
 {
