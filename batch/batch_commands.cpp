@@ -10,6 +10,7 @@
 #include "batch/folder_chooser.h"
 #include "batch/folder_decrypt_confirm.h"
 #include "batch/folder_encrypt_confirm.h"
+#include "batch/folder_walk.h"
 #include "batch/group_text_encoder.h"
 #include "batch/marshalled_user_interaction.h"
 #include "documents/password_dialog.h"
@@ -187,6 +188,7 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     IUserInteraction& ui = m_host.UserInteraction();
     CBinaryBatchJob job;
     job.m_eKind = eKind;
+    job.m_nThreads = FolderWalkThreads();
     const bool bEncrypt = IsEncryption(eKind);
     const bool bFolder = IsFolderBatch(eKind);
     QString folder;

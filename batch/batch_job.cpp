@@ -46,10 +46,11 @@ CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContex
     CFileCounts counts;
     ctx.m_ui.SetStatusText(kBatchBusyStatus);
     if (job.m_eKind == EBinaryBatch::EncryptFolder)
-        (void)EncryptFolderTree(job.m_strFolder, job.m_options, CipherPassword(job), ctx, &counts);
+        (void)EncryptFolderTree(job.m_strFolder, job.m_options, CipherPassword(job), ctx, &counts,
+                                job.m_nThreads);
     else
         (void)DecryptFolderTree(job.m_strFolder, job.m_strPassword.str(),
-                                job.m_options.m_bIncludeSubfolders, ctx, &counts);
+                                job.m_options.m_bIncludeSubfolders, ctx, &counts, job.m_nThreads);
     ctx.m_ui.SetStatusText(kBatchReadyStatus);
     return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
@@ -118,9 +119,10 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
     {
         ownKeys = std::make_unique<strong::CKeys>(job.m_strStrongPassword.str());
         // A file that asks for far more key derivation than usual is opened only if the user
-        // agrees, once per cost.
-        ownKeys->SetCostlyConsent([&ui = ctx.m_ui](strong::CKdfParams kdf)
-                                  { return ui.AskYesNo(strong::CostlyKdfQuestion(kdf)); });
+        // agrees, once per cost; the question goes where the file's notices go.
+        ownKeys->SetCostlyConsent(
+            [&ui = ctx.m_ui](strong::CKdfParams kdf, IUserInteraction* asker)
+            { return (asker != nullptr ? *asker : ui).AskYesNo(strong::CostlyKdfQuestion(kdf)); });
         batchCtx.m_pStrongKeys = ownKeys.get();
     }
     CBinaryBatchResult result =

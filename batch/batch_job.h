@@ -33,6 +33,9 @@ struct CBinaryBatchJob
     // fills both.
     CSecretString m_strPassword;
     CSecretString m_strStrongPassword;
+    // Threads at work on the files of a folder command (folder_walk.h); 1: one file after the
+    // other on the calling thread.
+    int m_nThreads = 1;
 };
 
 struct CBinaryBatchResult

@@ -1,21 +1,24 @@
 #include "batch/folder_walk.h"
 
 #include "batch/file_notices.h"
+#include "batch/ordered_runs.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 #include "platform/leftovers.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace
 {
+using FileAction = COrderedRuns::FileAction;
+
 class CFolderWalk
 {
 public:
-    using FileAction = std::function<EFileOutcome(const std::string& path)>;
-
     CFolderWalk(bool wantEncrypted, bool includeSubfolders, const CFileCipherContext& ctx,
                 FileAction action)
         : m_bWantEncrypted(wantEncrypted), m_bSubfolders(includeSubfolders), m_ctx(ctx),
@@ -27,6 +30,27 @@ public:
     // counts).
     void FinishLeftoversOnTheWay() { m_bFinishLeftovers = true; }
 
+    // Walks `folder` with `threads` threads at work on the files: 1 hands each file on as the walk
+    // meets it; more lists the files first and lets COrderedRuns hand them on, folder by folder.
+    void Run(const std::string& folder, int threads)
+    {
+        // Files written into one output folder from many folders choose their names against each
+        // other: one at a time.
+        if (threads < 2 || !m_ctx.m_strOutputFolder.empty())
+        {
+            Walk(folder);
+            return;
+        }
+        m_pRuns = std::make_unique<COrderedRuns>();
+        Walk(folder);
+        if (m_counts.m_bStopped)
+            return;
+        m_counts = m_pRuns->Run(m_action, m_ctx, threads);
+    }
+
+    const CFileCounts& Counts() const { return m_counts; }
+
+private:
     void Walk(const std::string& folder)
     {
         CDirectorySearch search;
@@ -37,6 +61,7 @@ public:
             return;
         if (m_bFinishLeftovers)
             FinishLeftovers(folder);
+        const int folderId = m_nFolders++;
         CDirectoryEntry entry;
         while (!m_counts.m_bStopped && search.Next(entry))
         {
@@ -55,24 +80,28 @@ public:
                 m_counts.m_bStopped = true;
                 break;
             }
+            if (m_pRuns != nullptr)
+            {
+                m_pRuns->Add(folderId, entry.m_strPath);
+                continue;
+            }
             if (m_ctx.m_pProgress != nullptr)
                 m_ctx.m_pProgress->BeginFile(entry.m_strPath);
-            m_counts.Add(m_action(entry.m_strPath));
+            m_counts.Add(m_action(entry.m_strPath, m_ctx));
             // A stop during the file ends the walk after it.
             if (m_ctx.m_pProgress != nullptr && m_ctx.m_pProgress->IsCancelled())
                 m_counts.m_bStopped = true;
         }
     }
 
-    const CFileCounts& Counts() const { return m_counts; }
-
-private:
     bool m_bWantEncrypted;
     bool m_bSubfolders;
     bool m_bFinishLeftovers = false;
     const CFileCipherContext& m_ctx;
     FileAction m_action;
     std::set<std::pair<dev_t, ino_t>> m_visited;
+    int m_nFolders = 0;
+    std::unique_ptr<COrderedRuns> m_pRuns; // the files listed, when threads work on them
     CFileCounts m_counts;
 };
 
@@ -97,27 +126,29 @@ public:
 
 int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
                           std::string_view password, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts)
+                          CFileCounts* pCounts, int threads)
 {
     CFolderWalk walk(false, options.m_bIncludeSubfolders, ctx,
-                     [&](const std::string& path)
-                     { return EncryptFileAndReport(path, options, password, ctx); });
+                     [&](const std::string& path, const CFileCipherContext& fileCtx)
+                     { return EncryptFileAndReport(path, options, password, fileCtx); });
     walk.FinishLeftoversOnTheWay();
-    walk.Walk(folder);
+    walk.Run(folder, threads);
     return Finish(walk, pCounts);
 }
 
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           bool includeSubfolders, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts)
+                          CFileCounts* pCounts, int threads)
 {
     CFolderWalk walk(true, includeSubfolders, ctx,
-                     [&](const std::string& path) {
-                         return DecryptFileAndReport(path, password, ctx) ? EFileOutcome::Done
-                                                                          : EFileOutcome::Failed;
+                     [&](const std::string& path, const CFileCipherContext& fileCtx)
+                     {
+                         return DecryptFileAndReport(path, password, fileCtx)
+                                    ? EFileOutcome::Done
+                                    : EFileOutcome::Failed;
                      });
     walk.FinishLeftoversOnTheWay();
-    walk.Walk(folder);
+    walk.Run(folder, threads);
     return Finish(walk, pCounts);
 }
 
@@ -126,7 +157,14 @@ int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool
     CSilentInteraction silent;
     const CFileCipherContext ctx{silent, nullptr, {}};
     CFolderWalk walk(wantEncrypted, includeSubfolders, ctx,
-                     [](const std::string&) { return EFileOutcome::Done; });
-    walk.Walk(folder);
+                     [](const std::string&, const CFileCipherContext&)
+                     { return EFileOutcome::Done; });
+    walk.Run(folder, 1);
     return walk.Counts().m_nSucceeded;
+}
+
+int FolderWalkThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1U, 4U));
 }

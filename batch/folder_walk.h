@@ -12,16 +12,25 @@
 // it, depth first) whose full path does not hold ".vbn". Returns how many succeeded. Symbolic links
 // are never followed, each folder is walked once, and the program's own temporary files are passed
 // over, after what a killed run left in the folder was finished (leftovers.h). Failures are told
-// through ctx.m_ui as they happen (file_notices.h); the walk goes on.
+// through ctx.m_ui (file_notices.h); the walk goes on.
+//
+// With `threads` above 1 the files of different folders are encrypted at the same time, those of
+// one folder one after the other in the walk's order (their output names are chosen against each
+// other); ctx.m_ui and ctx.m_pProgress still hear of every file in the walk's order and on the
+// calling thread, and a question waits until everything before it was told. A stop lets the files
+// in hand finish (one per thread) and starts no other. An output folder takes one thread.
 int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
                           std::string_view password, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts = nullptr);
+                          CFileCounts* pCounts = nullptr, int threads = 1);
 
 // Decrypts every file below `folder` whose full path holds ".vbn".
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           bool includeSubfolders, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts = nullptr);
+                          CFileCounts* pCounts = nullptr, int threads = 1);
 
 // How many files a walk with these settings would hand on (wantEncrypted: the decrypting walk's
 // ".vbn" files), counted without touching any: the files a progress display knows of in advance.
 int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool includeSubfolders);
+
+// The threads a folder command puts to work: one for each core, at most 4.
+[[nodiscard]] int FolderWalkThreads();

@@ -235,24 +235,35 @@ CKeys::~CKeys()
 }
 
 EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
-                        const CKey*& key)
+                        const CKey*& key, std::unique_lock<std::mutex>& lock,
+                        IUserInteraction* asker)
 {
-    for (const CEntry& entry : m_cache)
+    for (;;)
     {
-        if (entry.salt == salt && entry.kdf == kdf)
+        for (const CEntry& entry : m_cache)
         {
-            key = &entry.key;
-            return EStatus::Ok;
+            if (entry.salt == salt && entry.kdf == kdf)
+            {
+                key = &entry.key;
+                return EStatus::Ok;
+            }
         }
-    }
-    if (const EStatus cost = CheckCost(kdf); cost != EStatus::Ok)
-        return cost;
-    if (NeedsConsent(kdf) && !m_bAllowCostly &&
-        std::find(m_agreed.begin(), m_agreed.end(), kdf) == m_agreed.end())
-    {
-        if (!m_askCostly || !m_askCostly(kdf))
+        if (const EStatus cost = CheckCost(kdf); cost != EStatus::Ok)
+            return cost;
+        if (!NeedsConsent(kdf) || m_bAllowCostly ||
+            std::find(m_agreed.begin(), m_agreed.end(), kdf) != m_agreed.end())
+            break;
+        if (!m_askCostly)
             return EStatus::Costly;
-        m_agreed.push_back(kdf);
+        // Asked with the keys free for other threads; what they did meanwhile is looked at again.
+        const CostlyConsent ask = m_askCostly;
+        lock.unlock();
+        const bool agreed = ask(kdf, asker);
+        lock.lock();
+        if (!agreed)
+            return EStatus::Costly;
+        if (std::find(m_agreed.begin(), m_agreed.end(), kdf) == m_agreed.end())
+            m_agreed.push_back(kdf);
     }
     if (!m_password)
         return EStatus::NoMemory;
@@ -269,6 +280,7 @@ EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfPar
 
 EStatus CKeys::NewFile(EKind kind, CHeader& header, CKey& key)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_bHaveBatchSalt)
     {
         m_random(m_batchSalt.data(), m_batchSalt.size());
@@ -283,16 +295,17 @@ EStatus CKeys::NewFile(EKind kind, CHeader& header, CKey& key)
     // The writer's own cost is never a question.
     const bool allowed = m_bAllowCostly;
     m_bAllowCostly = true;
-    const EStatus status = FileKeys(header, key, header.commitment);
+    const EStatus status = FileKeys(header, key, header.commitment, lock, nullptr);
     m_bAllowCostly = allowed;
     return status;
 }
 
 EStatus CKeys::FileKeys(const CHeader& header, CKey& key,
-                        std::array<uint8_t, kCommitmentSize>& commitment)
+                        std::array<uint8_t, kCommitmentSize>& commitment,
+                        std::unique_lock<std::mutex>& lock, IUserInteraction* asker)
 {
     const CKey* batchKey = nullptr;
-    const EStatus status = BatchKey(header.batchSalt, header.kdf, batchKey);
+    const EStatus status = BatchKey(header.batchSalt, header.kdf, batchKey, lock, asker);
     if (status != EStatus::Ok)
         return status;
     CKey root;
@@ -303,10 +316,11 @@ EStatus CKeys::FileKeys(const CHeader& header, CKey& key,
     return EStatus::Ok;
 }
 
-EStatus CKeys::KeyFor(const CHeader& header, CKey& key)
+EStatus CKeys::KeyFor(const CHeader& header, CKey& key, IUserInteraction* asker)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     std::array<uint8_t, kCommitmentSize> commitment{};
-    const EStatus status = FileKeys(header, key, commitment);
+    const EStatus status = FileKeys(header, key, commitment, lock, asker);
     if (status != EStatus::Ok)
         return status;
     if (sodium_memcmp(commitment.data(), header.commitment.data(), kCommitmentSize) != 0)

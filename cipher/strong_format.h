@@ -6,11 +6,13 @@
 
 #include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
+#include "platform/user_interaction.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,7 +158,7 @@ using RandomFill = std::function<void(uint8_t* data, size_t size)>;
 // label, the commitment stored in the header and the key that seals the chunks. Decryption
 // derives a batch key once for each distinct batch salt and cost it meets and keeps it for the
 // rest of the batch, and refuses a file whose commitment differs before any chunk is opened.
-// Not for use by two threads at once.
+// Threads may share the keys; a derivation one thread needs holds up the others' calls.
 class CKeys
 {
 public:
@@ -172,11 +174,15 @@ public:
     // The chunk key of an existing file from its parsed header: WrongPassword when the header's
     // commitment is not that of the derived key (compared in constant time), Costly when the
     // file asks for more than NeedsConsent allows and neither AllowCostly nor the consent
-    // function agreed.
-    [[nodiscard]] EStatus KeyFor(const CHeader& header, CKey& key);
-    // Costly files: `allow` opens them all; else `ask` (when set) is asked once per cost.
+    // function agreed. `asker` is handed to the consent function: whom the file's questions go to
+    // (null: the function's own choice).
+    [[nodiscard]] EStatus KeyFor(const CHeader& header, CKey& key,
+                                 IUserInteraction* asker = nullptr);
+    // Costly files: `allow` opens them all; else `ask` (when set) is asked once per cost, with no
+    // lock held (it may wait for its turn to ask).
+    using CostlyConsent = std::function<bool(CKdfParams, IUserInteraction* asker)>;
     void AllowCostly(bool allow) { m_bAllowCostly = allow; }
-    void SetCostlyConsent(std::function<bool(CKdfParams)> ask) { m_askCostly = std::move(ask); }
+    void SetCostlyConsent(CostlyConsent ask) { m_askCostly = std::move(ask); }
     // True when these keys were made from `password`.
     bool IsFor(std::string_view password) const;
     // How many times Argon2id ran so far.
@@ -190,10 +196,11 @@ private:
         CKey key;
     };
     EStatus BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
-                     const CKey*& key);
+                     const CKey*& key, std::unique_lock<std::mutex>& lock, IUserInteraction* asker);
     // The chunk key and the commitment of a file.
     EStatus FileKeys(const CHeader& header, CKey& key,
-                     std::array<uint8_t, kCommitmentSize>& commitment);
+                     std::array<uint8_t, kCommitmentSize>& commitment,
+                     std::unique_lock<std::mutex>& lock, IUserInteraction* asker);
 
     CLockedBuffer m_password; // its bytes, then a zero byte
     size_t m_nPasswordSize = 0;
@@ -204,8 +211,9 @@ private:
     std::vector<CEntry> m_cache;
     int m_nDerivations = 0;
     bool m_bAllowCostly = false;
-    std::function<bool(CKdfParams)> m_askCostly;
+    CostlyConsent m_askCostly;
     std::vector<CKdfParams> m_agreed;
+    std::mutex m_mutex;
 };
 
 // The nonce of chunk `counter` (0 is the first chunk; data chunks count from 1).

@@ -231,7 +231,8 @@ CFileResult DecryptStrongVbn(const std::string& path, const CFileDescriptor& sou
     std::unique_ptr<strong::CKeys> localKeys;
     strong::CKey key;
     // A commitment that is not the key's is a wrong password, before any chunk is opened.
-    const strong::EStatus keyStatus = KeysFor(ctx, password, localKeys).KeyFor(header, key);
+    const strong::EStatus keyStatus =
+        KeysFor(ctx, password, localKeys).KeyFor(header, key, &ctx.m_ui);
     if (keyStatus != strong::EStatus::Ok)
         return KeyRefused(path, keyStatus);
     std::string fileName;

@@ -33,7 +33,7 @@ int RunDecryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     const CSecretString legacy = batch.PrepareDecryption(password);
     CFileCounts counts;
     const int32_t done = DecryptFolderTree(*folder, legacy.str(), parsed.Has("--subfolders"),
-                                           batch.Context(), &counts);
+                                           batch.Context(), &counts, FolderWalkThreads());
     return batch.Finish(DecryptionSummaryText(EBatchScope::Folder, done), counts.m_nAttempted, done,
                         counts.m_bStopped);
 }

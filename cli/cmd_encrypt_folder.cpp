@@ -35,8 +35,8 @@ int RunEncryptFolder(const std::vector<std::string>& args, CCliStreams& io)
     if (*level == ELevel::Strong)
         batch.ShareStrongKeys(password.str());
     CFileCounts counts;
-    const int32_t done =
-        EncryptFolderTree(*folder, options, password.str(), batch.Context(), &counts);
+    const int32_t done = EncryptFolderTree(*folder, options, password.str(), batch.Context(),
+                                           &counts, FolderWalkThreads());
     // A source that was to be wiped and was not counts as a failure in the exit status.
     return batch.Finish(
         EncryptionSummaryText(EBatchScope::Folder, done, options.m_bWipe, counts.m_nSourcesKept),

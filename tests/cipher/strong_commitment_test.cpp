@@ -528,7 +528,7 @@ TEST_F(CStrongCommitmentTest, ACostlyFileIsOpenedOnlyWithConsentAskedOncePerCost
     int asked = 0;
     strong::CKeys asking(kFirst, strong::kMinKdf);
     asking.SetCostlyConsent(
-        [&asked, costly](strong::CKdfParams kdf)
+        [&asked, costly](strong::CKdfParams kdf, IUserInteraction*)
         {
             EXPECT_EQ(kdf, costly);
             ++asked;
