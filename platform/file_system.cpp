@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -28,24 +29,45 @@ void FillFromStat(const struct stat& st, const std::string& path, CFileStatus& s
     status.m_lastAccess = st.st_atim;
 }
 
-void ReadCreationTime(int dirFd, const char* path, int flags, CFileStatus& status)
+// One look at a file: statx where the system has it (the creation time comes with the rest),
+// else the plain stat without one. False when the file cannot be looked at.
+bool ReadStatus(int dirFd, const char* path, int flags, const std::string& name,
+                CFileStatus& status)
 {
 #ifdef STATX_BTIME
     struct statx stx
     {
     };
-    if (::statx(dirFd, path, flags, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME) != 0)
+    if (::statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &stx) == 0)
     {
-        status.m_bHasCreationTime = true;
-        status.m_creation.tv_sec = stx.stx_btime.tv_sec;
-        status.m_creation.tv_nsec = stx.stx_btime.tv_nsec;
+        struct stat st
+        {
+        };
+        st.st_mode = stx.stx_mode;
+        st.st_size = static_cast<off_t>(stx.stx_size);
+        st.st_dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+        st.st_ino = stx.stx_ino;
+        st.st_nlink = stx.stx_nlink;
+        st.st_mtim = {stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec};
+        st.st_atim = {stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec};
+        FillFromStat(st, name, status);
+        if ((stx.stx_mask & STATX_BTIME) != 0)
+        {
+            status.m_bHasCreationTime = true;
+            status.m_creation = {stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec};
+        }
+        return true;
     }
-#else
-    (void)dirFd;
-    (void)path;
-    (void)flags;
-    (void)status;
+    if (errno != ENOSYS && errno != EPERM)
+        return false;
 #endif
+    struct stat st
+    {
+    };
+    if (::fstatat(dirFd, path, &st, flags) != 0)
+        return false;
+    FillFromStat(st, name, status);
+    return true;
 }
 
 mode_t ModeWithReadOnly(mode_t mode, bool readOnly)
@@ -72,26 +94,12 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 
 bool GetFileStatus(const std::string& path, CFileStatus& status)
 {
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    FillFromStat(st, path, status);
-    ReadCreationTime(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, status);
-    return true;
+    return ReadStatus(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, path, status);
 }
 
 bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status)
 {
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0)
-        return false;
-    FillFromStat(st, path, status);
-    ReadCreationTime(fd, "", AT_EMPTY_PATH, status);
-    return true;
+    return ReadStatus(fd, "", AT_EMPTY_PATH, path, status);
 }
 
 bool ApplyFileStatus(const std::string& path, const CFileStatus& status)
@@ -189,17 +197,34 @@ bool CDirectorySearch::Next(CDirectoryEntry& entry)
         const std::string name = d->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat st
+        // The entry's type as the folder gives it; only a file system that does not keep it needs
+        // a look at the entry itself.
+        mode_t type = 0;
+        switch (d->d_type)
         {
-        };
-        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+        case DT_REG:
+            type = S_IFREG;
+            break;
+        case DT_DIR:
+            type = S_IFDIR;
+            break;
+        case DT_LNK:
+            type = S_IFLNK;
+            break;
+        default:
+        {
+            struct stat st
+            {
+            };
+            if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = st.st_mode & S_IFMT;
+        }
+        }
         entry.m_strName = name;
         entry.m_strPath = JoinPath(m_strFolder, name);
-        entry.m_bDirectory = S_ISDIR(st.st_mode);
-        entry.m_bSymlink = S_ISLNK(st.st_mode);
-        entry.m_nDevice = st.st_dev;
-        entry.m_nInode = st.st_ino;
+        entry.m_bDirectory = S_ISDIR(type);
+        entry.m_bSymlink = S_ISLNK(type);
         return true;
     }
 }

@@ -57,8 +57,6 @@ struct CDirectoryEntry
     std::string m_strPath;     // the folder as given, '/', the name
     bool m_bDirectory = false; // a real directory, never a link to one
     bool m_bSymlink = false;
-    dev_t m_nDevice = 0;
-    ino_t m_nInode = 0;
 };
 
 // Every entry of one folder, in the order the file system returns them; "." and ".." are left
@@ -73,7 +71,7 @@ public:
 
     // False when the folder cannot be read (missing, not a folder, no permission).
     [[nodiscard]] bool Open(const std::string& folder);
-    // The next entry; false at the end. An entry that vanished meanwhile is passed over.
+    // The next entry, as the folder lists it; false at the end.
     [[nodiscard]] bool Next(CDirectoryEntry& entry);
     void Close();
 
