@@ -503,6 +503,38 @@ TEST_F(NoDataLoss, KeptSourceAfterTheOlderFileWentToTheTrashTellsBoth)
     EXPECT_NE(m_ui.m_notices[1].find("not wiped"), std::string::npos);
 }
 
+// The .vbn's rename into place fails after the older file went to the Trash: nothing is
+// encrypted or wiped, and the failure's notice follows the one that says where the older file is.
+TEST_F(NoDataLoss, FailedCommitAfterTheOlderFileWentToTheTrashTellsBoth)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    const std::string data = PatternBytes(30000, 31);
+    const std::string src = Make("late.txt", data);
+    Make("late_.txt.vbn", "an older, unrelated file");
+    CSystemCalls failing = RealSystemCalls();
+    failing.Rename = [](const char* from, const char* to)
+    {
+        if (CAtomicFile::IsTempName(fs::path(from).filename().string()))
+        {
+            errno = EIO;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    EFileOutcome outcome = EFileOutcome::Done;
+    {
+        const CSystemCallsOverride override(failing);
+        outcome = EncryptFileAndReport(src, {ELevel::Strong, false, true}, "Secret12", m_ctx);
+    }
+    EXPECT_EQ(outcome, EFileOutcome::Failed);
+    EXPECT_TRUE(ReadFileBytes(src) == data);
+    EXPECT_EQ(ReadFileBytes(trash / "files" / "late_.txt.vbn"), "an older, unrelated file");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"late.txt"});
+    ASSERT_EQ(m_ui.m_notices.size(), 2u);
+    EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
+    EXPECT_NE(m_ui.m_notices[1].find("failed to write"), std::string::npos);
+}
+
 // A crafted .vbn whose stored name is its own: it is never replaced by its plain text.
 TEST_F(NoDataLoss, VbnWhoseStoredNameIsItsOwnIsKept)
 {
