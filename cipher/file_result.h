@@ -68,8 +68,8 @@ struct [[nodiscard]] CFileResult
     std::string m_strPath{};
     std::string m_strOtherPath{};                    // DoneWrittenBeside, DoneOwnNameBeside
     strong::EStatus m_eStrong = strong::EStatus::Ok; // StrongUnreadable
-    // Encrypting, when the result is not the commit's own (the source asked to be wiped was kept,
-    // or the commit failed after the older file went to the Trash): what committing the .vbn did
+    // When the result is not the commit's own (encrypting, the source asked to be wiped was kept;
+    // or the commit failed, leaving the older file in the Trash): what committing the output did
     // to a file at its name (DoneOlderTrashed, DoneWrittenBeside), to be told as well.
     std::shared_ptr<const CFileResult> m_pCommitted{};
 

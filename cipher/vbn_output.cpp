@@ -93,20 +93,41 @@ std::string FreeVbnNameBeside(const std::string& path)
 
 // Commits the output over `outputPath` when nothing is there or the same bytes are; a file there
 // with other contents goes to the Trash first, or, when no Trash takes it, stays while the output
-// is committed as `besideName(outputPath)`. False when committing failed.
+// is committed as `besideName(outputPath)`. False when committing failed; `result` then says
+// whether the older file is left in the Trash.
 bool ReplaceKeepingOlder(IOutputFile& output, const std::string& outputPath,
                          std::string (*besideName)(const std::string&), CFileResult& result)
 {
     if (!FileExists(outputPath) || output.HoldsSameBytesAs(outputPath))
         return output.Commit();
-    if (MoveToTrash(outputPath))
+    std::string trashedAs;
+    if (MoveToTrash(outputPath, &trashedAs))
     {
-        result = {EFileCode::DoneOlderTrashed, outputPath};
-        return output.Commit();
+        if (output.Commit())
+        {
+            result = {EFileCode::DoneOlderTrashed, outputPath};
+            return true;
+        }
+        // A failed commit changes nothing: the older file goes back, unless the output took its
+        // name after all (the rename was done, its sync failed); then it stays in the Trash.
+        if (!PutBackFromTrash(trashedAs, outputPath))
+            result = {EFileCode::DoneOlderTrashed, outputPath};
+        return false;
     }
     const std::string beside = besideName(outputPath);
     result = {EFileCode::DoneWrittenBeside, outputPath, beside};
     return output.CommitAsNew(beside);
+}
+
+// A failed write of `writePath`, the output discarded; an older file the commit left in the Trash
+// (`committed`) is told too.
+CFileResult CommitFailed(IOutputFile& output, const std::string& writePath, CFileResult committed)
+{
+    output.Discard();
+    CFileResult failed{EFileCode::WriteFailed, writePath};
+    if (committed.m_eCode == EFileCode::DoneOlderTrashed)
+        failed.m_pCommitted = std::make_shared<const CFileResult>(std::move(committed));
+    return failed;
 }
 
 // Puts the output in place; false when committing failed.
@@ -126,6 +147,10 @@ bool PutInPlace(IOutputFile& output, const std::string& path, const std::string&
 bool PutEncryptedInPlace(IOutputFile& output, const std::string& outputPath,
                          const CFileStatus& source, CFileResult& result)
 {
+    // A folder under the name is no file to replace: the commit fails as it always did.
+    CFileStatus existing;
+    if (GetFileStatus(outputPath, existing) && existing.m_bDirectory)
+        return output.Commit();
     // Another name of the source (a hard link) is neither replaced nor moved to the Trash.
     if (IsSameFile(outputPath, source))
     {
@@ -142,10 +167,7 @@ CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, cons
 {
     CFileResult result;
     if (!output.ApplyStatus(status) || !PutInPlace(output, path, outputPath, encrypted, result))
-    {
-        output.Discard();
-        return {EFileCode::WriteFailed, outputPath};
-    }
+        return CommitFailed(output, outputPath, std::move(result));
     return result;
 }
 
@@ -154,14 +176,7 @@ CFileResult CommitEncrypted(IOutputFile& output, const CFileStatus& status, cons
 {
     CFileResult result;
     if (!output.ApplyStatus(status) || !PutEncryptedInPlace(output, outputPath, source, result))
-    {
-        output.Discard();
-        CFileResult failed{EFileCode::WriteFailed, path};
-        // An older file that went to the Trash before the commit failed is told too.
-        if (result.m_eCode == EFileCode::DoneOlderTrashed)
-            failed.m_pCommitted = std::make_shared<const CFileResult>(std::move(result));
-        return failed;
-    }
+        return CommitFailed(output, path, std::move(result));
     return result;
 }
 

@@ -503,36 +503,83 @@ TEST_F(NoDataLoss, KeptSourceAfterTheOlderFileWentToTheTrashTellsBoth)
     EXPECT_NE(m_ui.m_notices[1].find("not wiped"), std::string::npos);
 }
 
-// The .vbn's rename into place fails after the older file went to the Trash: nothing is
-// encrypted or wiped, and the failure's notice follows the one that says where the older file is.
-TEST_F(NoDataLoss, FailedCommitAfterTheOlderFileWentToTheTrashTellsBoth)
+// The commit fails after the older file at the .vbn's name went to the Trash: nothing is wiped.
+// When the .vbn never took the name, the older file is put back and only the failure is told;
+// when its rename was done but not synced, the older file stays in the Trash and that is told.
+TEST_F(NoDataLoss, FailedCommitPutsTheOlderFileBackOrSaysWhereItIs)
 {
     const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
-    const std::string data = PatternBytes(30000, 31);
-    const std::string src = Make("late.txt", data);
-    Make("late_.txt.vbn", "an older, unrelated file");
-    CSystemCalls failing = RealSystemCalls();
-    failing.Rename = [](const char* from, const char* to)
+    struct CCase
     {
-        if (CAtomicFile::IsTempName(fs::path(from).filename().string()))
-        {
-            errno = EIO;
-            return -1;
-        }
-        return std::rename(from, to);
+        const char* pszName;
+        std::function<void(CSystemCalls&)> inject;
+        bool bOlderBack; // the older file is at its name again, nothing in the Trash
     };
-    EFileOutcome outcome = EFileOutcome::Done;
+    const CCase cases[] = {
+        {"rename of the temporary file",
+         [](CSystemCalls& c)
+         {
+             c.Rename = [](const char* from, const char* to)
+             {
+                 if (CAtomicFile::IsTempName(fs::path(from).filename().string()))
+                 {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return std::rename(from, to);
+             };
+         },
+         true},
+        {"sync of the folder after the .vbn's rename",
+         [](CSystemCalls& c)
+         {
+             c.Fsync = [](int fd)
+             {
+                 if (IsFolderFd(fd))
+                 {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return ::fsync(fd);
+             };
+         },
+         false},
+    };
+    for (const CCase& c : cases)
     {
-        const CSystemCallsOverride override(failing);
-        outcome = EncryptFileAndReport(src, {ELevel::Strong, false, true}, "Secret12", m_ctx);
+        SCOPED_TRACE(c.pszName);
+        fs::remove_all(trash);
+        m_ui.m_notices.clear();
+        const std::string data = PatternBytes(30000, 31);
+        const std::string src = Make("late.txt", data);
+        const std::string vbn = Make("late_.txt.vbn", "an older, unrelated file");
+        CSystemCalls calls = RealSystemCalls();
+        c.inject(calls);
+        EFileOutcome outcome = EFileOutcome::Done;
+        {
+            const CSystemCallsOverride override(calls);
+            outcome = EncryptFileAndReport(src, {ELevel::High, false, true}, "Secret12", m_ctx);
+        }
+        EXPECT_EQ(outcome, EFileOutcome::Failed);
+        EXPECT_TRUE(ReadFileBytes(src) == data);
+        ASSERT_FALSE(m_ui.m_notices.empty());
+        EXPECT_NE(m_ui.m_notices.back().find("failed to write"), std::string::npos);
+        if (c.bOlderBack)
+        {
+            EXPECT_EQ(ReadFileBytes(vbn), "an older, unrelated file");
+            EXPECT_TRUE(fs::is_empty(trash / "files"));
+            EXPECT_TRUE(fs::is_empty(trash / "info"));
+            EXPECT_EQ(m_ui.m_notices.size(), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn("late", ".txt", 1, "Secret12", data));
+            EXPECT_EQ(ReadFileBytes(trash / "files" / "late_.txt.vbn"), "an older, unrelated file");
+            ASSERT_EQ(m_ui.m_notices.size(), 2u);
+            EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
+        }
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"late.txt", "late_.txt.vbn"}));
     }
-    EXPECT_EQ(outcome, EFileOutcome::Failed);
-    EXPECT_TRUE(ReadFileBytes(src) == data);
-    EXPECT_EQ(ReadFileBytes(trash / "files" / "late_.txt.vbn"), "an older, unrelated file");
-    EXPECT_EQ(Listing(), std::vector<std::string>{"late.txt"});
-    ASSERT_EQ(m_ui.m_notices.size(), 2u);
-    EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
-    EXPECT_NE(m_ui.m_notices[1].find("failed to write"), std::string::npos);
 }
 
 // A crafted .vbn whose stored name is its own: it is never replaced by its plain text.

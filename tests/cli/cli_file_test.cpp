@@ -317,6 +317,8 @@ TEST_F(CliFiles, ProgressBarOnlyOnATerminal)
     EXPECT_NE(run.err.find("\r\033[K"), std::string::npos) << "the bar is cleared at the end";
     EXPECT_EQ(run.out.find('['), std::string::npos) << "standard output holds the summary only";
 
+    // A Strong re-run would move the first .vbn to the Trash and say so on standard error.
+    fs::remove(Path("big_.bin.vbn"));
     run = Run({"encrypt", "--password-file", pw, a}, false);
     EXPECT_EQ(run.err, "");
 }
