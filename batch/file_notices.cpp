@@ -87,8 +87,8 @@ std::string TrashedText(const std::string& output)
 std::string WrittenBesideText(const std::string& output, const std::string& beside)
 {
     return output +
-           "\r\n\r\nwas kept: it has other contents and there is no Trash to move it "
-           "to.    The new file was written as\r\n\r\n" +
+           "\r\n\r\nwas kept: it has other contents and could not be moved to the "
+           "Trash.    The new file was written as\r\n\r\n" +
            beside;
 }
 

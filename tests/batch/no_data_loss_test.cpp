@@ -316,6 +316,32 @@ TEST_F(NoDataLoss, WipeOfAFileWithOtherHardLinksIsRefused)
               EFileOutcome::Done);
 }
 
+// A hard link of the source under its .vbn's name is the source itself: it is neither replaced
+// nor moved to the Trash; the .vbn is written beside it.
+TEST_F(NoDataLoss, AnotherNameOfTheSourceAtTheVbnsNameIsKept)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    for (int32_t level : {0, 1, kStrongLevel})
+    {
+        SCOPED_TRACE(level);
+        const std::string stem = "linked" + std::to_string(level);
+        const std::string data = PatternBytes(20000, static_cast<uint32_t>(level) + 40);
+        const std::string src = Make(stem + ".txt", data);
+        const std::string link = PathOf(stem + "_.txt.vbn");
+        fs::create_hard_link(src, link);
+        m_ui.m_notices.clear();
+        ASSERT_TRUE(
+            EncryptAndReport(src, {LevelFromValue(level), false, false}, "Secret12", m_ctx));
+        EXPECT_TRUE(fs::equivalent(src, link));
+        EXPECT_TRUE(ReadFileBytes(src) == data);
+        const std::string beside = PathOf(stem + "_.txt~2.vbn");
+        ExpectDecryptsTo(beside, stem + ".txt", data, "Secret12");
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find(beside), std::string::npos) << m_ui.m_notices[0];
+    }
+    EXPECT_FALSE(fs::exists(trash / "files"));
+}
+
 // Decryption that would replace a file of other contents: the older file goes to the Trash;
 // identical contents are replaced silently; with no Trash, the result goes beside it.
 TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
