@@ -76,7 +76,7 @@ std::string WipeUnfinishedText(const std::string& path)
                   "completely.    The next run in this folder finishes the wipe.";
 }
 
-// --- decrypted, with something to tell -----------------------------------------------------
+// --- decrypted or encrypted, with something to tell ----------------------------------------
 
 std::string TrashedText(const std::string& output)
 {
@@ -87,8 +87,8 @@ std::string TrashedText(const std::string& output)
 std::string WrittenBesideText(const std::string& output, const std::string& beside)
 {
     return output +
-           "\r\n\r\nwas kept: it has other contents and there is no Trash to move it "
-           "to.    The decrypted file was written as\r\n\r\n" +
+           "\r\n\r\nwas kept: it has other contents and could not be moved to the "
+           "Trash.    The new file was written as\r\n\r\n" +
            beside;
 }
 
@@ -189,6 +189,9 @@ std::string FileResultMessage(const CFileResult& result)
 
 EFileOutcome ReportFileResult(IUserInteraction& ui, const CFileResult& result)
 {
+    // What happened to an older file comes first: it happened first.
+    if (result.m_pCommitted != nullptr)
+        ReportFileResult(ui, *result.m_pCommitted);
     if (result.m_eCode == EFileCode::NoMemory)
         ui.ShowMessage(kMemoryShortageText);
     else if (const std::string text = FileResultMessage(result); !text.empty())

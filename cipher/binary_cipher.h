@@ -21,7 +21,9 @@ inline constexpr size_t kVbnMaxExtension = kVbnExtensionField - 1;
 // zeroed and deleted (wipe.h), so that no interruption leaves a damaged file under its name. A
 // file with other hard links is refused when it is to be wiped. The .vbn never replaces another
 // source's .vbn (a camouflaged name is taken only when it is free or holds this source's own
-// encryption, byte for byte). Tells nobody: the result says what happened.
+// encryption). A file at the chosen name with other bytes is moved to the user's Trash first, or,
+// when there is no Trash for it, kept while the .vbn gets a free name beside it ("NAME~2.vbn");
+// the same bytes are replaced silently. Tells nobody: the result says what happened.
 [[nodiscard]] CFileResult EncryptBinaryFile(const std::string& path, const CEncryptOptions& options,
                                             std::string_view password,
                                             const CFileCipherContext& ctx);

@@ -2,6 +2,7 @@
 
 #include "cipher/strong_format.h"
 
+#include <memory>
 #include <string>
 
 // What one file operation (encrypting or decrypting one .vbn) came to, as a code and the path it
@@ -10,10 +11,11 @@ enum class EFileCode
 {
     // --- done --------------------------------------------------------------------------------
     Done,
-    // Decrypted; m_strPath (the older output) had other contents and went to the Trash.
+    // Decrypted or encrypted; m_strPath (the older output) had other contents and went to the
+    // Trash.
     DoneOlderTrashed,
-    // Decrypted; m_strPath (the older output) was kept, there being no Trash, and the output was
-    // written as m_strOtherPath.
+    // Decrypted or encrypted; m_strPath (the older output) was kept, there being no Trash (or it
+    // being another name of the source), and the output was written as m_strOtherPath.
     DoneWrittenBeside,
     // Decrypted; the .vbn m_strPath stores its own name, so the output was written as
     // m_strOtherPath.
@@ -66,6 +68,10 @@ struct [[nodiscard]] CFileResult
     std::string m_strPath{};
     std::string m_strOtherPath{};                    // DoneWrittenBeside, DoneOwnNameBeside
     strong::EStatus m_eStrong = strong::EStatus::Ok; // StrongUnreadable
+    // When the result is not the commit's own (encrypting, the source asked to be wiped was kept;
+    // or the commit failed, leaving the older file in the Trash): what committing the output did
+    // to a file at its name (DoneOlderTrashed, DoneWrittenBeside), to be told as well.
+    std::shared_ptr<const CFileResult> m_pCommitted{};
 
     EFileOutcome Outcome() const;
     bool Ok() const { return Outcome() != EFileOutcome::Failed; }

@@ -3,6 +3,7 @@
 #include "platform/wipe.h"
 
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -41,4 +42,17 @@ CFileResult WipeEncryptedSource(const std::string& path, const CFileDescriptor& 
     if (!IsUnchanged(source, before, enciphered))
         return {EFileCode::KeptChanged, path};
     return {CodeOf(WipeFile(path, source.Get())), path};
+}
+
+CFileResult WipeAfterCommit(CFileResult committed, const std::string& path,
+                            const CFileDescriptor& source, const CFileStatus& before,
+                            uint64_t enciphered)
+{
+    CFileResult wiped = WipeEncryptedSource(path, source, before, enciphered);
+    if (wiped.m_eCode == EFileCode::Done)
+        return committed;
+    // The source was kept: that is the result; what the commit did to an older file is told too.
+    if (committed.m_eCode != EFileCode::Done)
+        wiped.m_pCommitted = std::make_shared<const CFileResult>(std::move(committed));
+    return wiped;
 }

@@ -40,6 +40,13 @@ CFileResult DecryptStrongVbn(const std::string& path, const CFileDescriptor& sou
 CFileResult WipeEncryptedSource(const std::string& path, const CFileDescriptor& source,
                                 const CFileStatus& before, uint64_t enciphered);
 
+// Wipes the source as WipeEncryptedSource once its .vbn was committed with the result
+// `committed`: that result when the wipe is done, else the wipe's, carrying `committed` when it
+// has something to tell (an older file moved to the Trash, or the .vbn written beside it).
+CFileResult WipeAfterCommit(CFileResult committed, const std::string& path,
+                            const CFileDescriptor& source, const CFileStatus& before,
+                            uint64_t enciphered);
+
 // --- what both flows share ------------------------------------------------------------------
 
 std::unique_ptr<IOutputFile> MakeOutput(const CFileCipherContext& ctx);
@@ -67,9 +74,21 @@ bool IsSameFile(const std::string& path, const CFileStatus& encrypted);
 // Gives a complete decrypted output `status` and puts it in place as `outputPath`. A file already
 // there with other contents goes to the Trash first (or, with no Trash, stays and the output gets
 // a free name beside it); one with the same contents is replaced silently; the encrypted file
-// `path` itself is never replaced. On failure the output is discarded.
+// `path` itself is never replaced. On failure the output is discarded and a file that went to the
+// Trash is put back (or, when the output took its name after all, told in m_pCommitted).
 CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, const std::string& path,
                             const std::string& outputPath, const CFileStatus& encrypted);
+
+// Gives a complete encrypted output `status` and puts it in place as `outputPath`, the name
+// chosen for the .vbn of the source `path` (status `source`). A file already there with other
+// bytes goes to the Trash first (or, with no Trash, stays and the output gets the next free
+// "NAME~2.vbn", "NAME~3.vbn", ... beside it); one with the same bytes (a re-run at a legacy level)
+// is replaced silently; the source itself, under another name, is never replaced, and a folder
+// under the name makes the commit fail. On failure the output is discarded, a file that went to
+// the Trash is put back as for CommitDecrypted, and the result is a failed write of the source's
+// .vbn.
+CFileResult CommitEncrypted(IOutputFile& output, const CFileStatus& status, const std::string& path,
+                            const std::string& outputPath, const CFileStatus& source);
 
 // Decrypts the .vbn `path` (status `encrypted`) into its stored name `fileName` in the output
 // folder: checks that a file there may be replaced, opens the output, runs `pass` into it, and

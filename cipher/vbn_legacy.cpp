@@ -12,6 +12,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -227,10 +228,10 @@ EFileCode ChooseOutputPath(const CNameParts& parts, const CLegacyHeader& header,
 {
     const CNameParts outputParts = InOutputFolder(parts, ctx);
     outputPath = PlainEncryptedPath(outputParts);
-    // A whole stored name names this source in its own folder: its earlier encryption is
-    // replaced, whatever it held. A name cut to the fields' length may be another source's, and
-    // so may any name in an output folder, which takes files of many folders: only the same bytes
-    // make it this one's.
+    // A whole stored name names this source in its own folder: its earlier encryption is taken,
+    // whatever it held (committing moves one with other bytes to the Trash). A name cut to the
+    // fields' length may be another source's, and so may any name in an output folder, which takes
+    // files of many folders: only the same bytes make it this one's.
     const bool nameIsSource = header.m_bNameWhole && ctx.m_strOutputFolder.empty();
     auto isOwn = [&](const std::string& candidate)
     {
@@ -325,14 +326,13 @@ CFileResult EncryptLegacyVbn(const std::string& path, const CFileDescriptor& sou
         return DiscardFailedPass(*output, EFileCode::WriteFailed, path, path);
     CDataPass dataPass(source, *output, cursor, ctx);
     code = CodeOf(dataPass.Run(opened.m_nSize, kVbnHeaderSize));
-    // The output carries the source's status from before anything was read or wiped.
-    if (code == EFileCode::Done && (!output->ApplyStatus(opened) || !output->Commit()))
-        code = EFileCode::WriteFailed;
     if (code != EFileCode::Done)
         return DiscardFailedPass(*output, EncryptingPassCode(code), path, path);
-    if (!options.m_bWipe)
-        return {};
-    return WipeEncryptedSource(path, source, opened, dataPass.BytesDone());
+    // The output carries the source's status from before anything was read or wiped.
+    CFileResult committed = CommitEncrypted(*output, opened, path, outputPath, opened);
+    if (!committed.Ok() || !options.m_bWipe)
+        return committed;
+    return WipeAfterCommit(std::move(committed), path, source, opened, dataPass.BytesDone());
 }
 
 CFileResult DecryptLegacyVbn(const std::string& path, const CFileDescriptor& source,

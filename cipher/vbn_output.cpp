@@ -3,6 +3,8 @@
 #include "cipher/disk_output_file.h"
 #include "platform/trash.h"
 
+#include <utility>
+
 std::unique_ptr<IOutputFile> MakeOutput(const CFileCipherContext& ctx)
 {
     if (ctx.m_makeOutput)
@@ -75,6 +77,59 @@ std::string FreeNameBeside(const std::string& path)
     }
 }
 
+// A free name beside the .vbn `path`: "NAME~2.vbn", "NAME~3.vbn", ...; ".vbn" stays last, so the
+// folder commands still take it for an encrypted file.
+std::string FreeVbnNameBeside(const std::string& path)
+{
+    constexpr std::string_view kVbn = ".vbn";
+    const std::string stem = path.substr(0, path.size() - kVbn.size());
+    for (int n = 2;; ++n)
+    {
+        std::string candidate = stem + "~" + std::to_string(n) + std::string(kVbn);
+        if (!FileExists(candidate))
+            return candidate;
+    }
+}
+
+// Commits the output over `outputPath` when nothing is there or the same bytes are; a file there
+// with other contents goes to the Trash first, or, when no Trash takes it, stays while the output
+// is committed as `besideName(outputPath)`. False when committing failed; `result` then says
+// whether the older file is left in the Trash.
+bool ReplaceKeepingOlder(IOutputFile& output, const std::string& outputPath,
+                         std::string (*besideName)(const std::string&), CFileResult& result)
+{
+    if (!FileExists(outputPath) || output.HoldsSameBytesAs(outputPath))
+        return output.Commit();
+    std::string trashedAs;
+    if (MoveToTrash(outputPath, &trashedAs))
+    {
+        if (output.Commit())
+        {
+            result = {EFileCode::DoneOlderTrashed, outputPath};
+            return true;
+        }
+        // A failed commit changes nothing: the older file goes back, unless the output took its
+        // name after all (the rename was done, its sync failed); then it stays in the Trash.
+        if (!PutBackFromTrash(trashedAs, outputPath))
+            result = {EFileCode::DoneOlderTrashed, outputPath};
+        return false;
+    }
+    const std::string beside = besideName(outputPath);
+    result = {EFileCode::DoneWrittenBeside, outputPath, beside};
+    return output.CommitAsNew(beside);
+}
+
+// A failed write of `writePath`, the output discarded; an older file the commit left in the Trash
+// (`committed`) is told too.
+CFileResult CommitFailed(IOutputFile& output, const std::string& writePath, CFileResult committed)
+{
+    output.Discard();
+    CFileResult failed{EFileCode::WriteFailed, writePath};
+    if (committed.m_eCode == EFileCode::DoneOlderTrashed)
+        failed.m_pCommitted = std::make_shared<const CFileResult>(std::move(committed));
+    return failed;
+}
+
 // Puts the output in place; false when committing failed.
 bool PutInPlace(IOutputFile& output, const std::string& path, const std::string& outputPath,
                 const CFileStatus& encrypted, CFileResult& result)
@@ -85,16 +140,25 @@ bool PutInPlace(IOutputFile& output, const std::string& path, const std::string&
         result = {EFileCode::DoneOwnNameBeside, path, beside};
         return output.CommitAsNew(beside);
     }
-    if (!FileExists(outputPath) || output.HoldsSameBytesAs(outputPath))
+    return ReplaceKeepingOlder(output, outputPath, FreeNameBeside, result);
+}
+
+// Puts the encrypted output in place; false when committing failed.
+bool PutEncryptedInPlace(IOutputFile& output, const std::string& outputPath,
+                         const CFileStatus& source, CFileResult& result)
+{
+    // A folder under the name is no file to replace: the commit fails as it always did.
+    CFileStatus existing;
+    if (GetFileStatus(outputPath, existing) && existing.m_bDirectory)
         return output.Commit();
-    if (MoveToTrash(outputPath))
+    // Another name of the source (a hard link) is neither replaced nor moved to the Trash.
+    if (IsSameFile(outputPath, source))
     {
-        result = {EFileCode::DoneOlderTrashed, outputPath};
-        return output.Commit();
+        const std::string beside = FreeVbnNameBeside(outputPath);
+        result = {EFileCode::DoneWrittenBeside, outputPath, beside};
+        return output.CommitAsNew(beside);
     }
-    const std::string beside = FreeNameBeside(outputPath);
-    result = {EFileCode::DoneWrittenBeside, outputPath, beside};
-    return output.CommitAsNew(beside);
+    return ReplaceKeepingOlder(output, outputPath, FreeVbnNameBeside, result);
 }
 } // namespace
 
@@ -103,10 +167,16 @@ CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, cons
 {
     CFileResult result;
     if (!output.ApplyStatus(status) || !PutInPlace(output, path, outputPath, encrypted, result))
-    {
-        output.Discard();
-        return {EFileCode::WriteFailed, outputPath};
-    }
+        return CommitFailed(output, outputPath, std::move(result));
+    return result;
+}
+
+CFileResult CommitEncrypted(IOutputFile& output, const CFileStatus& status, const std::string& path,
+                            const std::string& outputPath, const CFileStatus& source)
+{
+    CFileResult result;
+    if (!output.ApplyStatus(status) || !PutEncryptedInPlace(output, outputPath, source, result))
+        return CommitFailed(output, path, std::move(result));
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace
 {
@@ -206,15 +207,14 @@ CFileResult EncryptStrongVbn(const std::string& path, const CFileDescriptor& sou
     if (!output->Open(outputPath) || !output->Write(front, sizeof front))
         return DiscardFailedPass(*output, EFileCode::WriteFailed, path, path);
     CStrongPass pass(source, 0, *output, header, key, ctx);
-    EFileCode code = CodeOf(pass.Seal(opened.m_nSize));
-    if (code == EFileCode::Done &&
-        (!output->ApplyStatus(PrivateStatus(opened)) || !output->Commit()))
-        code = EFileCode::WriteFailed;
+    const EFileCode code = CodeOf(pass.Seal(opened.m_nSize));
     if (code != EFileCode::Done)
         return DiscardFailedPass(*output, EncryptingPassCode(code), path, path);
-    if (!options.m_bWipe)
-        return {};
-    return WipeEncryptedSource(path, source, opened, pass.PlainBytes());
+    CFileResult committed =
+        CommitEncrypted(*output, PrivateStatus(opened), path, outputPath, opened);
+    if (!committed.Ok() || !options.m_bWipe)
+        return committed;
+    return WipeAfterCommit(std::move(committed), path, source, opened, pass.PlainBytes());
 }
 
 CFileResult DecryptStrongVbn(const std::string& path, const CFileDescriptor& source,

@@ -201,3 +201,24 @@ bool MoveToTrash(const std::string& path, std::string* trashedAs)
     }
     return false;
 }
+
+bool PutBackFromTrash(const std::string& trashedAs, const std::string& path)
+{
+    int moved = ::renameat2(AT_FDCWD, trashedAs.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL)
+    {
+        // A file system without that rename: a hard link cannot replace anything either.
+        moved = ::link(trashedAs.c_str(), path.c_str());
+        if (moved == 0)
+            (void)SystemCalls().Unlink(trashedAs.c_str());
+    }
+    if (moved != 0)
+        return false;
+    // ".../Trash/files/NAME" has its info in ".../Trash/info/NAME.trashinfo".
+    const std::string trash = FolderOf(FolderOf(trashedAs));
+    (void)SystemCalls().Unlink(
+        JoinPath(trash, "info/" + FileNameOf(trashedAs) + ".trashinfo").c_str());
+    (void)SyncFolder(FolderOf(path));
+    (void)SyncFolder(JoinPath(trash, "info"));
+    return true;
+}

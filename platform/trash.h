@@ -12,3 +12,8 @@
 // Moves `path` (a file or a symbolic link, never followed) into the Trash; `trashedAs` gets its
 // path there. False when no Trash on its file system can take it; the file is then untouched.
 [[nodiscard]] bool MoveToTrash(const std::string& path, std::string* trashedAs = nullptr);
+
+// Moves the file MoveToTrash put at `trashedAs` back to `path` and drops its info file, for a
+// step that failed after making way. False, the file staying in the Trash, when `path` was taken
+// meanwhile (it is never replaced) or the rename failed.
+[[nodiscard]] bool PutBackFromTrash(const std::string& trashedAs, const std::string& path);

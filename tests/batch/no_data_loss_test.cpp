@@ -316,6 +316,32 @@ TEST_F(NoDataLoss, WipeOfAFileWithOtherHardLinksIsRefused)
               EFileOutcome::Done);
 }
 
+// A hard link of the source under its .vbn's name is the source itself: it is neither replaced
+// nor moved to the Trash; the .vbn is written beside it.
+TEST_F(NoDataLoss, AnotherNameOfTheSourceAtTheVbnsNameIsKept)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    for (int32_t level : {0, 1, kStrongLevel})
+    {
+        SCOPED_TRACE(level);
+        const std::string stem = "linked" + std::to_string(level);
+        const std::string data = PatternBytes(20000, static_cast<uint32_t>(level) + 40);
+        const std::string src = Make(stem + ".txt", data);
+        const std::string link = PathOf(stem + "_.txt.vbn");
+        fs::create_hard_link(src, link);
+        m_ui.m_notices.clear();
+        ASSERT_TRUE(
+            EncryptAndReport(src, {LevelFromValue(level), false, false}, "Secret12", m_ctx));
+        EXPECT_TRUE(fs::equivalent(src, link));
+        EXPECT_TRUE(ReadFileBytes(src) == data);
+        const std::string beside = PathOf(stem + "_.txt~2.vbn");
+        ExpectDecryptsTo(beside, stem + ".txt", data, "Secret12");
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find(beside), std::string::npos) << m_ui.m_notices[0];
+    }
+    EXPECT_FALSE(fs::exists(trash / "files"));
+}
+
 // Decryption that would replace a file of other contents: the older file goes to the Trash;
 // identical contents are replaced silently; with no Trash, the result goes beside it.
 TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
@@ -359,6 +385,227 @@ TEST_F(NoDataLoss, DecryptionNeverLosesTheFileItReplaces)
     EXPECT_TRUE(ReadFileBytes(PathOf("p (2).jpeg")) == picture);
     EXPECT_NE(m_ui.m_notices.back().find("p (2).jpeg"), std::string::npos);
     EXPECT_FALSE(fs::exists(trash / "info" / "p.jpeg.2.trashinfo")) << "no info left behind";
+}
+
+// Encryption at every level, over a file of other bytes at the plain .vbn name (an older
+// encryption of a file of the same name, say): that file goes to the Trash, or, with no Trash,
+// stays while the .vbn is written beside it. The source is wiped after the commit either way.
+TEST_F(NoDataLoss, EncryptionNeverLosesTheFileItsVbnWouldReplace)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    const CSystemCalls noTrash = SystemCallsWithoutTrash();
+    for (int32_t level : {0, 1, kStrongLevel})
+    {
+        SCOPED_TRACE(level);
+        const std::string stem = "notes" + std::to_string(level);
+        const std::string data = PatternBytes(70000, static_cast<uint32_t>(level) + 10);
+        const std::string src = Make(stem + ".txt", data);
+        const std::string vbn = Make(stem + "_.txt.vbn", "an older, unrelated file");
+        const CEncryptOptions wipe{LevelFromValue(level), false, true};
+        m_ui.m_notices.clear();
+
+        CFileCounts counts = EncryptFileSelection({src}, wipe, "Secret12", m_ctx);
+        EXPECT_EQ(counts.m_nSucceeded, 1);
+        EXPECT_EQ(counts.m_nSourcesKept, 0);
+        EXPECT_FALSE(fs::exists(src)) << "wiped once the .vbn was committed";
+        EXPECT_EQ(ReadFileBytes(trash / "files" / (stem + "_.txt.vbn")),
+                  "an older, unrelated file");
+        ExpectDecryptsTo(vbn, stem + ".txt", data, "Secret12");
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find(vbn), std::string::npos) << m_ui.m_notices[0];
+        EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
+
+        // No Trash that can take it: the file at the name stays, the .vbn gets the next name
+        // that still ends in ".vbn".
+        Make(stem + ".txt", data);
+        WriteFileBytes(vbn, "another unrelated file");
+        m_ui.m_notices.clear();
+        {
+            const CSystemCallsOverride override(noTrash);
+            counts = EncryptFileSelection({src}, wipe, "Secret12", m_ctx);
+        }
+        EXPECT_EQ(counts.m_nSucceeded, 1);
+        EXPECT_EQ(counts.m_nSourcesKept, 0);
+        EXPECT_FALSE(fs::exists(src));
+        EXPECT_EQ(ReadFileBytes(vbn), "another unrelated file");
+        const std::string beside = PathOf(stem + "_.txt~2.vbn");
+        ExpectDecryptsTo(beside, stem + ".txt", data, "Secret12");
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find(beside), std::string::npos) << m_ui.m_notices[0];
+        EXPECT_EQ(m_ui.m_notices[0].find("decrypted"), std::string::npos) << m_ui.m_notices[0];
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(trash / "files"), fs::directory_iterator()), 3);
+}
+
+// The user's story: notes.txt encrypted (camouflaged) and wiped, a new notes.txt written later
+// and encrypted the same way. The camouflaged name holds the same stored name, but the earlier
+// .vbn is another version: it goes to the Trash, whole, instead of being replaced.
+TEST_F(NoDataLoss, ReEncryptingANewVersionKeepsTheEarlierVbnInTheTrash)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    for (int32_t level : {0, 1})
+    {
+        SCOPED_TRACE(level);
+        fs::remove_all(trash); // both levels camouflage notes.txt alike
+        const fs::path folder = Dir() / ("v" + std::to_string(level));
+        fs::create_directories(folder);
+        const std::string src = (folder / "notes.txt").string();
+        const CEncryptOptions camouflageWipe{LevelFromValue(level), true, true};
+        WriteFileBytes(src, "the first version");
+        ASSERT_TRUE(EncryptAndReport(src, camouflageWipe, "Secret12", m_ctx));
+        const std::vector<std::string> names = Listing(folder);
+        ASSERT_EQ(names.size(), 1u);
+        const std::string earlier = ReadFileBytes(folder / names[0]);
+
+        WriteFileBytes(src, "the second version, longer");
+        m_ui.m_notices.clear();
+        ASSERT_TRUE(EncryptAndReport(src, camouflageWipe, "Secret12", m_ctx));
+        EXPECT_EQ(Listing(folder), names) << "the same camouflaged name, the source wiped";
+        EXPECT_TRUE(ReadFileBytes(folder / names[0]) ==
+                    ReferenceVbn("notes", ".txt", level, "Secret12", "the second version, longer"));
+        const fs::path trashed = trash / "files" / names[0];
+        EXPECT_TRUE(ReadFileBytes(trashed) == earlier);
+        ExpectDecryptsTo(trashed.string(), "notes.txt", "the first version", "Secret12");
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
+    }
+}
+
+// A re-run of the same source at a legacy level gives the same bytes: replaced silently, nothing
+// in the Trash. Only bytes count: the re-run's .vbn has the source's newer last write.
+TEST_F(NoDataLoss, LegacyReRunOfTheSameSourceIsSilent)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    for (int32_t level : {0, 1})
+    {
+        SCOPED_TRACE(level);
+        const std::string stem = "same" + std::to_string(level);
+        const std::string data = PatternBytes(40000, static_cast<uint32_t>(level) + 20);
+        const std::string src = Make(stem + ".bin", data);
+        const CEncryptOptions keep{LevelFromValue(level), false, false};
+        ASSERT_TRUE(EncryptAndReport(src, keep, "Secret12", m_ctx));
+        SetLastWrite(src, 1700000000);
+        ASSERT_TRUE(EncryptAndReport(src, keep, "Secret12", m_ctx));
+        EXPECT_TRUE(ReadFileBytes(PathOf(stem + "_.bin.vbn")) ==
+                    ReferenceVbn(stem, ".bin", level, "Secret12", data));
+        EXPECT_EQ(LastWrite(PathOf(stem + "_.bin.vbn")).tv_sec, 1700000000);
+    }
+    EXPECT_TRUE(m_ui.m_notices.empty());
+    EXPECT_FALSE(fs::exists(trash / "files"));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"same0.bin", "same0_.bin.vbn", "same1.bin",
+                                                   "same1_.bin.vbn"}));
+}
+
+// A wipe that keeps the source after the .vbn went over an older file: both are told, the Trash
+// first, and the summary counts the kept source.
+TEST_F(NoDataLoss, KeptSourceAfterTheOlderFileWentToTheTrashTellsBoth)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    const std::string data = PatternBytes(30000, 30);
+    const std::string src = Make("shared.txt", data);
+    const std::string vbn = Make("shared_.txt.vbn", "an older, unrelated file");
+    CSystemCalls sticky = RealSystemCalls();
+    sticky.Rename = [](const char* from, const char* to)
+    {
+        if (fs::path(from).filename() == "shared.txt")
+        {
+            errno = EPERM;
+            return -1;
+        }
+        return std::rename(from, to);
+    };
+    CFileCounts counts;
+    {
+        const CSystemCallsOverride override(sticky);
+        counts = EncryptFileSelection({src}, {ELevel::High, false, true}, "Secret12", m_ctx);
+    }
+    EXPECT_EQ(counts.m_nSucceeded, 1);
+    EXPECT_EQ(counts.m_nSourcesKept, 1);
+    EXPECT_TRUE(ReadFileBytes(src) == data);
+    EXPECT_EQ(ReadFileBytes(trash / "files" / "shared_.txt.vbn"), "an older, unrelated file");
+    EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn("shared", ".txt", 1, "Secret12", data));
+    ASSERT_EQ(m_ui.m_notices.size(), 2u);
+    EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
+    EXPECT_NE(m_ui.m_notices[1].find("not wiped"), std::string::npos);
+}
+
+// The commit fails after the older file at the .vbn's name went to the Trash: nothing is wiped.
+// When the .vbn never took the name, the older file is put back and only the failure is told;
+// when its rename was done but not synced, the older file stays in the Trash and that is told.
+TEST_F(NoDataLoss, FailedCommitPutsTheOlderFileBackOrSaysWhereItIs)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    struct CCase
+    {
+        const char* pszName;
+        std::function<void(CSystemCalls&)> inject;
+        bool bOlderBack; // the older file is at its name again, nothing in the Trash
+    };
+    const CCase cases[] = {
+        {"rename of the temporary file",
+         [](CSystemCalls& c)
+         {
+             c.Rename = [](const char* from, const char* to)
+             {
+                 if (CAtomicFile::IsTempName(fs::path(from).filename().string()))
+                 {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return std::rename(from, to);
+             };
+         },
+         true},
+        {"sync of the folder after the .vbn's rename",
+         [](CSystemCalls& c)
+         {
+             c.Fsync = [](int fd)
+             {
+                 if (IsFolderFd(fd))
+                 {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return ::fsync(fd);
+             };
+         },
+         false},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        fs::remove_all(trash);
+        m_ui.m_notices.clear();
+        const std::string data = PatternBytes(30000, 31);
+        const std::string src = Make("late.txt", data);
+        const std::string vbn = Make("late_.txt.vbn", "an older, unrelated file");
+        CSystemCalls calls = RealSystemCalls();
+        c.inject(calls);
+        EFileOutcome outcome = EFileOutcome::Done;
+        {
+            const CSystemCallsOverride override(calls);
+            outcome = EncryptFileAndReport(src, {ELevel::High, false, true}, "Secret12", m_ctx);
+        }
+        EXPECT_EQ(outcome, EFileOutcome::Failed);
+        EXPECT_TRUE(ReadFileBytes(src) == data);
+        ASSERT_FALSE(m_ui.m_notices.empty());
+        EXPECT_NE(m_ui.m_notices.back().find("failed to write"), std::string::npos);
+        if (c.bOlderBack)
+        {
+            EXPECT_EQ(ReadFileBytes(vbn), "an older, unrelated file");
+            EXPECT_TRUE(fs::is_empty(trash / "files"));
+            EXPECT_TRUE(fs::is_empty(trash / "info"));
+            EXPECT_EQ(m_ui.m_notices.size(), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn("late", ".txt", 1, "Secret12", data));
+            EXPECT_EQ(ReadFileBytes(trash / "files" / "late_.txt.vbn"), "an older, unrelated file");
+            ASSERT_EQ(m_ui.m_notices.size(), 2u);
+            EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
+        }
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"late.txt", "late_.txt.vbn"}));
+    }
 }
 
 // A crafted .vbn whose stored name is its own: it is never replaced by its plain text.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -223,16 +224,22 @@ TEST_F(BinaryCipher, CamouflageNeverOverwritesAnotherSourcesFile)
     ASSERT_TRUE(EncryptAndReport(s, {ELevel::Moderate, true, true}, "secret", m_ctx));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"46F2^GKG.vbn", "46F2^GKG~2.vbn"}));
 
-    // Encrypting acg.txt again replaces its own earlier file, not the other one.
+    // Encrypting acg.txt again takes its own earlier file's name, not the other one; the earlier
+    // file, of other bytes, goes to the Trash.
+    const std::string earlier = ReadFileBytes(Dir() / "46F2^GKG.vbn");
     WriteFileBytes(Dir() / "acg.txt", "first source, changed");
     ASSERT_TRUE(EncryptAndReport(g, {ELevel::Moderate, true, true}, "secret", m_ctx));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"46F2^GKG.vbn", "46F2^GKG~2.vbn"}));
+    EXPECT_TRUE(ReadFileBytes(fs::path(std::getenv("XDG_DATA_HOME")) /
+                              "Trash/files/46F2^GKG.vbn") == earlier);
+    ASSERT_EQ(m_ui.m_notices.size(), 1u);
+    EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
 
     ASSERT_TRUE(DecryptFileAndReport(PathOf("46F2^GKG.vbn"), "secret", m_ctx));
     ASSERT_TRUE(DecryptFileAndReport(PathOf("46F2^GKG~2.vbn"), "secret", m_ctx));
     EXPECT_EQ(ReadFileBytes(g), "first source, changed");
     EXPECT_EQ(ReadFileBytes(s), "second source");
-    EXPECT_TRUE(m_ui.m_notices.empty());
+    EXPECT_EQ(m_ui.m_notices.size(), 1u);
 }
 
 TEST_F(BinaryCipher, CamouflageLeavesAnUnrelatedFileOfThatNameAlone)

@@ -317,6 +317,8 @@ TEST_F(CliFiles, ProgressBarOnlyOnATerminal)
     EXPECT_NE(run.err.find("\r\033[K"), std::string::npos) << "the bar is cleared at the end";
     EXPECT_EQ(run.out.find('['), std::string::npos) << "standard output holds the summary only";
 
+    // A Strong re-run would move the first .vbn to the Trash and say so on standard error.
+    fs::remove(Path("big_.bin.vbn"));
     run = Run({"encrypt", "--password-file", pw, a}, false);
     EXPECT_EQ(run.err, "");
 }
@@ -483,6 +485,38 @@ TEST_F(CliFiles, AWipeThatDidNotHappenIsNeverReportedAsDone)
     EXPECT_EQ(ReadFileBytes(a), "in a sticky folder");
     EXPECT_EQ(ReadFileBytes(Path("shared_.txt.vbn")),
               ReferenceVbn("shared", ".txt", 1, "Vf3#tramo9", "in a sticky folder"));
+}
+
+// encrypt-folder over a folder where a file of other bytes already has the .vbn's name: that
+// file goes to the Trash and standard error says so, or, with no Trash, stays while the .vbn is
+// written beside it; the count and the exit status are those of a plain run.
+TEST_F(CliFiles, EncryptFolderMovesAnOlderFileAtTheVbnsNameToTheTrash)
+{
+    const std::string pw = PasswordFile();
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    Write("t3/a.dat", "hello\n");
+    const std::string older = Write("t3/a_.dat.vbn", "other\n");
+    CRun run = Run({"encrypt-folder", "--level", "high", "--password-file", pw, Path("t3")});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "1 file encrypted.\n\n" + kKeepTail + "\n");
+    EXPECT_NE(run.err.find(older + "\n\nhad other contents and was moved to the Trash."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFileBytes(trash / "files" / "a_.dat.vbn"), "other\n");
+    EXPECT_EQ(ReadFileBytes(older), ReferenceVbn("a", ".dat", 1, "Vf3#tramo9", "hello\n"));
+
+    WriteFileBytes(older, "other again\n");
+    const CSystemCalls noTrash = SystemCallsWithoutTrash();
+    {
+        const CSystemCallsOverride override(noTrash);
+        run = Run({"encrypt-folder", "--level", "high", "--password-file", pw, Path("t3")});
+    }
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "1 file encrypted.\n\n" + kKeepTail + "\n");
+    EXPECT_NE(run.err.find(Path("t3/a_.dat~2.vbn")), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(older), "other again\n");
+    EXPECT_EQ(ReadFileBytes(Path("t3/a_.dat~2.vbn")),
+              ReferenceVbn("a", ".dat", 1, "Vf3#tramo9", "hello\n"));
 }
 
 // --output-dir keeps every rule that loses nothing: decrypting onto a file of other contents in
