@@ -147,12 +147,13 @@ bool PutInPlace(IOutputFile& output, const std::string& path, const std::string&
 bool PutEncryptedInPlace(IOutputFile& output, const std::string& outputPath,
                          const CFileStatus& source, CFileResult& result)
 {
-    // A folder under the name is no file to replace: the commit fails as it always did.
+    // Nothing under the name (the usual case, one look), or a folder, which is no file to replace:
+    // the commit fails then as it always did.
     CFileStatus existing;
-    if (GetFileStatus(outputPath, existing) && existing.m_bDirectory)
+    if (!GetFileStatus(outputPath, existing) || existing.m_bDirectory)
         return output.Commit();
     // Another name of the source (a hard link) is neither replaced nor moved to the Trash.
-    if (IsSameFile(outputPath, source))
+    if (existing.m_nDevice == source.m_nDevice && existing.m_nInode == source.m_nInode)
     {
         const std::string beside = FreeVbnNameBeside(outputPath);
         result = {EFileCode::DoneWrittenBeside, outputPath, beside};
