@@ -64,12 +64,9 @@ bool ChooseOutputFolderPath(const std::string& plainPath,
                             std::string& result);
 
 // Done, or why the file at `outputPath` may not be replaced by the decryption of the .vbn of
-// status `encrypted`: it is newer, or read-only.
+// status `encrypted`: it is newer, or read-only. Done too when nothing is there, or the .vbn
+// itself is (its output then goes beside it).
 CFileResult CheckReplaceable(const std::string& outputPath, const CFileStatus& encrypted);
-
-// True when the file at `path` is the encrypted file being read (its own stored name, or
-// another name of it).
-bool IsSameFile(const std::string& path, const CFileStatus& encrypted);
 
 // Gives a complete decrypted output `status` and puts it in place as `outputPath`. A file already
 // there with other contents goes to the Trash first (or, with no Trash, stays and the output gets

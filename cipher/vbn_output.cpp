@@ -5,6 +5,14 @@
 
 #include <utility>
 
+namespace
+{
+bool IsSame(const CFileStatus& one, const CFileStatus& other)
+{
+    return one.m_nDevice == other.m_nDevice && one.m_nInode == other.m_nInode;
+}
+} // namespace
+
 std::unique_ptr<IOutputFile> MakeOutput(const CFileCipherContext& ctx)
 {
     if (ctx.m_makeOutput)
@@ -45,7 +53,8 @@ bool ChooseOutputFolderPath(const std::string& plainPath,
 CFileResult CheckReplaceable(const std::string& outputPath, const CFileStatus& encrypted)
 {
     CFileStatus existing;
-    if (!GetFileStatus(outputPath, existing))
+    // Nothing there, or the encrypted file itself, which is never replaced (PutInPlace).
+    if (!GetFileStatus(outputPath, existing) || IsSame(existing, encrypted))
         return {};
     if (encrypted.m_lastWrite.tv_sec < existing.m_lastWrite.tv_sec)
         return {EFileCode::NewerOutput, outputPath};
@@ -53,13 +62,6 @@ CFileResult CheckReplaceable(const std::string& outputPath, const CFileStatus& e
     if (existing.m_bReadOnly && !existing.m_bSymlink)
         return {EFileCode::ReadOnlyOutput, outputPath};
     return {};
-}
-
-bool IsSameFile(const std::string& path, const CFileStatus& encrypted)
-{
-    CFileStatus existing;
-    return GetFileStatus(path, existing) && existing.m_nDevice == encrypted.m_nDevice &&
-           existing.m_nInode == encrypted.m_nInode;
 }
 
 namespace
@@ -134,7 +136,10 @@ CFileResult CommitFailed(IOutputFile& output, const std::string& writePath, CFil
 bool PutInPlace(IOutputFile& output, const std::string& path, const std::string& outputPath,
                 const CFileStatus& encrypted, CFileResult& result)
 {
-    if (IsSameFile(outputPath, encrypted))
+    CFileStatus existing;
+    if (!GetFileStatus(outputPath, existing))
+        return output.Commit(); // nothing there (the usual case, one look)
+    if (IsSame(existing, encrypted))
     {
         const std::string beside = FreeNameBeside(outputPath);
         result = {EFileCode::DoneOwnNameBeside, path, beside};
@@ -153,7 +158,7 @@ bool PutEncryptedInPlace(IOutputFile& output, const std::string& outputPath,
     if (!GetFileStatus(outputPath, existing) || existing.m_bDirectory)
         return output.Commit();
     // Another name of the source (a hard link) is neither replaced nor moved to the Trash.
-    if (existing.m_nDevice == source.m_nDevice && existing.m_nInode == source.m_nInode)
+    if (IsSame(existing, source))
     {
         const std::string beside = FreeVbnNameBeside(outputPath);
         result = {EFileCode::DoneWrittenBeside, outputPath, beside};
@@ -187,12 +192,8 @@ CFileResult DecryptInto(const std::string& path, const std::string& fileName,
                         const std::function<EFileCode(IOutputFile&)>& pass)
 {
     const std::string outputPath = InOutputFolder(SplitPath(path), ctx).m_strFolder + fileName;
-    if (!IsSameFile(outputPath, encrypted))
-    {
-        CFileResult result = CheckReplaceable(outputPath, encrypted);
-        if (!result.Ok())
-            return result;
-    }
+    if (CFileResult result = CheckReplaceable(outputPath, encrypted); !result.Ok())
+        return result;
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
     if (!output->Open(outputPath))
         return {EFileCode::WriteFailed, outputPath};
