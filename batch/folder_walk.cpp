@@ -29,6 +29,10 @@ public:
     // What killed runs left in each folder walked is finished first (never by a walk that only
     // counts).
     void FinishLeftoversOnTheWay() { m_bFinishLeftovers = true; }
+    // Each file's output name is its own, whatever the other files of its folder are (plain
+    // names of encrypted files: one source name gives one .vbn name and no other does): threads
+    // may take files of one folder at the same time.
+    void FilesStandAlone() { m_bStandAlone = true; }
 
     // Walks `folder` with `threads` threads at work on the files: 1 hands each file on as the walk
     // meets it; more lists the files first and lets COrderedRuns hand them on, folder by folder.
@@ -82,7 +86,7 @@ private:
             }
             if (m_pRuns != nullptr)
             {
-                m_pRuns->Add(folderId, entry.m_strPath);
+                m_pRuns->Add(m_bStandAlone ? m_nFolders++ : folderId, entry.m_strPath);
                 continue;
             }
             if (m_ctx.m_pProgress != nullptr)
@@ -97,6 +101,7 @@ private:
     bool m_bWantEncrypted;
     bool m_bSubfolders;
     bool m_bFinishLeftovers = false;
+    bool m_bStandAlone = false;
     const CFileCipherContext& m_ctx;
     FileAction m_action;
     std::set<std::pair<dev_t, ino_t>> m_visited;
@@ -132,6 +137,9 @@ int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& opti
                      [&](const std::string& path, const CFileCipherContext& fileCtx)
                      { return EncryptFileAndReport(path, options, password, fileCtx); });
     walk.FinishLeftoversOnTheWay();
+    // Camouflaged names of different sources can be equal: those are chosen one after the other.
+    if (!options.m_bCamouflage)
+        walk.FilesStandAlone();
     walk.Run(folder, threads);
     return Finish(walk, pCounts);
 }

@@ -14,16 +14,18 @@
 // over, after what a killed run left in the folder was finished (leftovers.h). Failures are told
 // through ctx.m_ui (file_notices.h); the walk goes on.
 //
-// With `threads` above 1 the files of different folders are encrypted at the same time, those of
-// one folder one after the other in the walk's order (their output names are chosen against each
-// other); ctx.m_ui and ctx.m_pProgress still hear of every file in the walk's order and on the
-// calling thread, and a question waits until everything before it was told. A stop lets the files
-// in hand finish (one per thread) and starts no other. An output folder takes one thread.
+// With `threads` above 1 the files of different folders are encrypted at the same time, and so
+// are those of one folder under plain names (each source has its own); camouflaged ones, whose
+// names are chosen against each other, one after the other in the walk's order. ctx.m_ui and
+// ctx.m_pProgress still hear of every file in the walk's order and on the calling thread, and a
+// question waits until everything before it was told. A stop lets the files in hand finish (one
+// per thread) and starts no other. An output folder takes one thread.
 int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
                           std::string_view password, const CFileCipherContext& ctx,
                           CFileCounts* pCounts = nullptr, int threads = 1);
 
-// Decrypts every file below `folder` whose full path holds ".vbn".
+// Decrypts every file below `folder` whose full path holds ".vbn". On threads, the files of one
+// folder are decrypted one after the other: their stored names may be the same.
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           bool includeSubfolders, const CFileCipherContext& ctx,
                           CFileCounts* pCounts = nullptr, int threads = 1);

@@ -117,7 +117,7 @@ void COrderedRuns::Post(size_t run, CEvent event)
     const bool question = event.m_eKind == EKind::Question;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        std::deque<CEvent>& events = m_runs[run].m_events;
+        std::vector<CEvent>& events = m_runs[run].m_events;
         // Only the latest count of bytes matters.
         if (event.m_eKind == EKind::Bytes && !events.empty() &&
             events.back().m_eKind == EKind::Bytes)
@@ -214,7 +214,7 @@ CFileCounts COrderedRuns::Tell(const CFileCipherContext& ctx)
     std::set<std::string> agreed;
     for (size_t front = 0; front < m_runs.size();)
     {
-        std::deque<CEvent> events;
+        std::vector<CEvent> events;
         bool done = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);

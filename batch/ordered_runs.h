@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -31,7 +30,8 @@ public:
         std::function<EFileOutcome(const std::string& path, const CFileCipherContext& ctx)>;
 
     // The next file of the walk, found in folder `folder` (any number that is the same for the
-    // files of one folder and differs between folders).
+    // files of one folder and differs between folders; a file whose output name depends on no
+    // other file may have a number of its own).
     void Add(int folder, const std::string& path);
 
     // Hands every file added to `action` on `threads` threads (at least one is started; with none
@@ -71,7 +71,7 @@ private:
         int m_nFolder = 0;
         std::vector<std::string> m_paths;
         size_t m_nAfter = kNone; // the run before it of the same folder
-        std::deque<CEvent> m_events;
+        std::vector<CEvent> m_events;
         bool m_bDone = false;
         CFileCounts m_counts;
         // A question of this run that was passed on and answered.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -323,4 +324,33 @@ TEST_F(ThreadedFolderWalk, GivesTheSameFilesCountsAndNoticesAsOneThread)
         EXPECT_EQ(uiFour.m_nWaitDepth, 0);
         EXPECT_EQ(keys.Derivations(), derivations) << "and the same key read back";
     }
+}
+
+TEST_F(ThreadedFolderWalk, CamouflagedNamesOfOneFolderAreChosenInTheWalksOrder)
+{
+    // acg.txt and acs.txt take the same camouflaged name: the first met takes it, the other the
+    // next free one, on threads as one after the other.
+    std::map<std::string, size_t> outputs[2]; // name -> hash of its bytes
+    for (const int threads : {1, 4})
+    {
+        const fs::path root = Dir() / ("camouflage" + std::to_string(threads));
+        fs::create_directories(root);
+        // The two are large, so that threads taking them at once would be at work on both while
+        // each chose its name.
+        for (const char* name : {"acg.txt", "one.txt", "acs.txt", "two.txt", "three.txt"})
+            WriteFileBytes(root / name, PatternBytes(name[0] == 'a' ? 3 << 20 : 3000, name[2]));
+        CFileCounts counts;
+        EncryptFolderTree(root.string(), {ELevel::High, true, false, false}, "Secret12", m_ctx,
+                          &counts, threads);
+        EXPECT_EQ(counts.m_nSucceeded, 5);
+        for (const fs::directory_entry& entry : fs::directory_iterator(root))
+        {
+            if (entry.path().extension() == ".vbn")
+                outputs[threads == 1 ? 0 : 1][entry.path().filename()] =
+                    std::hash<std::string>{}(ReadFileBytes(entry.path()));
+        }
+    }
+    EXPECT_EQ(outputs[0].size(), 5U);
+    EXPECT_EQ(outputs[1], outputs[0]) << "the same source under each name";
+    EXPECT_TRUE(m_ui.m_notices.empty());
 }
