@@ -49,7 +49,7 @@ public:
         Walk(folder);
         if (m_counts.m_bStopped)
             return;
-        m_counts = m_pRuns->Run(m_action, m_ctx, threads);
+        m_counts = m_pRuns->Run(m_action, m_ctx, threads, m_bStandAlone);
     }
 
     const CFileCounts& Counts() const { return m_counts; }
@@ -86,7 +86,7 @@ private:
             }
             if (m_pRuns != nullptr)
             {
-                m_pRuns->Add(m_bStandAlone ? m_nFolders++ : folderId, entry.m_strPath);
+                m_pRuns->Add(folderId, entry.m_strPath);
                 continue;
             }
             if (m_ctx.m_pProgress != nullptr)
