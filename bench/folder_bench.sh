@@ -7,7 +7,8 @@
 # Each CLI named (default: build-rel/bin/scrivel-cli) is run on a fresh copy of the tree in every
 # round, the copies made outside the timing; rounds interleave the programs, and every figure is
 # the median over the rounds (default 3) and its ratio to the median `cp -r` of the same tree.
-# Two trees: 2,000 files of 1-8 KiB and 20,000 files of 0-4 KiB, 40 subfolders each. The work
+# Three trees: 2,000 files of 1-8 KiB and 20,000 files of 0-4 KiB in 40 subfolders each, and the
+# 20,000 files in one folder (the files of one folder share that folder in the file system). The work
 # folder is $SCRIVEL_BENCH_DIR, by default in /dev/shm, so that only the page cache is involved.
 # The Strong figures include one key derivation per command (Argon2id, the default cost).
 set -euo pipefail
@@ -23,14 +24,15 @@ work=$(mktemp -d "$base/scrivel-folder-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 printf 'Bench1pw' >"$work/password"
 
-# make_tree DIR COUNT MIN MAX
+# make_tree DIR COUNT MIN MAX [FOLDERS]
 make_tree() {
     python3 - "$@" <<'EOF'
 import os, random, sys
 root, count, lo, hi = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+folders = int(sys.argv[5]) if len(sys.argv) > 5 else 40
 random.seed(count)
 for i in range(count):
-    d = os.path.join(root, f"d{i % 40:02d}")
+    d = os.path.join(root, f"d{i % folders:02d}")
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, f"f{i:05d}.dat"), "wb") as f:
         f.write(os.urandom(random.randint(lo, hi)))
@@ -102,8 +104,10 @@ for cli in "${clis[@]}"; do
     i=$((i + 1))
 done
 echo "$(nproc) cores, work folder on $(df -PT "$work" | awk 'NR == 2 { print $2 }')"
-mkdir -p "$work/small" "$work/tiny"
+mkdir -p "$work/small" "$work/tiny" "$work/flat"
 make_tree "$work/small" 2000 1024 8192
 make_tree "$work/tiny" 20000 0 4096
+make_tree "$work/flat" 20000 0 4096 1
 bench_tree "2,000 files of 1-8 KiB" "$work/small"
 bench_tree "20,000 files of 0-4 KiB" "$work/tiny"
+bench_tree "20,000 files of 0-4 KiB in one folder" "$work/flat"
