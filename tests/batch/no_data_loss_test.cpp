@@ -27,14 +27,6 @@ bool HasPrefix(const std::string& text, const std::string& prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-bool IsFolderFd(int fd)
-{
-    struct stat st
-    {
-    };
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // True for a file that a wipe has moved to its hidden name.
 bool IsWipeNameFd(int fd)
 {
@@ -134,16 +126,7 @@ TEST_F(NoDataLoss, SourceThatMayNotBeMovedIsKeptWholeAndReportedSo)
 {
     const std::string data = PatternBytes(70000, 2);
     const std::string src = Make("shared.txt", data);
-    CSystemCalls sticky = RealSystemCalls();
-    sticky.Rename = [](const char* from, const char* to)
-    {
-        if (fs::path(from).filename() == "shared.txt")
-        {
-            errno = EPERM;
-            return -1;
-        }
-        return std::rename(from, to);
-    };
+    const CSystemCalls sticky = SystemCallsRefusingRenameOf("shared.txt");
     for (int run = 0; run < 2; ++run)
     {
         SCOPED_TRACE(run);
@@ -182,20 +165,8 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
              };
          },
          EFileOutcome::Failed, true, false},
-        {"sync of the folder after the .vbn's rename",
-         [](CSystemCalls& c)
-         {
-             c.Fsync = [](int fd)
-             {
-                 if (IsFolderFd(fd))
-                 {
-                     errno = EIO;
-                     return -1;
-                 }
-                 return ::fsync(fd);
-             };
-         },
-         EFileOutcome::Failed, true, true},
+        {"sync of the folder after the .vbn's rename", FailFolderSyncs, EFileOutcome::Failed, true,
+         true},
         {"disk full while zeroing", [](CSystemCalls& c) { c = FailingPWrite(1, ENOSPC); },
          EFileOutcome::SourceKept, false, true},
         {"sync of the zeroed source",
@@ -504,16 +475,7 @@ TEST_F(NoDataLoss, KeptSourceAfterTheOlderFileWentToTheTrashTellsBoth)
     const std::string data = PatternBytes(30000, 30);
     const std::string src = Make("shared.txt", data);
     const std::string vbn = Make("shared_.txt.vbn", "an older, unrelated file");
-    CSystemCalls sticky = RealSystemCalls();
-    sticky.Rename = [](const char* from, const char* to)
-    {
-        if (fs::path(from).filename() == "shared.txt")
-        {
-            errno = EPERM;
-            return -1;
-        }
-        return std::rename(from, to);
-    };
+    const CSystemCalls sticky = SystemCallsRefusingRenameOf("shared.txt");
     CFileCounts counts;
     {
         const CSystemCallsOverride override(sticky);
@@ -556,20 +518,7 @@ TEST_F(NoDataLoss, FailedCommitPutsTheOlderFileBackOrSaysWhereItIs)
              };
          },
          true},
-        {"sync of the folder after the .vbn's rename",
-         [](CSystemCalls& c)
-         {
-             c.Fsync = [](int fd)
-             {
-                 if (IsFolderFd(fd))
-                 {
-                     errno = EIO;
-                     return -1;
-                 }
-                 return ::fsync(fd);
-             };
-         },
-         false},
+        {"sync of the folder after the .vbn's rename", FailFolderSyncs, false},
     };
     for (const CCase& c : cases)
     {

@@ -464,16 +464,7 @@ TEST_F(CliFiles, AWipeThatDidNotHappenIsNeverReportedAsDone)
 {
     const std::string pw = PasswordFile();
     const std::string a = Write("shared.txt", "in a sticky folder");
-    CSystemCalls sticky = RealSystemCalls();
-    sticky.Rename = [](const char* from, const char* to)
-    {
-        if (fs::path(from).filename() == "shared.txt")
-        {
-            errno = EPERM;
-            return -1;
-        }
-        return std::rename(from, to);
-    };
+    const CSystemCalls sticky = SystemCallsRefusingRenameOf("shared.txt");
     CRun run;
     {
         const CSystemCallsOverride override(sticky);
