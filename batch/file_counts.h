@@ -13,6 +13,15 @@ struct CFileCounts
     bool m_bStopped = false;    // the user asked to stop; files after that were left alone
     int32_t m_nSourcesKept = 0; // encrypted, but the source asked to be wiped was not
 
+    // Adds the counts of another part of the same batch.
+    void Add(const CFileCounts& part)
+    {
+        m_nAttempted += part.m_nAttempted;
+        m_nSucceeded += part.m_nSucceeded;
+        m_nSourcesKept += part.m_nSourcesKept;
+        m_bStopped = m_bStopped || part.m_bStopped;
+    }
+
     // Counts one file handed on that ended with `outcome`.
     void Add(EFileOutcome outcome)
     {

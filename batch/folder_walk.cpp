@@ -35,8 +35,9 @@ public:
     void FilesStandAlone() { m_bStandAlone = true; }
 
     // Walks `folder` with `threads` threads at work on the files: 1 hands each file on as the walk
-    // meets it; more lists the files first and lets COrderedRuns hand them on, folder by folder.
-    void Run(const std::string& folder, int threads)
+    // meets it; more lists up to `mostListed` files at a time and lets COrderedRuns hand them on,
+    // folder by folder, before the walk goes on.
+    void Run(const std::string& folder, int threads, size_t mostListed)
     {
         // Files written into one output folder from many folders choose their names against each
         // other: one at a time.
@@ -45,11 +46,12 @@ public:
             Walk(folder);
             return;
         }
+        m_nThreads = threads;
+        m_nMostListed = std::max<size_t>(1, mostListed);
         m_pRuns = std::make_unique<COrderedRuns>();
         Walk(folder);
-        if (m_counts.m_bStopped)
-            return;
-        m_counts = m_pRuns->Run(m_action, m_ctx, threads, m_bStandAlone);
+        if (!m_counts.m_bStopped)
+            HandOnListed();
     }
 
     const CFileCounts& Counts() const { return m_counts; }
@@ -87,6 +89,8 @@ private:
             if (m_pRuns != nullptr)
             {
                 m_pRuns->Add(folderId, entry.m_strPath);
+                if (m_pRuns->Files() >= m_nMostListed)
+                    HandOnListed();
                 continue;
             }
             if (m_ctx.m_pProgress != nullptr)
@@ -98,6 +102,13 @@ private:
         }
     }
 
+    // The files listed so far, handed on; a stop there ends the walk.
+    void HandOnListed()
+    {
+        m_counts.Add(m_pRuns->Run(m_action, m_ctx, m_nThreads, m_bStandAlone));
+        m_pRuns = std::make_unique<COrderedRuns>();
+    }
+
     bool m_bWantEncrypted;
     bool m_bSubfolders;
     bool m_bFinishLeftovers = false;
@@ -107,6 +118,8 @@ private:
     std::set<std::pair<dev_t, ino_t>> m_visited;
     int m_nFolders = 0;
     std::unique_ptr<COrderedRuns> m_pRuns; // the files listed, when threads work on them
+    int m_nThreads = 1;
+    size_t m_nMostListed = 0;
     CFileCounts m_counts;
 };
 
@@ -131,7 +144,7 @@ public:
 
 int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
                           std::string_view password, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts, int threads)
+                          CFileCounts* pCounts, int threads, size_t mostListed)
 {
     CFolderWalk walk(false, options.m_bIncludeSubfolders, ctx,
                      [&](const std::string& path, const CFileCipherContext& fileCtx)
@@ -140,13 +153,13 @@ int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& opti
     // Camouflaged names of different sources can be equal: those are chosen one after the other.
     if (!options.m_bCamouflage)
         walk.FilesStandAlone();
-    walk.Run(folder, threads);
+    walk.Run(folder, threads, mostListed);
     return Finish(walk, pCounts);
 }
 
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           bool includeSubfolders, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts, int threads)
+                          CFileCounts* pCounts, int threads, size_t mostListed)
 {
     CFolderWalk walk(true, includeSubfolders, ctx,
                      [&](const std::string& path, const CFileCipherContext& fileCtx)
@@ -156,7 +169,7 @@ int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                                     : EFileOutcome::Failed;
                      });
     walk.FinishLeftoversOnTheWay();
-    walk.Run(folder, threads);
+    walk.Run(folder, threads, mostListed);
     return Finish(walk, pCounts);
 }
 
@@ -167,7 +180,7 @@ int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool
     CFolderWalk walk(wantEncrypted, includeSubfolders, ctx,
                      [](const std::string&, const CFileCipherContext&)
                      { return EFileOutcome::Done; });
-    walk.Run(folder, 1);
+    walk.Run(folder, 1, 0);
     return walk.Counts().m_nSucceeded;
 }
 

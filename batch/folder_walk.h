@@ -4,9 +4,13 @@
 #include "cipher/encrypt_options.h"
 #include "cipher/file_cipher_context.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// How many files a folder command on threads lists before it hands them on.
+inline constexpr size_t kMostFilesListed = 50000;
 
 // Encrypts every file of `folder` (and, with options.m_bIncludeSubfolders, of every folder below
 // it, depth first) whose full path does not hold ".vbn". Returns how many succeeded. Symbolic links
@@ -19,16 +23,19 @@
 // names are chosen against each other, one after the other in the walk's order. ctx.m_ui and
 // ctx.m_pProgress still hear of every file in the walk's order and on the calling thread, and a
 // question waits until everything before it was told. A stop lets the files in hand finish (one
-// per thread) and starts no other. An output folder takes one thread.
+// per thread) and starts no other. An output folder takes one thread. The files are listed
+// `mostListed` at a time (memory for their paths), each lot handed on before the walk goes on.
 int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
                           std::string_view password, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts = nullptr, int threads = 1);
+                          CFileCounts* pCounts = nullptr, int threads = 1,
+                          size_t mostListed = kMostFilesListed);
 
 // Decrypts every file below `folder` whose full path holds ".vbn". On threads, the files of one
 // folder are decrypted one after the other: their stored names may be the same.
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
                           bool includeSubfolders, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts = nullptr, int threads = 1);
+                          CFileCounts* pCounts = nullptr, int threads = 1,
+                          size_t mostListed = kMostFilesListed);
 
 // How many files a walk with these settings would hand on (wantEncrypted: the decrypting walk's
 // ".vbn" files), counted without touching any: the files a progress display knows of in advance.

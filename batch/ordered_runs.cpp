@@ -90,13 +90,6 @@ bool HandOnFiles(const std::vector<std::string>& paths, const COrderedRuns::File
     return true;
 }
 
-void Merge(CFileCounts& total, const CFileCounts& run)
-{
-    total.m_nAttempted += run.m_nAttempted;
-    total.m_nSucceeded += run.m_nSucceeded;
-    total.m_nSourcesKept += run.m_nSourcesKept;
-    total.m_bStopped = total.m_bStopped || run.m_bStopped;
-}
 } // namespace
 
 void COrderedRuns::Add(int folder, const std::string& path)
@@ -112,6 +105,7 @@ void COrderedRuns::Add(int folder, const std::string& path)
         m_runs.push_back(std::move(run));
     }
     m_runs.back().m_paths.push_back(path);
+    ++m_nFiles;
 }
 
 void COrderedRuns::Post(size_t run, CEvent event)
@@ -276,7 +270,7 @@ CFileCounts COrderedRuns::Tell(const CFileCipherContext& ctx)
         }
         if (done)
         {
-            Merge(total, m_runs[front].m_counts);
+            total.Add(m_runs[front].m_counts);
             ++front;
         }
     }

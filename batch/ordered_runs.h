@@ -33,6 +33,7 @@ public:
     // The next file of the walk, found in folder `folder` (any number that is the same for the
     // files of one folder and differs between folders).
     void Add(int folder, const std::string& path);
+    size_t Files() const { return m_nFiles; }
 
     // Hands every file added to `action` on `threads` threads (at least one is started; with none
     // to be had, this thread does it all) and tells ctx.m_ui and ctx.m_pProgress on this thread.
@@ -94,6 +95,7 @@ private:
     std::condition_variable m_answered; // a question was answered
     std::vector<CRun> m_runs;
     std::vector<size_t> m_lastRunOf; // by folder: its latest run
+    size_t m_nFiles = 0;
     size_t m_nNextRun = 0;
     bool m_bStopping = false;
 };

@@ -297,7 +297,8 @@ TEST_F(ThreadedFolderWalk, GivesTheSameFilesCountsAndNoticesAsOneThread)
 
         CFileCounts countsOne, countsFour;
         EncryptFolderTree(one.string(), options, "Secret12", ctxOne, &countsOne, 1);
-        EncryptFolderTree(four.string(), options, "Secret12", ctxFour, &countsFour, 4);
+        // Listed 7 at a time: lots end in the middle of folders.
+        EncryptFolderTree(four.string(), options, "Secret12", ctxFour, &countsFour, 4, 7);
         EXPECT_EQ(countsFour.m_nAttempted, 61);
         EXPECT_EQ(countsFour.m_nSucceeded, countsOne.m_nSucceeded);
         EXPECT_EQ(countsFour.m_nSourcesKept, countsOne.m_nSourcesKept);
@@ -313,7 +314,7 @@ TEST_F(ThreadedFolderWalk, GivesTheSameFilesCountsAndNoticesAsOneThread)
 
         countsOne = countsFour = {};
         DecryptFolderTree(one.string(), "Secret12", true, ctxOne, &countsOne, 1);
-        DecryptFolderTree(four.string(), "Secret12", true, ctxFour, &countsFour, 4);
+        DecryptFolderTree(four.string(), "Secret12", true, ctxFour, &countsFour, 4, 7);
         EXPECT_EQ(countsFour.m_nAttempted, countsOne.m_nAttempted);
         EXPECT_EQ(countsFour.m_nSucceeded, 61);
         EXPECT_EQ(countsOne.m_nSucceeded, 61);
