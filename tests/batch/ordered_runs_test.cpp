@@ -1,7 +1,10 @@
 #include "batch/folder_walk.h"
 #include "batch/ordered_runs.h"
+#include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
+#include "platform/system_calls.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/system_call_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -354,4 +357,38 @@ TEST_F(ThreadedFolderWalk, CamouflagedNamesOfOneFolderAreChosenInTheWalksOrder)
     EXPECT_EQ(outputs[0].size(), 5U);
     EXPECT_EQ(outputs[1], outputs[0]) << "the same source under each name";
     EXPECT_TRUE(m_ui.m_notices.empty());
+}
+
+// A name written beside a kept file ("a_.dat~2.vbn", no Trash to take a_.dat.vbn) is the plain
+// name of another source of the folder (a.dat~2): on threads too, neither .vbn replaces the other
+// and both sources are wiped only once their own .vbn holds them (the files of one folder choose
+// their names one after the other).
+TEST_F(ThreadedFolderWalk, ANameBesideAKeptFileThatIsAnotherSourcesNameLosesNothing)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        const fs::path root = Dir() / ("beside" + std::to_string(round));
+        fs::create_directories(root);
+        const std::string first = PatternBytes(2 << 20, 1);
+        const std::string second = PatternBytes(3000, 2);
+        WriteFileBytes(root / "a.dat", first);
+        WriteFileBytes(root / "a_.dat.vbn", "kept: no Trash takes it");
+        WriteFileBytes(root / "a.dat~2", second);
+        CFileCounts counts;
+        {
+            const CSystemCallsOverride noTrash(SystemCallsWithoutTrash());
+            EncryptFolderTree(root.string(), {ELevel::High, false, true, false}, "Secret12", m_ctx,
+                              &counts, 4);
+        }
+        EXPECT_EQ(ReadFileBytes(root / "a_.dat.vbn"), "kept: no Trash takes it");
+        EXPECT_FALSE(fs::exists(root / "a.dat"));
+        EXPECT_FALSE(fs::exists(root / "a.dat~2"));
+        DecryptFolderTree(root.string(), "Secret12", false, m_ctx, nullptr, 1);
+        EXPECT_TRUE(fs::exists(root / "a.dat") && ReadFileBytes(root / "a.dat") == first);
+        // The stored extension is cut to its field: a.dat~2 comes back as "a.dat~".
+        const fs::path secondBack =
+            root / ("a" + std::string(".dat~2").substr(0, kVbnMaxExtension));
+        EXPECT_TRUE(fs::exists(secondBack) && ReadFileBytes(secondBack) == second);
+    }
 }
