@@ -77,24 +77,21 @@ private:
             }
             if (IsBinaryEncryptedPath(entry.m_strPath) != m_bWantEncrypted)
                 continue;
+            if (m_pRuns == nullptr)
+            {
+                if (!HandOnFile(entry.m_strPath, m_action, m_ctx, m_counts))
+                    break;
+                continue;
+            }
+            // Listing for the threads: a stop ends it, and what was listed is left alone.
             if (m_ctx.m_pProgress != nullptr && m_ctx.m_pProgress->IsCancelled())
             {
                 m_counts.m_bStopped = true;
                 break;
             }
-            if (m_pRuns != nullptr)
-            {
-                m_pRuns->Add(folderId, entry.m_strPath);
-                if (m_pRuns->Files() >= m_nMostListed)
-                    HandOnListed();
-                continue;
-            }
-            if (m_ctx.m_pProgress != nullptr)
-                m_ctx.m_pProgress->BeginFile(entry.m_strPath);
-            m_counts.Add(m_action(entry.m_strPath, m_ctx));
-            // A stop during the file ends the walk after it.
-            if (m_ctx.m_pProgress != nullptr && m_ctx.m_pProgress->IsCancelled())
-                m_counts.m_bStopped = true;
+            m_pRuns->Add(folderId, entry.m_strPath);
+            if (m_pRuns->Files() >= m_nMostListed)
+                HandOnListed();
         }
     }
 

@@ -70,25 +70,32 @@ bool HandOnFiles(const std::vector<std::string>& paths, const COrderedRuns::File
 {
     for (const std::string& path : paths)
     {
-        if (IsCancelled(ctx))
-        {
-            counts.m_bStopped = true;
+        if (!HandOnFile(path, action, ctx, counts))
             return false;
-        }
-        if (ctx.m_pProgress != nullptr)
-            ctx.m_pProgress->BeginFile(path);
-        counts.Add(action(path, ctx));
-        // A stop during the file ends the batch after it.
-        if (IsCancelled(ctx))
-        {
-            counts.m_bStopped = true;
-            return false;
-        }
     }
     return true;
 }
-
 } // namespace
+
+bool HandOnFile(const std::string& path, const COrderedRuns::FileAction& action,
+                const CFileCipherContext& ctx, CFileCounts& counts)
+{
+    if (IsCancelled(ctx))
+    {
+        counts.m_bStopped = true;
+        return false;
+    }
+    if (ctx.m_pProgress != nullptr)
+        ctx.m_pProgress->BeginFile(path);
+    counts.Add(action(path, ctx));
+    // A stop during the file ends the batch after it.
+    if (IsCancelled(ctx))
+    {
+        counts.m_bStopped = true;
+        return false;
+    }
+    return true;
+}
 
 void COrderedRuns::Add(int folder, const std::string& path)
 {

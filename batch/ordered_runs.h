@@ -95,3 +95,9 @@ private:
     size_t m_nNextRun = 0;
     bool m_bStopping = false;
 };
+
+// Hands one file of a batch to `action` as the batch's own thread does: not after a stop, with
+// ctx.m_pProgress told of it first, its outcome counted. False when the batch is to stop (before
+// or during the file; counts.m_bStopped is then set).
+bool HandOnFile(const std::string& path, const COrderedRuns::FileAction& action,
+                const CFileCipherContext& ctx, CFileCounts& counts);

@@ -11,6 +11,15 @@ bool IsSame(const CFileStatus& one, const CFileStatus& other)
 {
     return one.m_nDevice == other.m_nDevice && one.m_nInode == other.m_nInode;
 }
+
+// The `n`-th name of the .vbn `plainPath` (n >= 2): "NAME~n.vbn", ".vbn" last, so the folder
+// commands still take it for an encrypted file.
+std::string NumberedVbnPath(const std::string& plainPath, int n)
+{
+    constexpr std::string_view kVbn = ".vbn";
+    return plainPath.substr(0, plainPath.size() - kVbn.size()) + "~" + std::to_string(n) +
+           std::string(kVbn);
+}
 } // namespace
 
 std::unique_ptr<IOutputFile> MakeOutput(const CFileCipherContext& ctx)
@@ -35,12 +44,9 @@ bool ChooseOutputFolderPath(const std::string& plainPath,
                             const std::function<bool(const std::string&)>& isOwn,
                             std::string& result)
 {
-    constexpr std::string_view kVbn = ".vbn";
-    const std::string stem = plainPath.substr(0, plainPath.size() - kVbn.size());
     for (int n = 1; n <= kMaxOutputNameTries; ++n)
     {
-        const std::string candidate =
-            n == 1 ? plainPath : stem + "~" + std::to_string(n) + std::string(kVbn);
+        const std::string candidate = n == 1 ? plainPath : NumberedVbnPath(plainPath, n);
         if (!FileExists(candidate) || isOwn(candidate))
         {
             result = candidate;
@@ -79,15 +85,12 @@ std::string FreeNameBeside(const std::string& path)
     }
 }
 
-// A free name beside the .vbn `path`: "NAME~2.vbn", "NAME~3.vbn", ...; ".vbn" stays last, so the
-// folder commands still take it for an encrypted file.
+// A free name beside the .vbn `path`: "NAME~2.vbn", "NAME~3.vbn", ...
 std::string FreeVbnNameBeside(const std::string& path)
 {
-    constexpr std::string_view kVbn = ".vbn";
-    const std::string stem = path.substr(0, path.size() - kVbn.size());
     for (int n = 2;; ++n)
     {
-        std::string candidate = stem + "~" + std::to_string(n) + std::string(kVbn);
+        std::string candidate = NumberedVbnPath(path, n);
         if (!FileExists(candidate))
             return candidate;
     }
