@@ -22,7 +22,8 @@ bool IsSame(const CFileStatus& one, const CFileStatus& other)
 std::unique_lock<std::mutex> TurnToCommitIn(const std::string& outputPath)
 {
     static std::array<std::mutex, 64> s_locks;
-    return std::unique_lock(s_locks[std::hash<std::string>{}(FolderOf(outputPath)) % s_locks.size()]);
+    return std::unique_lock(
+        s_locks[std::hash<std::string>{}(FolderOf(outputPath)) % s_locks.size()]);
 }
 
 // The `n`-th name of the .vbn `plainPath` (n >= 2): "NAME~n.vbn", ".vbn" last, so the folder
