@@ -29,11 +29,6 @@ public:
     // What killed runs left in each folder walked is finished first (never by a walk that only
     // counts).
     void FinishLeftoversOnTheWay() { m_bFinishLeftovers = true; }
-    // Each file's output name is its own, whatever the other files of its folder are (plain
-    // names of encrypted files: one source name gives one .vbn name and no other does; a name
-    // written beside a kept file may be another's, but the look at it and the commit into it
-    // are one turn of the folder's commits): threads may take files of one folder at once.
-    void FilesStandAlone() { m_bStandAlone = true; }
 
     // Walks `folder` with `threads` threads at work on the files: 1 hands each file on as the walk
     // meets it; more lists up to `mostListed` files at a time and lets COrderedRuns hand them on,
@@ -103,14 +98,13 @@ private:
     // The files listed so far, handed on; a stop there ends the walk.
     void HandOnListed()
     {
-        m_counts.Add(m_pRuns->Run(m_action, m_ctx, m_nThreads, m_bStandAlone));
+        m_counts.Add(m_pRuns->Run(m_action, m_ctx, m_nThreads));
         m_pRuns = std::make_unique<COrderedRuns>();
     }
 
     bool m_bWantEncrypted;
     bool m_bSubfolders;
     bool m_bFinishLeftovers = false;
-    bool m_bStandAlone = false;
     const CFileCipherContext& m_ctx;
     FileAction m_action;
     std::set<std::pair<dev_t, ino_t>> m_visited;
@@ -148,9 +142,6 @@ int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& opti
                      [&](const std::string& path, const CFileCipherContext& fileCtx)
                      { return EncryptFileAndReport(path, options, password, fileCtx); });
     walk.FinishLeftoversOnTheWay();
-    // Camouflaged names of different sources can be equal: those are chosen one after the other.
-    if (!options.m_bCamouflage)
-        walk.FilesStandAlone();
     walk.Run(folder, threads, mostListed);
     return Finish(walk, pCounts);
 }

@@ -18,10 +18,9 @@ inline constexpr size_t kMostFilesListed = 50000;
 // over, after what a killed run left in the folder was finished (leftovers.h). Failures are told
 // through ctx.m_ui (file_notices.h); the walk goes on.
 //
-// With `threads` above 1 the files of different folders are encrypted at the same time, and so
-// are those of one folder under plain names (each source has its own, and where a name beside a
-// kept file meets another's, their commits take turns); camouflaged ones, whose names are chosen
-// against each other, one after the other in the walk's order. ctx.m_ui and
+// With `threads` above 1 the files of different folders are encrypted at the same time, those of
+// one folder one after the other in the walk's order: their output names (plain, the next free
+// one beside a kept file, camouflaged) are chosen against each other. ctx.m_ui and
 // ctx.m_pProgress still hear of every file in the walk's order and on the calling thread, and a
 // question waits until everything before it was told. A stop lets the files in hand finish (one
 // per thread) and starts no other. An output folder takes one thread. The files are listed

@@ -1,8 +1,6 @@
 #include "batch/ordered_runs.h"
 
-#include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -284,35 +282,8 @@ CFileCounts COrderedRuns::Tell(const CFileCipherContext& ctx)
     return total;
 }
 
-void COrderedRuns::CutLargeRuns(int threads)
+CFileCounts COrderedRuns::Run(const FileAction& action, const CFileCipherContext& ctx, int threads)
 {
-    size_t files = 0;
-    for (const CRun& run : m_runs)
-        files += run.m_paths.size();
-    // A few runs for each thread, so that they finish close together.
-    const size_t most = std::max<size_t>(1, files / (4 * static_cast<size_t>(threads)));
-    std::vector<CRun> cut;
-    for (CRun& run : m_runs)
-    {
-        for (size_t from = 0; from < run.m_paths.size(); from += most)
-        {
-            CRun piece;
-            piece.m_nFolder = run.m_nFolder;
-            const size_t to = std::min(run.m_paths.size(), from + most);
-            piece.m_paths.assign(std::make_move_iterator(run.m_paths.begin() + from),
-                                 std::make_move_iterator(run.m_paths.begin() + to));
-            cut.push_back(std::move(piece));
-        }
-    }
-    m_runs = std::move(cut);
-}
-
-CFileCounts COrderedRuns::Run(const FileAction& action, const CFileCipherContext& ctx, int threads,
-                              bool standAlone)
-{
-    // Files that stand alone wait for no other run.
-    if (standAlone)
-        CutLargeRuns(threads);
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i)
     {

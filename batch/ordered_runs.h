@@ -17,7 +17,7 @@
 // The files come in runs: files of one folder that the walk met one after the other. Threads take
 // whole runs in order; a run waits until the run before it of the same folder is done, so the
 // files of one folder are handed on one at a time and in order, and their output names are chosen
-// as they would be one after the other (unless the files stand alone, see Run). What an operation
+// as they would be one after the other. What an operation
 // tells the user (notices, messages, status texts, questions, progress) is kept with its run, and
 // the calling thread passes it on run by run in the walk's order: the first run as it happens,
 // later ones once the runs before them are done. A question waits for its turn and then for its
@@ -37,12 +37,9 @@ public:
 
     // Hands every file added to `action` on `threads` threads (at least one is started; with none
     // to be had, this thread does it all) and tells ctx.m_ui and ctx.m_pProgress on this thread.
-    // `standAlone`: no file's output depends on another's, so the files of one folder need not
-    // wait for each other; a folder with a large share of the files is then cut into runs of its
-    // own (folders are kept whole otherwise: threads at work in different folders do not wait for
-    // each other in the file system). Returns what the files came to.
+    // Returns what the files came to.
     [[nodiscard]] CFileCounts Run(const FileAction& action, const CFileCipherContext& ctx,
-                                  int threads, bool standAlone = false);
+                                  int threads);
 
     // One thing an operation told the user; public for the run's own interaction objects.
     struct CEvent
@@ -83,7 +80,6 @@ private:
         bool m_bAnswer = false;
     };
 
-    void CutLargeRuns(int threads);
     void Work(const FileAction& action, const CFileCipherContext& ctx);
     CFileCounts HandOn(size_t run, const FileAction& action, const CFileCipherContext& ctx);
     CFileCounts HandOnHere(const FileAction& action, const CFileCipherContext& ctx);

@@ -3,9 +3,6 @@
 #include "cipher/disk_output_file.h"
 #include "platform/trash.h"
 
-#include <array>
-#include <functional>
-#include <mutex>
 #include <utility>
 
 namespace
@@ -13,17 +10,6 @@ namespace
 bool IsSame(const CFileStatus& one, const CFileStatus& other)
 {
     return one.m_nDevice == other.m_nDevice && one.m_nInode == other.m_nInode;
-}
-
-// Commits into one folder take turns across threads: the look at a name and the rename into it
-// are then one step for the files of a batch, so that two of them never both find a name free
-// (the name written beside a kept file may be another source's own). Folders share a few locks
-// by their names; two folders rarely wait for each other.
-std::unique_lock<std::mutex> TurnToCommitIn(const std::string& outputPath)
-{
-    static std::array<std::mutex, 64> s_locks;
-    return std::unique_lock(
-        s_locks[std::hash<std::string>{}(FolderOf(outputPath)) % s_locks.size()]);
 }
 
 // The `n`-th name of the .vbn `plainPath` (n >= 2): "NAME~n.vbn", ".vbn" last, so the folder
@@ -189,14 +175,8 @@ CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, cons
                             const std::string& outputPath, const CFileStatus& encrypted)
 {
     CFileResult result;
-    if (!output.ApplyStatus(status))
+    if (!output.ApplyStatus(status) || !PutInPlace(output, path, outputPath, encrypted, result))
         return CommitFailed(output, outputPath, std::move(result));
-    std::unique_lock turn = TurnToCommitIn(outputPath);
-    if (!PutInPlace(output, path, outputPath, encrypted, result))
-    {
-        turn.unlock();
-        return CommitFailed(output, outputPath, std::move(result));
-    }
     return result;
 }
 
@@ -204,14 +184,8 @@ CFileResult CommitEncrypted(IOutputFile& output, const CFileStatus& status, cons
                             const std::string& outputPath, const CFileStatus& source)
 {
     CFileResult result;
-    if (!output.ApplyStatus(status))
+    if (!output.ApplyStatus(status) || !PutEncryptedInPlace(output, outputPath, source, result))
         return CommitFailed(output, path, std::move(result));
-    std::unique_lock turn = TurnToCommitIn(outputPath);
-    if (!PutEncryptedInPlace(output, outputPath, source, result))
-    {
-        turn.unlock();
-        return CommitFailed(output, path, std::move(result));
-    }
     return result;
 }
 

@@ -359,63 +359,36 @@ TEST_F(ThreadedFolderWalk, CamouflagedNamesOfOneFolderAreChosenInTheWalksOrder)
     EXPECT_TRUE(m_ui.m_notices.empty());
 }
 
-// No Trash, and the two files of the folder below meet at one name in the worst order: the small
-// one (a.dat~2) has looked at its plain name a_.dat~2.vbn and found it free, and renames into it
-// only after a pause, during which the large one (a.dat), whose own name is kept, looks for a name
-// beside it and may take that same a_.dat~2.vbn.
-CSystemCalls SystemCallsMeetingAtOneName()
-{
-    struct CShared
-    {
-        std::atomic<bool> m_bLooked{false};
-        std::atomic<bool> m_bWaited{false};
-    };
-    auto shared = std::make_shared<CShared>();
-    CSystemCalls calls = SystemCallsWithoutTrash();
-    calls.Rename = [shared, noTrash = calls.Rename](const char* from, const char* to)
-    {
-        const std::string target(to);
-        if (target.find("/Trash/") != std::string::npos)
-        {
-            // The large file's way to a name beside its kept one: after the small one looked.
-            if (!shared->m_bWaited.exchange(true))
-                for (int i = 0; i < 100 && !shared->m_bLooked; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        else if (target.ends_with("/a_.dat~2.vbn") && !shared->m_bLooked.exchange(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return noTrash(from, to);
-    };
-    return calls;
-}
-
 // A name written beside a kept file ("a_.dat~2.vbn", no Trash to take a_.dat.vbn) is the plain
-// name of another source of the folder (a.dat~2), and the threads take both files at once: each
-// commit looks at its name and renames into it in one turn, so neither .vbn replaces the other and
-// both sources are wiped only once their own .vbn holds them.
+// name of another source of the folder (a.dat~2): on threads too, neither .vbn replaces the other
+// and both sources are wiped only once their own .vbn holds them (the files of one folder choose
+// their names one after the other).
 TEST_F(ThreadedFolderWalk, ANameBesideAKeptFileThatIsAnotherSourcesNameLosesNothing)
 {
-    const fs::path root = Dir() / "beside";
-    fs::create_directories(root);
-    const std::string first = PatternBytes(2 << 20, 1);
-    const std::string second = PatternBytes(3000, 2);
-    WriteFileBytes(root / "a.dat", first);
-    WriteFileBytes(root / "a_.dat.vbn", "kept: no Trash takes it");
-    WriteFileBytes(root / "a.dat~2", second);
-    CFileCounts counts;
+    for (int round = 0; round < 5; ++round)
     {
-        const CSystemCallsOverride meeting(SystemCallsMeetingAtOneName());
-        EncryptFolderTree(root.string(), {ELevel::High, false, true, false}, "Secret12", m_ctx,
-                          &counts, 4);
+        SCOPED_TRACE(round);
+        const fs::path root = Dir() / ("beside" + std::to_string(round));
+        fs::create_directories(root);
+        const std::string first = PatternBytes(2 << 20, 1);
+        const std::string second = PatternBytes(3000, 2);
+        WriteFileBytes(root / "a.dat", first);
+        WriteFileBytes(root / "a_.dat.vbn", "kept: no Trash takes it");
+        WriteFileBytes(root / "a.dat~2", second);
+        CFileCounts counts;
+        {
+            const CSystemCallsOverride noTrash(SystemCallsWithoutTrash());
+            EncryptFolderTree(root.string(), {ELevel::High, false, true, false}, "Secret12", m_ctx,
+                              &counts, 4);
+        }
+        EXPECT_EQ(ReadFileBytes(root / "a_.dat.vbn"), "kept: no Trash takes it");
+        EXPECT_FALSE(fs::exists(root / "a.dat"));
+        EXPECT_FALSE(fs::exists(root / "a.dat~2"));
+        DecryptFolderTree(root.string(), "Secret12", false, m_ctx, nullptr, 1);
+        EXPECT_TRUE(fs::exists(root / "a.dat") && ReadFileBytes(root / "a.dat") == first);
+        // The stored extension is cut to its field: a.dat~2 comes back as "a.dat~".
+        const fs::path secondBack =
+            root / ("a" + std::string(".dat~2").substr(0, kVbnMaxExtension));
+        EXPECT_TRUE(fs::exists(secondBack) && ReadFileBytes(secondBack) == second);
     }
-    EXPECT_EQ(counts.m_nSucceeded, 2);
-    EXPECT_EQ(counts.m_nSourcesKept, 0);
-    EXPECT_EQ(ReadFileBytes(root / "a_.dat.vbn"), "kept: no Trash takes it");
-    EXPECT_FALSE(fs::exists(root / "a.dat"));
-    EXPECT_FALSE(fs::exists(root / "a.dat~2"));
-    DecryptFolderTree(root.string(), "Secret12", false, m_ctx, nullptr, 1);
-    EXPECT_TRUE(fs::exists(root / "a.dat") && ReadFileBytes(root / "a.dat") == first);
-    // The stored extension is cut to its field: a.dat~2 comes back as "a.dat~".
-    const fs::path secondBack = root / ("a" + std::string(".dat~2").substr(0, kVbnMaxExtension));
-    EXPECT_TRUE(fs::exists(secondBack) && ReadFileBytes(secondBack) == second);
 }
