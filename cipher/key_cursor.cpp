@@ -39,17 +39,18 @@ void CKeyCursor::LoadChunk(uint64_t chunk)
     CPairedStream stream(m_seeds.first, m_seeds.second, m_nLevel);
     const uint64_t base = chunk * kKeyChunk;
     stream.SkipTo(base);
-    uint64_t cumulative[2] = {0, 0};
+    // The state of lane l is its generator's state advanced by the draws of the positions of
+    // that generator up to l: one multiplication by a small power per lane.
+    uint32_t advance[2] = {1, 1};
     for (size_t l = 0; l < kKeyChunk; ++l)
     {
         const int g = static_cast<int>(l & 1);
-        cumulative[g] += stream.Steps(base + l);
-        const uint32_t power = CMinStdGenerator::MultiplierPower(cumulative[g]);
-        m_states[l] = CMinStdGenerator::MulMod(stream.StateOf(g), power);
+        advance[g] = CMinStdGenerator::MulMod(advance[g],
+                                              CMinStdGenerator::StepPower(stream.Steps(base + l)));
+        m_states[l] = CMinStdGenerator::MulMod(stream.StateOf(g), advance[g]);
     }
     // A chunk starts at a multiple of 5, so the steps per chunk are the same for every chunk.
-    const uint32_t stride[2] = {CMinStdGenerator::MultiplierPower(cumulative[0]),
-                                CMinStdGenerator::MultiplierPower(cumulative[1])};
+    const uint32_t stride[2] = {advance[0], advance[1]};
     for (size_t l = 0; l < kKeyChunk; ++l)
         m_strides[l] = stride[l & 1];
     m_nNextChunk = chunk;

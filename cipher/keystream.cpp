@@ -1,5 +1,6 @@
 #include "cipher/keystream.h"
 
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -101,6 +102,18 @@ uint32_t CMinStdGenerator::MultiplierPower(uint64_t n)
     return result;
 }
 
+uint32_t CMinStdGenerator::StepPower(uint32_t n)
+{
+    static const auto powers = []
+    {
+        std::array<uint32_t, kStepPowers> p{};
+        for (uint32_t i = 0; i < kStepPowers; ++i)
+            p[i] = MultiplierPower(i);
+        return p;
+    }();
+    return powers[n];
+}
+
 void CMinStdGenerator::Jump(uint32_t steps)
 {
     m_nState =
@@ -164,19 +177,9 @@ CPairedStream::CPairedStream(uint32_t firstSeed, uint32_t secondSeed, int32_t le
 
 int32_t CPairedStream::Next()
 {
-    static const auto powers = []
-    {
-        struct Powers
-        {
-            uint32_t value[98];
-        } p{};
-        for (uint32_t i = 0; i < 98; ++i)
-            p.value[i] = CMinStdGenerator::MultiplierPower(i);
-        return p;
-    }();
     const int g = static_cast<int>(m_nPosition & 1);
-    const uint32_t steps = Steps(m_nPosition);
-    m_states[g] = CMinStdGenerator::MulMod(m_states[g], powers.value[steps]);
+    m_states[g] =
+        CMinStdGenerator::MulMod(m_states[g], CMinStdGenerator::StepPower(Steps(m_nPosition)));
     ++m_nPosition;
     return CMinStdGenerator::ValueOfState(static_cast<int32_t>(m_states[g]));
 }
