@@ -15,6 +15,7 @@
 #include "documents/password_vault.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
+#include "platform/system_calls.h"
 #include "settings/registry_store.h"
 #include "shell/app_batch_host.h"
 #include "shell/command_ids.h"
@@ -40,10 +41,13 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -1143,10 +1147,22 @@ void CBatchCommandsTest::treeOfTwoThousandFilesThereAndBack()
             });
     pWatch->start(25);
 
-    m_pScript->Run({PickFolder(Q(root)), EnterPassword(kPassword, true), ConfirmFolder(true, true)},
-                   120000);
-    Trigger(ID_BINARY_ENCRYPT_FOLDER);
-    VERIFY_SCRIPT();
+    {
+        // Each sync takes a moment more, so that the encryption lasts several of the bar's
+        // refreshes however fast the build: the poller must see the count of files known.
+        CSystemCalls slowSyncs = RealSystemCalls();
+        slowSyncs.Fsync = [](int fd)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return ::fsync(fd);
+        };
+        const CSystemCallsOverride slower(slowSyncs);
+        m_pScript->Run(
+            {PickFolder(Q(root)), EnterPassword(kPassword, true), ConfirmFolder(true, true)},
+            120000);
+        Trigger(ID_BINARY_ENCRYPT_FOLDER);
+        VERIFY_SCRIPT();
+    }
     QCOMPARE(m_ui.m_notices,
              std::vector<std::string>{"2000 files encrypted.\r\n\r\n"s + kWipeTail});
     QCOMPARE(Tree(root).size(), size_t(2000));
