@@ -1,11 +1,11 @@
 #include "cipher/strong_format.h"
 
 #include "cipher/aead.h"
+#include "cipher/argon2_lanes.h"
 #include "platform/byte_order.h"
 #include "platform/text_bytes.h"
 
 #include <algorithm>
-#include <argon2.h>
 #include <cstring>
 #include <sodium.h>
 #include <thread>
@@ -14,7 +14,7 @@ static_assert(strong::kKeySize == strong::CChunkAead::kKeySize);
 static_assert(strong::kNonceSize == strong::CChunkAead::kNonceSize);
 static_assert(strong::kTagSize == strong::CChunkAead::kTagSize);
 static_assert(strong::kBatchSaltSize == crypto_pwhash_argon2id_SALTBYTES);
-static_assert(strong::kBatchSaltSize >= ARGON2_MIN_SALT_LENGTH);
+static_assert(strong::kBatchSaltSize >= 8); // the least salt Argon2 takes
 
 namespace strong
 {
@@ -46,8 +46,8 @@ void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* ou
 }
 
 // The batch key: Argon2id 1.3 of the password, in one lane through libsodium or in kKdfLanes
-// lanes through the reference implementation, as many lanes at once as there are cores (the
-// result does not depend on the threads). False when the memory or the threads cannot be had.
+// lanes on as many threads as there are cores (the result does not depend on the threads). False
+// when the memory cannot be had.
 bool Argon2id(const uint8_t* password, size_t passwordSize,
               const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf, uint8_t* out)
 {
@@ -55,29 +55,12 @@ bool Argon2id(const uint8_t* password, size_t passwordSize,
         return crypto_pwhash(out, kKeySize, reinterpret_cast<const char*>(password), passwordSize,
                              salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
                              crypto_pwhash_ALG_ARGON2ID13) == 0;
-    const unsigned cores = std::thread::hardware_concurrency();
-    argon2_context ctx{};
-    ctx.out = out;
-    ctx.outlen = kKeySize;
-    // Only read: without ARGON2_FLAG_CLEAR_PASSWORD the library leaves it as it is.
-    ctx.pwd = const_cast<uint8_t*>(password);
-    ctx.pwdlen = static_cast<uint32_t>(passwordSize);
-    ctx.salt = const_cast<uint8_t*>(salt.data());
-    ctx.saltlen = kBatchSaltSize;
-    ctx.t_cost = kdf.nOps;
-    ctx.m_cost = kdf.nMemKiB;
-    ctx.lanes = kKdfLanes;
-    ctx.threads = std::clamp<uint32_t>(cores, 1, kKdfLanes);
-    ctx.version = ARGON2_VERSION_13;
-    ctx.flags = ARGON2_DEFAULT_FLAGS;
-    int result = argon2_ctx(&ctx, Argon2_id);
-    if (result == ARGON2_THREAD_FAIL)
-    {
-        // No threads to be had: the same lanes one after the other.
-        ctx.threads = 1;
-        result = argon2_ctx(&ctx, Argon2_id);
-    }
-    return result == ARGON2_OK;
+    const argon2::CParams params{.nPasses = kdf.nOps,
+                                 .nMemKiB = kdf.nMemKiB,
+                                 .nLanes = kKdfLanes,
+                                 .nThreads = std::thread::hardware_concurrency()};
+    return argon2::Argon2id(password, passwordSize, salt.data(), salt.size(), params, out,
+                            kKeySize);
 }
 
 // Each thread seals and opens its chunks with a cipher context of its own, made once.
