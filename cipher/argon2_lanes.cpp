@@ -269,8 +269,7 @@ SCRIVEL_AVX2 void FillBlockAvx2(const CBlock& prev, const CBlock& ref, CBlock& n
         }
     }
     for (size_t k = 0; k < 32; ++k)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(next.v) + k,
-                           _mm256_xor_si256(keep[k], r[k]));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(next.v) + k, _mm256_xor_si256(keep[k], r[k]));
 }
 #endif
 
@@ -360,9 +359,10 @@ void FillSegment(const CInstance& in, uint32_t pass, uint32_t lane, uint32_t sli
         uint32_t refLane = static_cast<uint32_t>((pseudoRandom >> 32) % in.nLanes);
         if (pass == 0 && slice == 0)
             refLane = lane;
-        const uint32_t refIndex = ReferenceIndex(in, pass, slice, i,
-                                                 static_cast<uint32_t>(pseudoRandom), refLane == lane);
-        in.fill(in.pMemory[previous], in.pMemory[static_cast<size_t>(in.nLaneLength) * refLane + refIndex],
+        const uint32_t refIndex = ReferenceIndex(
+            in, pass, slice, i, static_cast<uint32_t>(pseudoRandom), refLane == lane);
+        in.fill(in.pMemory[previous],
+                in.pMemory[static_cast<size_t>(in.nLaneLength) * refLane + refIndex],
                 in.pMemory[current], pass != 0);
     }
     sodium_memzero(&addresses, sizeof addresses);
@@ -461,9 +461,8 @@ bool Argon2id(const uint8_t* password, size_t passwordSize, const uint8_t* salt,
 
     // H0, then the first two blocks of each lane.
     uint8_t numbers[6][4];
-    const uint32_t values[6] = {lanes,         static_cast<uint32_t>(outSize),
-                                params.nMemKiB, params.nPasses,
-                                kVersion,      kTypeId};
+    const uint32_t values[6] = {
+        lanes, static_cast<uint32_t>(outSize), params.nMemKiB, params.nPasses, kVersion, kTypeId};
     for (int i = 0; i < 6; ++i)
         StoreLe32(numbers[i], values[i]);
     uint8_t passwordLength[4];

@@ -93,7 +93,9 @@ void SystemRandom(uint8_t* data, size_t size)
 CKdfParams DefaultKdfFor(unsigned cores)
 {
     CKdfParams kdf = kDefaultKdf;
-    kdf.nKdfId = cores >= kKdfLanes ? kKdfArgon2id13Lanes : kKdfArgon2id13;
+    const bool lanesFaster =
+        cores >= kKdfLanes || (cores >= 2 && argon2::KernelAvailable(argon2::EKernel::Avx2));
+    kdf.nKdfId = lanesFaster ? kKdfArgon2id13Lanes : kKdfArgon2id13;
     return kdf;
 }
 

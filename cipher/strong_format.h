@@ -63,8 +63,9 @@ struct CKdfParams
 // 64 MiB), the same passes and memory as earlier versions; the yardstick of NeedsConsent.
 inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024, kKdfArgon2id13Lanes};
 // The derivation new files take on a machine of `cores` cores, at kDefaultKdf's cost either way:
-// four lanes where four threads can run them at once; below that one lane, whose vectorised
-// implementation is faster on one or two cores than the portable four-lane one on two threads.
+// four lanes where they are the faster, that is on four cores, or on two or three where the
+// blocks are mixed with 256-bit vectors; otherwise one lane, whose vectorised implementation is
+// faster on one core, and on two than the portable four-lane code on two threads.
 CKdfParams DefaultKdfFor(unsigned cores);
 // DefaultKdfFor this machine's cores.
 CKdfParams DefaultKdf();

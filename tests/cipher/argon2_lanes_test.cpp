@@ -49,8 +49,8 @@ std::vector<uint8_t> Reference(const CCase& c, const std::vector<uint8_t>& passw
 // Passes, memory (multiples of 4 lanes and not, the least, more than one block of addresses per
 // segment), lanes, and password, salt and output sizes around BLAKE2b's 64 bytes and its block.
 const CCase kCases[] = {
-    {1, 8, 1, 0, 8, 16},       {1, 32, 4, 1, 16, 32},      {3, 64, 4, 32, 16, 32},
-    {2, 100, 3, 64, 16, 64},   {3, 1000, 4, 65, 17, 65},   {1, 2048, 4, 128, 16, 96},
+    {1, 8, 1, 0, 8, 16},       {1, 32, 4, 1, 16, 32},     {3, 64, 4, 32, 16, 32},
+    {2, 100, 3, 64, 16, 64},   {3, 1000, 4, 65, 17, 65},  {1, 2048, 4, 128, 16, 96},
     {2, 1536, 2, 129, 32, 97}, {4, 300, 8, 200, 64, 128}, {1, 4096, 1, 24, 16, 1024},
     {3, 4096, 4, 24, 16, 32},  {2, 640, 5, 7, 9, 33},
 };

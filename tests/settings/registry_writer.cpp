@@ -41,6 +41,9 @@ int main(int argc, char** argv)
         }
         std::printf("%ld\n", i);
         std::fflush(stdout);
+        // A moment between writes, as between a user's changes: another writer waiting on the
+        // database gets its turn, and the writes of the two interleave.
+        usleep(2000);
     }
     return 0;
 }
