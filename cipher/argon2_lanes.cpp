@@ -275,6 +275,53 @@ SCRIVEL_AVX2 void FillBlockAvx2(const CBlock& prev, const CBlock& ref, CBlock& n
 
 // ---- Filling the memory -----------------------------------------------------------------------
 
+// The blocks: anonymous memory in huge pages where the system gives them (the references jump
+// all over it, and fewer, larger pages spare most misses of the address cache), taken before the
+// work starts and cleared when it ends.
+class CMemory
+{
+public:
+    explicit CMemory(size_t size)
+    {
+        constexpr size_t kHugePage = size_t{2} << 20;
+        m_nMapped = size + kHugePage;
+        void* mapped =
+            ::mmap(nullptr, m_nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_pMapped = mapped;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+        m_pData = reinterpret_cast<void*>((start + kHugePage - 1) & ~(kHugePage - 1));
+        m_nSize = size;
+#ifdef MADV_HUGEPAGE
+        (void)::madvise(m_pData, m_nSize, MADV_HUGEPAGE);
+#endif
+        // All pages at once, where the system can (Linux 5.14); else each as it is first written.
+        constexpr int kPopulateWrite = 23; // MADV_POPULATE_WRITE
+        (void)::madvise(m_pData, m_nSize, kPopulateWrite);
+    }
+    ~CMemory()
+    {
+        if (m_pMapped == nullptr)
+            return;
+        sodium_memzero(m_pData, m_nSize);
+        ::munmap(m_pMapped, m_nMapped);
+    }
+    CMemory(const CMemory&) = delete;
+    CMemory& operator=(const CMemory&) = delete;
+
+    void* Get() const
+    {
+        return m_pData;
+    }
+
+private:
+    void* m_pMapped = nullptr;
+    size_t m_nMapped = 0;
+    void* m_pData = nullptr;
+    size_t m_nSize = 0;
+};
+
 struct CInstance
 {
     CBlock* pMemory = nullptr;
@@ -453,11 +500,10 @@ bool Argon2id(const uint8_t* password, size_t passwordSize, const uint8_t* salt,
     in.fill = KernelFunction(params.eKernel);
 
     const size_t memorySize = static_cast<size_t>(in.nBlocks) * kBlockSize;
-    void* memory = ::mmap(nullptr, memorySize, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (memory == MAP_FAILED)
+    CMemory memory(memorySize);
+    if (memory.Get() == nullptr)
         return false;
-    in.pMemory = static_cast<CBlock*>(memory);
+    in.pMemory = static_cast<CBlock*>(memory.Get());
 
     // H0, then the first two blocks of each lane.
     uint8_t numbers[6][4];
@@ -512,8 +558,6 @@ bool Argon2id(const uint8_t* password, size_t passwordSize, const uint8_t* salt,
     HashLong(out, static_cast<uint32_t>(outSize), {{blockBytes, kBlockSize}});
     sodium_memzero(blockBytes, sizeof blockBytes);
     sodium_memzero(&last, sizeof last);
-    sodium_memzero(memory, memorySize);
-    ::munmap(memory, memorySize);
     return true;
 }
 } // namespace argon2
