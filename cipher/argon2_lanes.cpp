@@ -2,9 +2,11 @@
 
 #include "platform/byte_order.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <sodium.h>
+#include <span>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -35,10 +37,10 @@ using FillBlock = void (*)(const CBlock& prev, const CBlock& ref, CBlock& next, 
 
 // ---- BLAKE2b and the variable-length hash H' -------------------------------------------------
 
-using Parts = std::initializer_list<std::pair<const void*, size_t>>;
+using Part = std::pair<const void*, size_t>;
 
 // BLAKE2b of the concatenated `parts`, `outSize` bytes (16 to 64).
-void Blake2b(uint8_t* out, size_t outSize, Parts parts)
+void Blake2b(uint8_t* out, size_t outSize, std::span<const Part> parts)
 {
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, outSize);
@@ -48,21 +50,20 @@ void Blake2b(uint8_t* out, size_t outSize, Parts parts)
     sodium_memzero(&state, sizeof state);
 }
 
-// H'^outSize of the concatenated `parts` (outSize >= 16).
-void HashLong(uint8_t* out, uint32_t outSize, Parts parts)
+void Blake2b(uint8_t* out, size_t outSize, std::initializer_list<Part> parts)
+{
+    Blake2b(out, outSize, std::span<const Part>(parts.begin(), parts.size()));
+}
+
+// H'^outSize of the concatenated `parts` (outSize >= 16): BLAKE2b of the length and the parts.
+void HashLong(uint8_t* out, uint32_t outSize, std::initializer_list<Part> parts)
 {
     uint8_t length[4];
     StoreLe32(length, outSize);
-    std::vector<std::pair<const void*, size_t>> all{{length, sizeof length}};
+    std::vector<Part> all{{length, sizeof length}};
     all.insert(all.end(), parts.begin(), parts.end());
-    crypto_generichash_state state;
-    const size_t first = outSize <= 64 ? outSize : 64;
-    crypto_generichash_init(&state, nullptr, 0, first);
-    for (const auto& [data, size] : all)
-        crypto_generichash_update(&state, static_cast<const uint8_t*>(data), size);
     uint8_t v[64];
-    crypto_generichash_final(&state, v, first);
-    sodium_memzero(&state, sizeof state);
+    Blake2b(v, std::min<uint32_t>(outSize, 64), all);
     if (outSize <= 64)
     {
         std::memcpy(out, v, outSize);
