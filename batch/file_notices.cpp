@@ -57,6 +57,31 @@ std::string WriteFailedText(const std::string& path)
     return path + " failed to write.";
 }
 
+std::string SourceInUseText(const std::string& path)
+{
+    return EncryptFailedText(path, "It is in use by another run of Scrivel, which is encrypting or "
+                                   "wiping it.    Nothing was done.");
+}
+
+std::string SourceChangedText(const std::string& path)
+{
+    return EncryptFailedText(path, "It changed, or was replaced or removed, each time it was read "
+                                   "(another program is writing to it).    Nothing was written.");
+}
+
+std::string NameTooLongText(const std::string& name)
+{
+    return name + "\r\n\r\ncannot be written: the name is longer than the file system allows (255 "
+                  "bytes in a name).    Rename the source to a shorter name, or choose another "
+                  "output folder.";
+}
+
+std::string OutputIsFolderText(const std::string& name)
+{
+    return name + "\r\n\r\nis a folder, so the file cannot be written under that name.    Rename "
+                  "or move the folder.";
+}
+
 // --- encrypted, the source kept ------------------------------------------------------------
 
 std::string WipeFailedText(const std::string& path)
@@ -68,6 +93,47 @@ std::string NotMovableText(const std::string& path)
 {
     return path + "\r\n\r\nwas encrypted but not wiped: it may not be removed from its folder.    "
                   "The source file is kept as it was.";
+}
+
+std::string InUseText(const std::string& path)
+{
+    return path + "\r\n\r\nwas encrypted but not wiped: another program has it open (or another "
+                  "run of Scrivel is reading it).    The source file is kept as it was.";
+}
+
+std::string WrittenToText(const std::string& path)
+{
+    return path +
+           "\r\n\r\nwas encrypted, but another program opened it for writing while it was "
+           "being wiped.    It is kept under its name with what that program writes; what it "
+           "held before is in its encrypted file.";
+}
+
+std::string NotDurableText(const std::string& path, const std::string& output)
+{
+    return path + "\r\n\r\nwas encrypted and its encrypted file\r\n\r\n" + output +
+           "\r\n\r\nis in place, but the file system did not confirm that it is safely on disk, "
+           "so the source was not wiped.    The source file is kept as it was.";
+}
+
+std::string OutputNotDurableText(const std::string& output)
+{
+    return output + "\r\n\r\nwas written, but the file system did not confirm that it is safely "
+                    "on disk.";
+}
+
+std::string EarlierWipeFinishedText(const std::string& path)
+{
+    return path + "\r\n\r\nwas already encrypted by an earlier run, which was stopped before it "
+                  "finished wiping it.    That wipe has now been finished.";
+}
+
+std::string EarlierWipeUnfinishedText(const std::string& path, const std::string& hidden)
+{
+    return path +
+           "\r\n\r\nwas already encrypted by an earlier run, which was stopped before it "
+           "finished wiping it.    What is left of it still cannot be wiped:\r\n\r\n" +
+           hidden;
 }
 
 std::string WipeUnfinishedText(const std::string& path)
@@ -148,6 +214,26 @@ std::string FileResultMessage(const CFileResult& result)
         return NotMovableText(path);
     case EFileCode::KeptUnfinished:
         return WipeUnfinishedText(path);
+    case EFileCode::KeptInUse:
+        return InUseText(path);
+    case EFileCode::KeptWrittenTo:
+        return WrittenToText(path);
+    case EFileCode::KeptNotDurable:
+        return NotDurableText(path, result.m_strOtherPath);
+    case EFileCode::DoneNotDurable:
+        return OutputNotDurableText(path);
+    case EFileCode::EarlierWipeFinished:
+        return EarlierWipeFinishedText(path);
+    case EFileCode::EarlierWipeUnfinished:
+        return EarlierWipeUnfinishedText(path, result.m_strOtherPath);
+    case EFileCode::SourceInUse:
+        return SourceInUseText(path);
+    case EFileCode::SourceChanged:
+        return SourceChangedText(path);
+    case EFileCode::NameTooLong:
+        return NameTooLongText(path);
+    case EFileCode::OutputIsFolder:
+        return OutputIsFolderText(path);
     case EFileCode::MissingOrHidden:
         return MissingOrHiddenText(path);
     case EFileCode::CannotOpen:

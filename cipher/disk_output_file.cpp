@@ -2,6 +2,7 @@
 
 #include "platform/file_descriptor.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,9 +28,14 @@ bool CDiskOutputFile::ApplyStatus(const CFileStatus& status)
     return ::futimens(fd, times) == 0;
 }
 
-bool CDiskOutputFile::Commit()
+ECommit CDiskOutputFile::CommitAs(const std::string& target)
 {
-    return m_file.Commit();
+    m_file.SetTarget(target);
+    if (m_file.CommitWithoutReplacing())
+        return ECommit::Done;
+    if (m_file.IsInPlace())
+        return ECommit::NotDurable;
+    return m_file.IsOpen() && m_file.Error() == EEXIST ? ECommit::NameTaken : ECommit::Failed;
 }
 
 void CDiskOutputFile::Discard()
@@ -37,36 +43,29 @@ void CDiskOutputFile::Discard()
     m_file.Discard();
 }
 
-bool CDiskOutputFile::HoldsSameBytesAs(const std::string& path)
+bool CDiskOutputFile::HoldsSameBytesAs(int fd)
 {
     if (!m_file.IsOpen())
         return false;
     CFileDescriptor written(::open(m_file.TempPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    CFileDescriptor other(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat a
     {
     };
     struct stat b
     {
     };
-    if (!written.IsOpen() || !other.IsOpen() || ::fstat(written.Get(), &a) != 0 ||
-        ::fstat(other.Get(), &b) != 0 || !S_ISREG(b.st_mode) || a.st_size != b.st_size)
+    if (!written.IsOpen() || ::fstat(written.Get(), &a) != 0 || ::fstat(fd, &b) != 0 ||
+        !S_ISREG(b.st_mode) || a.st_size != b.st_size)
         return false;
     constexpr size_t kChunk = size_t{1} << 16;
     std::vector<char> left(kChunk), right(kChunk);
     for (int64_t offset = 0; offset < a.st_size;)
     {
         const ssize_t n = written.ReadFully(left.data(), kChunk, offset);
-        if (n <= 0 || other.ReadFully(right.data(), static_cast<size_t>(n), offset) != n ||
+        if (n <= 0 || ReadFully(fd, right.data(), static_cast<size_t>(n), offset) != n ||
             std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0)
             return false;
         offset += n;
     }
     return true;
-}
-
-bool CDiskOutputFile::CommitAsNew(const std::string& target)
-{
-    m_file.SetTarget(target);
-    return m_file.CommitWithoutReplacing();
 }

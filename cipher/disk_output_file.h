@@ -4,17 +4,18 @@
 #include "platform/atomic_file.h"
 
 // The output on disk: a private temporary file beside the target, synced and renamed into
-// place on Commit.
+// place on CommitAs.
 class CDiskOutputFile : public IOutputFile
 {
 public:
     [[nodiscard]] bool Open(const std::string& target) override;
     [[nodiscard]] bool Write(const void* data, size_t size) override;
     [[nodiscard]] bool ApplyStatus(const CFileStatus& status) override;
-    [[nodiscard]] bool Commit() override;
+    [[nodiscard]] ECommit CommitAs(const std::string& target) override;
     void Discard() override;
-    [[nodiscard]] bool HoldsSameBytesAs(const std::string& path) override;
-    [[nodiscard]] bool CommitAsNew(const std::string& target) override;
+    void HoldsPlainText() override { m_file.ZeroOnDiscard(); }
+    [[nodiscard]] bool HoldsSameBytesAs(int fd) override;
+    int Error() const override { return m_file.Error(); }
 
 private:
     CAtomicFile m_file;

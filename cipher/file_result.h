@@ -20,12 +20,24 @@ enum class EFileCode
     // Decrypted; the .vbn m_strPath stores its own name, so the output was written as
     // m_strOtherPath.
     DoneOwnNameBeside,
+    // Decrypted or encrypted: m_strPath has the output, but syncing its folder failed, so it is not
+    // known to be on disk.
+    DoneNotDurable,
+    // The source m_strPath was encrypted by an earlier run that was stopped before its wipe was
+    // done; the wipe has been finished now.
+    EarlierWipeFinished,
 
     // --- encrypted, but the source m_strPath asked to be wiped was kept ----------------------
     KeptChanged,    // it changed while it was read, or the wipe failed
     KeptLinked,     // it has other names (hard links)
     KeptNotMovable, // it may not be removed from its folder
     KeptUnfinished, // removed from its folder, the wipe finishes on the next run there
+    KeptInUse,      // another program has it open or locked
+    KeptWrittenTo,  // another program opened it for writing while it was zeroed: it is back
+    KeptNotDurable, // its .vbn is in place but not known to be on disk (DoneNotDurable)
+                    // Encrypted by an earlier run, whose wipe still cannot be finished: what is
+                    // left of it waits as m_strOtherPath.
+    EarlierWipeUnfinished,
 
     // --- failed: nothing was written, the source is as it was --------------------------------
     Cancelled, // the user stopped it; nothing to tell
@@ -34,12 +46,17 @@ enum class EFileCode
     MissingOrHidden,
     CannotOpen,
     HardLinked,
+    SourceInUse,   // another run holds it locked (encrypting or wiping it)
+    SourceChanged, // it changed (or was replaced) while it was read, every time it was read
     UnstorableName,
     ZeroKeyName,
     NoFreeOutputName,
     NoCamouflageName,
-    // Writing m_strPath (the source when encrypting, the output when decrypting):
+    // Writing m_strPath (the source when encrypting, the output when decrypting; m_nError):
     WriteFailed,
+    // The output's name m_strPath is longer than the file system allows, or is a folder:
+    NameTooLong,
+    OutputIsFolder,
     // Decrypting m_strPath:
     ReadFailed,
     TooShort,
@@ -68,6 +85,7 @@ struct [[nodiscard]] CFileResult
     std::string m_strPath{};
     std::string m_strOtherPath{};                    // DoneWrittenBeside, DoneOwnNameBeside
     strong::EStatus m_eStrong = strong::EStatus::Ok; // StrongUnreadable
+    int m_nError = 0;                                // WriteFailed: errno when known
     // When the result is not the commit's own (encrypting, the source asked to be wiped was kept;
     // or the commit failed, leaving the older file in the Trash): what committing the output did
     // to a file at its name (DoneOlderTrashed, DoneWrittenBeside), to be told as well.

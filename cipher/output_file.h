@@ -7,34 +7,42 @@
 #include <memory>
 #include <string>
 
-// Where the file ciphers write their result: nothing is visible under the target's name until
-// Commit succeeds, and an object dropped without Commit leaves no trace. Tests put in one that
-// fails on purpose.
+// How an attempt to give a complete output its name ended.
+enum class [[nodiscard]] ECommit{
+    Done,
+    NameTaken,  // a file has that name: nothing was replaced, the output waits for another try
+    NotDurable, // the output has the name, but syncing its folder failed: not known to be on disk
+    Failed,     // the output is discarded (the failure's errno in Error())
+};
+
+// Where the file ciphers write their result: nothing is visible under any name until CommitAs
+// succeeds, and an object dropped without it leaves no trace. Tests put in one that fails on
+// purpose.
 class IOutputFile
 {
 public:
     virtual ~IOutputFile() = default;
+    // Opens the output for `target`, whose folder it is written in.
     [[nodiscard]] virtual bool Open(const std::string& target) = 0;
     [[nodiscard]] virtual bool Write(const void* data, size_t size) = 0;
     // Gives the output the permission bits and the last-write and last-access times of
     // `status` before it appears under its name.
     [[nodiscard]] virtual bool ApplyStatus(const CFileStatus& status) = 0;
-    // Makes the output durable and puts it in place of the target.
-    [[nodiscard]] virtual bool Commit() = 0;
+    // Makes the output durable and gives it the name `target` if no file has that name: a commit
+    // never replaces a file (see ECommit).
+    [[nodiscard]] virtual ECommit CommitAs(const std::string& target) = 0;
     virtual void Discard() = 0;
-    // True when what was written so far equals the file at `path` byte for byte (never for a
-    // symbolic link). An output that cannot tell says false.
-    [[nodiscard]] virtual bool HoldsSameBytesAs(const std::string& path)
+    // The output holds plain text: a discarded output is zeroed on disk before it is removed.
+    virtual void HoldsPlainText() {}
+    // True when what was written so far equals the regular file open as `fd` byte for byte. An
+    // output that cannot tell says false.
+    [[nodiscard]] virtual bool HoldsSameBytesAs(int fd)
     {
-        (void)path;
+        (void)fd;
         return false;
     }
-    // As Commit, under `target` instead, which must not exist yet.
-    [[nodiscard]] virtual bool CommitAsNew(const std::string& target)
-    {
-        (void)target;
-        return false;
-    }
+    // errno of the last failure, 0 when unknown.
+    virtual int Error() const { return 0; }
 };
 
 using OutputFileMaker = std::function<std::unique_ptr<IOutputFile>()>;

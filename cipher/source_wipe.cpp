@@ -2,20 +2,10 @@
 
 #include "platform/wipe.h"
 
-#include <sys/stat.h>
 #include <utility>
 
 namespace
 {
-// True while the source is still what was read: its size and last write unchanged.
-bool IsUnchanged(const CFileDescriptor& source, const CFileStatus& before, uint64_t enciphered)
-{
-    struct stat st = {};
-    return ::fstat(source.Get(), &st) == 0 && static_cast<uint64_t>(st.st_size) == enciphered &&
-           st.st_mtim.tv_sec == before.m_lastWrite.tv_sec &&
-           st.st_mtim.tv_nsec == before.m_lastWrite.tv_nsec;
-}
-
 EFileCode CodeOf(EWipe wipe)
 {
     switch (wipe)
@@ -28,31 +18,65 @@ EFileCode CodeOf(EWipe wipe)
         return EFileCode::KeptNotMovable;
     case EWipe::Moved:
         return EFileCode::KeptUnfinished;
-    case EWipe::Failed:
+    case EWipe::InUse:
+        return EFileCode::KeptInUse;
+
+    case EWipe::WrittenTo:
+        return EFileCode::KeptWrittenTo;
+    case EWipe::Changed:
+    case EWipe::NotWritable:
         break;
     }
     return EFileCode::KeptChanged;
 }
 } // namespace
 
-CFileResult WipeEncryptedSource(const std::string& path, const CFileDescriptor& source,
-                                const CFileStatus& before, uint64_t enciphered)
+CFileResult WipeEncryptedSource(const std::string& path, CFileDescriptor& source,
+                                const CFileStatus& before)
 {
-    // A source that changed while it was read is not what the .vbn holds: it is kept.
-    if (!IsUnchanged(source, before, enciphered))
-        return {EFileCode::KeptChanged, path};
-    return {CodeOf(WipeFile(path, source.Get())), path};
+    return {CodeOf(WipeFile(path, source, before)), path};
 }
 
-CFileResult WipeAfterCommit(CFileResult committed, const std::string& path,
-                            const CFileDescriptor& source, const CFileStatus& before,
-                            uint64_t enciphered)
+CFileResult CommitAndWipe(IOutputFile& output, const CFileStatus& outputStatus,
+                          const std::string& path, const std::string& outputPath,
+                          CFileDescriptor& source, const CFileStatus& opened, uint64_t enciphered,
+                          bool wipe, const std::function<bool(std::string&)>* choose)
 {
-    CFileResult wiped = WipeEncryptedSource(path, source, before, enciphered);
-    if (wiped.m_eCode == EFileCode::Done)
+    // Bytes that no longer match the source are never committed.
+    if (!SourceIsAsRead(path, source, opened, enciphered))
+    {
+        output.Discard();
+        return {EFileCode::SourceChanged, path};
+    }
+    CFileResult committed = CommitEncrypted(output, outputStatus, path, outputPath, opened, choose);
+    if (!committed.Ok() || !wipe)
+        return committed;
+    CFileResult kept;
+    if (committed.m_eCode == EFileCode::DoneNotDurable)
+    {
+        // Not known to be on disk: the source is all that is sure to be there.
+        kept = {EFileCode::KeptNotDurable, path, committed.m_strPath};
+        kept.m_pCommitted = committed.m_pCommitted;
+        return kept;
+    }
+    kept = WipeEncryptedSource(path, source, opened);
+    if (kept.m_eCode == EFileCode::Done)
         return committed;
     // The source was kept: that is the result; what the commit did to an older file is told too.
     if (committed.m_eCode != EFileCode::Done)
-        wiped.m_pCommitted = std::make_shared<const CFileResult>(std::move(committed));
-    return wiped;
+        kept.m_pCommitted = std::make_shared<const CFileResult>(std::move(committed));
+    return kept;
+}
+
+bool SourceIsAsRead(const std::string& path, const CFileDescriptor& source,
+                    const CFileStatus& opened, uint64_t enciphered)
+{
+    CFileStatus now;
+    CFileStatus named;
+    auto same = [](const timespec& one, const timespec& other)
+    { return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec; };
+    return enciphered == opened.m_nSize && GetFileStatusOfDescriptor(source.Get(), path, now) &&
+           now.m_nSize == opened.m_nSize && same(now.m_lastWrite, opened.m_lastWrite) &&
+           same(now.m_change, opened.m_change) && GetFileStatus(path, named) &&
+           named.m_nDevice == opened.m_nDevice && named.m_nInode == opened.m_nInode;
 }

@@ -110,7 +110,7 @@ public:
         return true;
     }
     bool ApplyStatus(const CFileStatus&) override { return true; }
-    bool Commit() override { return true; }
+    ECommit CommitAs(const std::string&) override { return ECommit::Done; }
     void Discard() override {}
 
 private:
@@ -220,30 +220,42 @@ EFileCode ChooseCamouflagedPath(const CNameParts& parts,
 }
 
 // Where the .vbn goes: its plain name beside the source, or in the output folder a name that is
-// free or this source's own, or a camouflaged one.
+// free or this source's own, or a camouflaged one. The last two are chosen among names that other
+// sources may take too: `choose` gets the chooser, which the commit asks again when another run's
+// file took the name chosen.
 EFileCode ChooseOutputPath(const CNameParts& parts, const CLegacyHeader& header,
                            const CFileDescriptor& source, const CFileStatus& opened,
                            bool camouflage, std::string_view password,
-                           const CFileCipherContext& ctx, std::string& outputPath)
+                           const CFileCipherContext& ctx, std::string& outputPath,
+                           std::function<bool(std::string&)>& choose)
 {
     const CNameParts outputParts = InOutputFolder(parts, ctx);
     outputPath = PlainEncryptedPath(outputParts);
+    if (!camouflage && ctx.m_strOutputFolder.empty())
+        return EFileCode::Done;
     // A whole stored name names this source in its own folder: its earlier encryption is taken,
     // whatever it held (committing moves one with other bytes to the Trash). A name cut to the
     // fields' length may be another source's, and so may any name in an output folder, which takes
     // files of many folders: only the same bytes make it this one's.
     const bool nameIsSource = header.m_bNameWhole && ctx.m_strOutputFolder.empty();
-    auto isOwn = [&](const std::string& candidate)
+    auto isOwn =
+        [&header, &source, &opened, password, &ctx, nameIsSource](const std::string& candidate)
     {
         if (nameIsSource)
             return HoldsStoredName(candidate, header.m_strName, header.m_strExtension, password);
         return HoldsEncryptionOf(candidate, header, source, opened.m_nSize, password, ctx);
     };
+    const std::string plainPath = outputPath;
+    choose = [outputParts, plainPath, camouflage, isOwn](std::string& chosen)
+    {
+        if (camouflage)
+            return ChooseCamouflagedPath(outputParts, isOwn, chosen) == EFileCode::Done;
+        return ChooseOutputFolderPath(plainPath, isOwn, chosen);
+    };
     if (camouflage)
         return ChooseCamouflagedPath(outputParts, isOwn, outputPath);
-    if (!ctx.m_strOutputFolder.empty() && !ChooseOutputFolderPath(outputPath, isOwn, outputPath))
-        return EFileCode::NoFreeOutputName;
-    return EFileCode::Done;
+    return ChooseOutputFolderPath(plainPath, isOwn, outputPath) ? EFileCode::Done
+                                                                : EFileCode::NoFreeOutputName;
 }
 
 EFileCode CodeOf(EDataPass pass)
@@ -302,7 +314,7 @@ CFileStatus OwnerOnlyStatus(const CFileStatus& status)
 }
 } // namespace
 
-CFileResult EncryptLegacyVbn(const std::string& path, const CFileDescriptor& source,
+CFileResult EncryptLegacyVbn(const std::string& path, CFileDescriptor& source,
                              const CFileStatus& opened, const CEncryptOptions& options,
                              std::string_view password, const CFileCipherContext& ctx)
 {
@@ -312,9 +324,10 @@ CFileResult EncryptLegacyVbn(const std::string& path, const CFileDescriptor& sou
     CLegacyHeader header;
     EFileCode code = BuildHeader(parts, level, cursor, header);
     std::string outputPath;
+    std::function<bool(std::string&)> choose;
     if (code == EFileCode::Done)
         code = ChooseOutputPath(parts, header, source, opened, options.m_bCamouflage, password, ctx,
-                                outputPath);
+                                outputPath, choose);
     if (code != EFileCode::Done)
         return {code, path};
 
@@ -329,10 +342,8 @@ CFileResult EncryptLegacyVbn(const std::string& path, const CFileDescriptor& sou
     if (code != EFileCode::Done)
         return DiscardFailedPass(*output, EncryptingPassCode(code), path, path);
     // The output carries the source's status from before anything was read or wiped.
-    CFileResult committed = CommitEncrypted(*output, opened, path, outputPath, opened);
-    if (!committed.Ok() || !options.m_bWipe)
-        return committed;
-    return WipeAfterCommit(std::move(committed), path, source, opened, dataPass.BytesDone());
+    return CommitAndWipe(*output, opened, path, outputPath, source, opened, dataPass.BytesDone(),
+                         options.m_bWipe, choose ? &choose : nullptr);
 }
 
 CFileResult DecryptLegacyVbn(const std::string& path, const CFileDescriptor& source,

@@ -111,22 +111,29 @@ bool MakeStorableRecord(const std::string& fileName, CNameRecord& record)
 }
 
 // Where the .vbn goes: its plain name, a random camouflaged one, or in an output folder a free
-// one.
+// one. The last two are chosen among names other sources may take too: `choose` gets the chooser,
+// which the commit asks again when another run's file took the name chosen.
 EFileCode ChooseOutputPath(const CNameParts& parts, bool camouflage, const CFileCipherContext& ctx,
-                           std::string& outputPath)
+                           std::string& outputPath, std::function<bool(std::string&)>& choose)
 {
     const CNameParts outputParts = InOutputFolder(parts, ctx);
     outputPath = PlainEncryptedPath(outputParts);
     if (camouflage)
-        return ChooseRandomPath(outputParts.m_strFolder, outputPath) ? EFileCode::Done
-                                                                     : EFileCode::NoCamouflageName;
+    {
+        choose = [folder = outputParts.m_strFolder](std::string& chosen)
+        { return ChooseRandomPath(folder, chosen); };
+        return choose(outputPath) ? EFileCode::Done : EFileCode::NoCamouflageName;
+    }
+    if (ctx.m_strOutputFolder.empty())
+        return EFileCode::Done;
     // A Strong file is never the same bytes twice: in an output folder an existing .vbn may be
     // another source's, and is never replaced.
-    if (!ctx.m_strOutputFolder.empty() &&
-        !ChooseOutputFolderPath(
-            outputPath, [](const std::string&) { return false; }, outputPath))
-        return EFileCode::NoFreeOutputName;
-    return EFileCode::Done;
+    choose = [plainPath = outputPath](std::string& chosen)
+    {
+        return ChooseOutputFolderPath(
+            plainPath, [](const std::string&) { return false; }, chosen);
+    };
+    return choose(outputPath) ? EFileCode::Done : EFileCode::NoFreeOutputName;
 }
 
 // The header and the sealed name record: the front of every Strong file.
@@ -179,7 +186,7 @@ CFileResult OpenStoredName(const std::string& path, const uint8_t (&front)[kStro
 }
 } // namespace
 
-CFileResult EncryptStrongVbn(const std::string& path, const CFileDescriptor& source,
+CFileResult EncryptStrongVbn(const std::string& path, CFileDescriptor& source,
                              const CFileStatus& opened, const CEncryptOptions& options,
                              std::string_view password, const CFileCipherContext& ctx)
 {
@@ -190,7 +197,9 @@ CFileResult EncryptStrongVbn(const std::string& path, const CFileDescriptor& sou
     if (!storable)
         return {EFileCode::UnstorableName, path};
     std::string outputPath;
-    const EFileCode chosen = ChooseOutputPath(parts, options.m_bCamouflage, ctx, outputPath);
+    std::function<bool(std::string&)> choose;
+    const EFileCode chosen =
+        ChooseOutputPath(parts, options.m_bCamouflage, ctx, outputPath, choose);
     if (chosen != EFileCode::Done)
         return {chosen, path};
 
@@ -210,11 +219,8 @@ CFileResult EncryptStrongVbn(const std::string& path, const CFileDescriptor& sou
     const EFileCode code = CodeOf(pass.Seal(opened.m_nSize));
     if (code != EFileCode::Done)
         return DiscardFailedPass(*output, EncryptingPassCode(code), path, path);
-    CFileResult committed =
-        CommitEncrypted(*output, PrivateStatus(opened), path, outputPath, opened);
-    if (!committed.Ok() || !options.m_bWipe)
-        return committed;
-    return WipeAfterCommit(std::move(committed), path, source, opened, pass.PlainBytes());
+    return CommitAndWipe(*output, PrivateStatus(opened), path, outputPath, source, opened,
+                         pass.PlainBytes(), options.m_bWipe, choose ? &choose : nullptr);
 }
 
 CFileResult DecryptStrongVbn(const std::string& path, const CFileDescriptor& source,

@@ -3,6 +3,7 @@
 #include "platform/leftovers.h"
 #include "platform/system_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,15 +61,55 @@ std::string RandomNameSuffix()
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix(16, '0');
+    std::string suffix(kRandomNameSuffixLength, '0');
     for (char& c : suffix)
         c = digits[rng() % 36];
     return suffix;
 }
 
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    const CSystemCalls& calls = SystemCalls();
+    if (calls.RenameNoReplace(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A hard link cannot replace anything either. Killed between the two steps, the temporary
+    // name is a second name of the file, which a later run removes without zeroing.
+    if (calls.Link(from.c_str(), to.c_str()) == 0)
+    {
+        (void)calls.Unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    struct stat st
+    {
+    };
+    if (::lstat(to.c_str(), &st) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return calls.Rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool CAtomicFile::IsTempName(const std::string& fileName)
 {
-    return fileName.rfind(kTempPrefix, 0) == 0 || fileName.rfind(kWipePrefix, 0) == 0;
+    for (const char* prefix : {kTempPrefix, kWipePrefix})
+    {
+        const std::string_view name(fileName);
+        const size_t length = std::char_traits<char>::length(prefix);
+        if (name.size() != length + kRandomNameSuffixLength || name.substr(0, length) != prefix)
+            continue;
+        const std::string_view suffix = name.substr(length);
+        if (std::all_of(suffix.begin(), suffix.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+            return true;
+    }
+    return false;
 }
 
 CAtomicFile::~CAtomicFile()
@@ -81,6 +122,7 @@ bool CAtomicFile::Open(const std::string& target, mode_t mode)
     Discard();
     m_target = target;
     m_error = 0;
+    m_bInPlace = false;
     const std::string folder = FolderOf(target);
     FinishLeftoversOnce(folder);
     for (int attempt = 0; attempt < 100; ++attempt)
@@ -167,28 +209,19 @@ bool CAtomicFile::Finish(bool replace)
     }
     // The file stays open, and so locked, until it has its name: a run cleaning up leftovers
     // never takes it for one.
-    int renamed = 0;
-    if (replace)
-        renamed = SystemCalls().Rename(m_tempPath.c_str(), m_target.c_str());
-    else
-    {
-        renamed =
-            ::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE);
-        if (renamed != 0 && errno == EINVAL)
-        {
-            // A file system without that rename: a hard link cannot replace anything either.
-            renamed = ::link(m_tempPath.c_str(), m_target.c_str());
-            if (renamed == 0)
-                (void)SystemCalls().Unlink(m_tempPath.c_str());
-        }
-    }
-    if (renamed != 0)
+    const bool renamed = replace ? SystemCalls().Rename(m_tempPath.c_str(), m_target.c_str()) == 0
+                                 : RenameWithoutReplacing(m_tempPath, m_target);
+    if (!renamed)
     {
         m_error = errno;
+        // A name that is taken leaves the file for another try under another name.
+        if (!replace && m_error == EEXIST)
+            return false;
         Discard();
         return false;
     }
     m_tempPath.clear();
+    m_bInPlace = true;
     // The rename is only known to be on disk once the folder is synced; what follows (a wipe of
     // the source) must not start before.
     const bool synced = SyncFolder(FolderOf(m_target));
@@ -209,6 +242,14 @@ void CAtomicFile::Discard()
     // Removed while still locked, then closed.
     if (!m_tempPath.empty())
     {
+        if (m_bZeroOnDiscard && m_fd >= 0)
+        {
+            struct stat st
+            {
+            };
+            if (::fstat(m_fd, &st) == 0)
+                (void)ZeroAndSync(m_fd, static_cast<uint64_t>(st.st_size));
+        }
         (void)SystemCalls().Unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }

@@ -22,15 +22,21 @@ public:
     [[nodiscard]] bool Open(const std::string& target, mode_t mode = 0666);
     [[nodiscard]] bool Write(const void* data, size_t size);
     // Flushes, syncs and renames into place. False when any step failed; the target is as it
-    // was unless only the sync of the folder after the rename failed (then the rename is not
-    // known to be on disk).
+    // was unless only the sync of the folder after the rename failed (then IsInPlace() is true:
+    // the file has its name, but the rename is not known to be on disk).
     [[nodiscard]] bool Commit();
-    // Renames into place only if nothing has that name yet: false (errno EEXIST) otherwise.
+    // Renames into place only if nothing has that name yet: false with Error() EEXIST otherwise,
+    // the temporary file kept for another try.
     [[nodiscard]] bool CommitWithoutReplacing();
     // Changes the name Commit gives the file.
     void SetTarget(const std::string& target) { m_target = target; }
     // Removes the temporary file; the target stays as it was.
     void Discard();
+    // What the file holds is plain text: a discarded temporary file is zeroed and synced before
+    // it is removed, so that no plain text is left in the file system's free blocks.
+    void ZeroOnDiscard() { m_bZeroOnDiscard = true; }
+    // The last commit renamed the file into place (even when syncing its folder then failed).
+    bool IsInPlace() const { return m_bInPlace; }
 
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
@@ -42,6 +48,8 @@ public:
     // Prefix of every temporary file name, so that folder walks can skip them (IsTempName also
     // takes kWipePrefix).
     static constexpr const char* kTempPrefix = ".scrivel-tmp-";
+    // True for a name this program writes: a prefix followed by exactly the random suffix of
+    // RandomNameSuffix(). A user's ".scrivel-wipe-notes" is not one.
     static bool IsTempName(const std::string& fileName);
     // Prefix of a source that a wipe has moved out of the way (wipe.h); skipped the same way.
     static constexpr const char* kWipePrefix = ".scrivel-wipe-";
@@ -56,6 +64,8 @@ private:
     std::string m_target;
     std::string m_tempPath;
     int m_error = 0;
+    bool m_bZeroOnDiscard = false;
+    bool m_bInPlace = false;
     uint64_t m_nWritten = 0;
     uint64_t m_nWriteBackFrom = 0;
 };
@@ -68,5 +78,10 @@ private:
 std::string FolderOf(const std::string& path);
 // Fsyncs a folder so that a rename in it is durable; false (errno set) when that failed.
 bool SyncFolder(const std::string& folder);
-// 16 random letters and digits, for hidden names that must not collide.
+// 16 random lower-case letters and digits, for hidden names that must not collide.
 std::string RandomNameSuffix();
+inline constexpr size_t kRandomNameSuffixLength = 16;
+// Renames `from` to `to` only when nothing is named `to` (errno EEXIST otherwise). Where the file
+// system has no such rename, a hard link and the removal of `from` do the same; where it has
+// neither (FAT), the name is looked at just before a plain rename.
+[[nodiscard]] bool RenameWithoutReplacing(const std::string& from, const std::string& to);

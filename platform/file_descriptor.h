@@ -33,28 +33,36 @@ public:
 
     // Reads until `size` bytes or the end of the file; -1 on an error. With an offset the
     // read starts there and leaves the file position alone (threads may share the file).
-    ssize_t ReadFully(void* data, size_t size, int64_t offset = -1) const
-    {
-        size_t done = 0;
-        while (done < size)
-        {
-            char* p = static_cast<char*>(data) + done;
-            const ssize_t n =
-                offset < 0 ? ::read(m_fd, p, size - done)
-                           : ::pread(m_fd, p, size - done, static_cast<off_t>(offset + done));
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return -1;
-            }
-            if (n == 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(done);
-    }
+    ssize_t ReadFully(void* data, size_t size, int64_t offset = -1) const;
 
 private:
     int m_fd = -1;
 };
+
+// CFileDescriptor::ReadFully on a descriptor that is not owned.
+inline ssize_t ReadFully(int fd, void* data, size_t size, int64_t offset = -1)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        char* p = static_cast<char*>(data) + done;
+        const ssize_t n = offset < 0
+                              ? ::read(fd, p, size - done)
+                              : ::pread(fd, p, size - done, static_cast<off_t>(offset + done));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+inline ssize_t CFileDescriptor::ReadFully(void* data, size_t size, int64_t offset) const
+{
+    return ::ReadFully(m_fd, data, size, offset);
+}

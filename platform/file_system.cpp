@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/system_calls.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,6 +29,7 @@ void FillFromStat(const struct stat& st, const std::string& path, CFileStatus& s
     status.m_nLinks = st.st_nlink;
     status.m_lastWrite = st.st_mtim;
     status.m_lastAccess = st.st_atim;
+    status.m_change = st.st_ctim;
 }
 
 // One look at a file: statx where the system has it (the creation time comes with the rest),
@@ -38,7 +41,10 @@ bool ReadStatus(int dirFd, const char* path, int flags, const std::string& name,
     struct statx stx
     {
     };
-    if (::statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &stx) == 0)
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    const int looked = dirFd == AT_FDCWD ? SystemCalls().Statx(path, flags, mask, &stx)
+                                         : ::statx(dirFd, path, flags, mask, &stx);
+    if (looked == 0)
     {
         struct stat st
         {
@@ -50,6 +56,7 @@ bool ReadStatus(int dirFd, const char* path, int flags, const std::string& name,
         st.st_nlink = stx.stx_nlink;
         st.st_mtim = {stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec};
         st.st_atim = {stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec};
+        st.st_ctim = {stx.stx_ctime.tv_sec, stx.stx_ctime.tv_nsec};
         FillFromStat(st, name, status);
         if ((stx.stx_mask & STATX_BTIME) != 0)
         {
@@ -95,6 +102,13 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 bool GetFileStatus(const std::string& path, CFileStatus& status)
 {
     return ReadStatus(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, path, status);
+}
+
+ELook LookAtName(const std::string& path, CFileStatus& status)
+{
+    if (GetFileStatus(path, status))
+        return ELook::Found;
+    return errno == ENOENT ? ELook::Nothing : ELook::Failed;
 }
 
 bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status)

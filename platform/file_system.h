@@ -25,11 +25,20 @@ struct CFileStatus
     nlink_t m_nLinks = 0; // how many names the file has
     timespec m_lastWrite{};
     timespec m_lastAccess{};
+    timespec m_change{};   // the inode's last change (ctime): any write, rename or chmod moves it
     timespec m_creation{}; // read where the file system keeps it; never set
 };
 
 // Status of a path; a symbolic link is described itself, never its target.
 [[nodiscard]] bool GetFileStatus(const std::string& path, CFileStatus& status);
+// What one look at a name found. A look that failed (EIO, EACCES, a name too long...) is not
+// "nothing there": nothing may be put under a name that could not be looked at.
+enum class [[nodiscard]] ELook{
+    Nothing, // ENOENT
+    Found,
+    Failed, // errno says why
+};
+ELook LookAtName(const std::string& path, CFileStatus& status);
 // Status of an open file; `path` supplies the name for the hidden attribute.
 [[nodiscard]] bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status);
 

@@ -4,14 +4,18 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_system.h"
 #include "platform/system_calls.h"
+#include "platform/wipe.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <tuple>
 #include <vector>
 
@@ -35,9 +39,63 @@ bool ZeroAndSync(int fd, uint64_t size)
     return SystemCalls().Fsync(fd) == 0;
 }
 
+namespace
+{
+std::mutex& RecordMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// (folder, former name) -> the wipe leftover met there.
+std::map<std::pair<std::string, std::string>, CWipeLeftover>& WipeRecords()
+{
+    static std::map<std::pair<std::string, std::string>, CWipeLeftover> records;
+    return records;
+}
+
+std::string WipedNameOf(int fd)
+{
+    char name[NAME_MAX + 1];
+    const ssize_t size = ::fgetxattr(fd, kWipedNameAttribute, name, sizeof name);
+    return size > 0 ? std::string(name, static_cast<size_t>(size)) : std::string();
+}
+
+bool SameInode(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Zeroes, syncs and removes the leftover `path` (status `st`, locked by the caller); false when
+// that failed.
+bool Finish(const std::string& path, const struct stat& st)
+{
+    // A file with another name is not this program's alone: only the name goes.
+    if (st.st_nlink == 1)
+    {
+        // Opened for writing only now that it is locked: a wipe still at work on it holds a lease
+        // that a writer's open would break.
+        CFileDescriptor writable(
+            ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened
+        {
+        };
+        if (!writable.IsOpen() || ::fstat(writable.Get(), &opened) != 0 || !SameInode(opened, st) ||
+            !ZeroAndSync(writable.Get(), static_cast<uint64_t>(opened.st_size)))
+            return false;
+    }
+    if (SystemCalls().Unlink(path.c_str()) != 0)
+        return false;
+    (void)SyncFolder(FolderOf(path));
+    return true;
+}
+} // namespace
+
 bool FinishLeftover(const std::string& path)
 {
-    CFileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Read-only first: opening a file that a wipe holds under a lease for writing would tell the
+    // wipe that a writer waits.
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen())
         return false;
     // Held by its writer (or by a wipe still at work): not a leftover.
@@ -52,15 +110,25 @@ bool FinishLeftover(const std::string& path)
     // The name must still be the file that was locked: its writer may have renamed it into
     // place in the meantime.
     if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        ::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-        named.st_ino != opened.st_ino)
+        ::lstat(path.c_str(), &named) != 0 || !SameInode(named, opened))
         return false;
-    // A file with another name is not this program's alone: only the name goes.
-    if (opened.st_nlink == 1 && !ZeroAndSync(fd.Get(), static_cast<uint64_t>(opened.st_size)))
+    const std::string wipedName = WipedNameOf(fd.Get());
+    const bool finished = Finish(path, opened);
+    if (!wipedName.empty())
+    {
+        const std::lock_guard<std::mutex> lock(RecordMutex());
+        WipeRecords()[{FolderOf(path), wipedName}] = CWipeLeftover{path, finished};
+    }
+    return finished;
+}
+
+bool FindWipeLeftover(const std::string& folder, const std::string& name, CWipeLeftover& found)
+{
+    const std::lock_guard<std::mutex> lock(RecordMutex());
+    const auto it = WipeRecords().find({folder, name});
+    if (it == WipeRecords().end())
         return false;
-    if (SystemCalls().Unlink(path.c_str()) != 0)
-        return false;
-    (void)SyncFolder(FolderOf(path));
+    found = it->second;
     return true;
 }
 

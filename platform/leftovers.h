@@ -18,5 +18,16 @@ void FinishLeftoversOnce(const std::string& folder);
 // could not be finished.
 [[nodiscard]] bool FinishLeftover(const std::string& path);
 
+// A source whose wipe a killed run left unfinished, as FinishLeftovers met it.
+struct CWipeLeftover
+{
+    std::string m_strHiddenPath; // where it was moved aside
+    bool m_bFinished = false;    // zeroed and removed now; else it is still there
+};
+// The wipe leftover of the source named `name` in `folder` that FinishLeftovers met in this
+// process; false when there was none (or the file system keeps no name with it).
+[[nodiscard]] bool FindWipeLeftover(const std::string& folder, const std::string& name,
+                                    CWipeLeftover& found);
+
 // Overwrites the first `size` bytes of an open file with zeros and syncs it.
 [[nodiscard]] bool ZeroAndSync(int fd, uint64_t size);

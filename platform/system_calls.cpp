@@ -1,6 +1,7 @@
 #include "platform/system_calls.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -21,7 +22,12 @@ CSystemCalls RealSystemCalls()
     { return ::pwrite(fd, data, size, offset); };
     calls.Fsync = [](int fd) { return ::fsync(fd); };
     calls.Rename = [](const char* from, const char* to) { return std::rename(from, to); };
+    calls.RenameNoReplace = [](const char* from, const char* to)
+    { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); };
+    calls.Link = [](const char* from, const char* to) { return ::link(from, to); };
     calls.Unlink = [](const char* path) { return ::unlink(path); };
+    calls.Statx = [](const char* path, int flags, unsigned mask, struct statx* result)
+    { return ::statx(AT_FDCWD, path, flags, mask, result); };
     return calls;
 }
 

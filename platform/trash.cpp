@@ -99,6 +99,31 @@ bool IsFolderOn(const std::string& dir, dev_t device)
     return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device;
 }
 
+// A folder (no link) owned by `uid` with mode 0700.
+bool IsPrivateFolder(const struct stat& st, uid_t uid)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 07777) == 0700;
+}
+
+bool IsPrivateFolderOn(const std::string& dir, dev_t device, uid_t uid)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(dir.c_str(), &st) == 0 && IsPrivateFolder(st, uid) && st.st_dev == device;
+}
+
+// Nothing there yet (it will be made private), or a private folder of the user's.
+bool IsPrivateFolderOrAbsent(const std::string& dir, uid_t uid)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(dir.c_str(), &st) != 0)
+        return errno == ENOENT;
+    return IsPrivateFolder(st, uid);
+}
+
 // The trash folder for a file on `device` in `folder`, created when allowed; empty if none.
 std::string TrashFor(const std::string& folder, dev_t device)
 {
@@ -118,22 +143,25 @@ std::string TrashFor(const std::string& folder, dev_t device)
             return home;
     }
     const std::string top = TopOf(folder, device);
-    const std::string uid = std::to_string(::getuid());
-    // An administrator's shared .Trash counts only when it is sticky and no link.
+    const uid_t uid = ::getuid();
+    // An administrator's shared .Trash counts only when it is sticky and no link; the user's own
+    // folder in it only when it is the user's, private and no link.
     const std::string shared = JoinPath(top, ".Trash");
     struct stat st
     {
     };
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0)
     {
-        const std::string own = JoinPath(shared, uid);
-        if (MakeFolders(JoinPath(own, "files")) && MakeFolders(JoinPath(own, "info")) &&
-            IsFolderOn(own, device))
+        const std::string own = JoinPath(shared, std::to_string(uid));
+        if (IsPrivateFolderOrAbsent(own, uid) && MakeFolders(JoinPath(own, "files")) &&
+            MakeFolders(JoinPath(own, "info")) && IsPrivateFolderOn(own, device, uid))
             return own;
     }
-    const std::string own = JoinPath(top, ".Trash-" + uid);
-    if (MakeFolders(JoinPath(own, "files")) && MakeFolders(JoinPath(own, "info")) &&
-        IsFolderOn(own, device))
+    // $top/.Trash-$uid may have been made by anyone who can write to $top: used only when it is
+    // the user's, mode 0700 and no link.
+    const std::string own = JoinPath(top, ".Trash-" + std::to_string(uid));
+    if (IsPrivateFolderOrAbsent(own, uid) && MakeFolders(JoinPath(own, "files")) &&
+        MakeFolders(JoinPath(own, "info")) && IsPrivateFolderOn(own, device, uid))
         return own;
     return {};
 }
@@ -187,9 +215,14 @@ bool MoveToTrash(const std::string& path, std::string* trashedAs)
                                  static_cast<ssize_t>(info.size()) &&
                              SystemCalls().Fsync(fd.Get()) == 0;
         fd.Close();
-        if (!written || SystemCalls().Rename(path.c_str(), filePath.c_str()) != 0)
+        // Never over a file another program put there since the look above.
+        const bool moved = written && RenameWithoutReplacing(path, filePath);
+        if (!moved)
         {
+            const int error = errno;
             (void)SystemCalls().Unlink(infoPath.c_str());
+            if (written && error == EEXIST)
+                continue;
             return false;
         }
         (void)SyncFolder(JoinPath(trash, "files"));
@@ -204,15 +237,7 @@ bool MoveToTrash(const std::string& path, std::string* trashedAs)
 
 bool PutBackFromTrash(const std::string& trashedAs, const std::string& path)
 {
-    int moved = ::renameat2(AT_FDCWD, trashedAs.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    if (moved != 0 && errno == EINVAL)
-    {
-        // A file system without that rename: a hard link cannot replace anything either.
-        moved = ::link(trashedAs.c_str(), path.c_str());
-        if (moved == 0)
-            (void)SystemCalls().Unlink(trashedAs.c_str());
-    }
-    if (moved != 0)
+    if (!RenameWithoutReplacing(trashedAs, path))
         return false;
     // ".../Trash/files/NAME" has its info in ".../Trash/info/NAME.trashinfo".
     const std::string trash = FolderOf(FolderOf(trashedAs));

@@ -11,6 +11,7 @@
 #include "platform/system_calls.h"
 #include "settings/registry_store.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/system_call_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
         Make("a.txt", "a");
         Make("b", "bb");
         Make("c_.txt.vbn", "not really encrypted");
-        Make(".scrivel-tmp-left", "a leftover of an interrupted write");
+        Make(".scrivel-tmp-0123456789abcdef", "a leftover of an interrupted write");
         fs::create_directories(Dir() / "sub" / "deeper");
         Make("sub/d.txt", "dd");
         Make("sub/e_.x.vbn", "not really encrypted either");
@@ -643,16 +644,7 @@ TEST_F(CFileCipherTest, BatchJobWipesThroughTheSharedCoreAndNeverClaimsAWipeThat
     job.m_options.m_bWipe = true;
     SetJobPassword(job, CSecretString("Secret12"), ELevel::High);
 
-    CSystemCalls sticky = RealSystemCalls();
-    sticky.Rename = [](const char* from, const char* to)
-    {
-        if (fs::path(from).filename() == "kept.txt")
-        {
-            errno = EPERM;
-            return -1;
-        }
-        return std::rename(from, to);
-    };
+    const CSystemCalls sticky = SystemCallsRefusingRenameOf("kept.txt");
     CBinaryBatchResult result;
     {
         const CSystemCallsOverride override(sticky);

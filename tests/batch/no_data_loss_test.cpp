@@ -165,8 +165,8 @@ TEST_F(NoDataLoss, FailuresAtEachStepOfEncryptAndWipe)
              };
          },
          EFileOutcome::Failed, true, false},
-        {"sync of the folder after the .vbn's rename", FailFolderSyncs, EFileOutcome::Failed, true,
-         true},
+        {"sync of the folder after the .vbn's rename", FailFolderSyncs, EFileOutcome::SourceKept,
+         true, true},
         {"disk full while zeroing", [](CSystemCalls& c) { c = FailingPWrite(1, ENOSPC); },
          EFileOutcome::SourceKept, false, true},
         {"sync of the zeroed source",
@@ -493,7 +493,8 @@ TEST_F(NoDataLoss, KeptSourceAfterTheOlderFileWentToTheTrashTellsBoth)
 
 // The commit fails after the older file at the .vbn's name went to the Trash: nothing is wiped.
 // When the .vbn never took the name, the older file is put back and only the failure is told;
-// when its rename was done but not synced, the older file stays in the Trash and that is told.
+// when its rename was done but not synced, the .vbn is in place but not known to be on disk: the
+// source is kept, the older file stays in the Trash, and both are told.
 TEST_F(NoDataLoss, FailedCommitPutsTheOlderFileBackOrSaysWhereItIs)
 {
     const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
@@ -507,14 +508,14 @@ TEST_F(NoDataLoss, FailedCommitPutsTheOlderFileBackOrSaysWhereItIs)
         {"rename of the temporary file",
          [](CSystemCalls& c)
          {
-             c.Rename = [](const char* from, const char* to)
+             c.RenameNoReplace = [](const char* from, const char* to)
              {
                  if (CAtomicFile::IsTempName(fs::path(from).filename().string()))
                  {
                      errno = EIO;
                      return -1;
                  }
-                 return std::rename(from, to);
+                 return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
              };
          },
          true},
@@ -535,12 +536,12 @@ TEST_F(NoDataLoss, FailedCommitPutsTheOlderFileBackOrSaysWhereItIs)
             const CSystemCallsOverride override(calls);
             outcome = EncryptFileAndReport(src, {ELevel::High, false, true}, "Secret12", m_ctx);
         }
-        EXPECT_EQ(outcome, EFileOutcome::Failed);
         EXPECT_TRUE(ReadFileBytes(src) == data);
         ASSERT_FALSE(m_ui.m_notices.empty());
-        EXPECT_NE(m_ui.m_notices.back().find("failed to write"), std::string::npos);
         if (c.bOlderBack)
         {
+            EXPECT_EQ(outcome, EFileOutcome::Failed);
+            EXPECT_NE(m_ui.m_notices.back().find("failed to write"), std::string::npos);
             EXPECT_EQ(ReadFileBytes(vbn), "an older, unrelated file");
             EXPECT_TRUE(fs::is_empty(trash / "files"));
             EXPECT_TRUE(fs::is_empty(trash / "info"));
@@ -548,10 +549,13 @@ TEST_F(NoDataLoss, FailedCommitPutsTheOlderFileBackOrSaysWhereItIs)
         }
         else
         {
+            EXPECT_EQ(outcome, EFileOutcome::SourceKept);
             EXPECT_TRUE(ReadFileBytes(vbn) == ReferenceVbn("late", ".txt", 1, "Secret12", data));
             EXPECT_EQ(ReadFileBytes(trash / "files" / "late_.txt.vbn"), "an older, unrelated file");
             ASSERT_EQ(m_ui.m_notices.size(), 2u);
             EXPECT_NE(m_ui.m_notices[0].find("moved to the Trash"), std::string::npos);
+            EXPECT_NE(m_ui.m_notices[1].find("did not confirm that it is safely on disk"),
+                      std::string::npos);
         }
         EXPECT_EQ(Listing(), (std::vector<std::string>{"late.txt", "late_.txt.vbn"}));
     }

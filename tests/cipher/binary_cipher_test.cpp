@@ -67,7 +67,15 @@ public:
         return m_real.Write(data, size);
     }
     bool ApplyStatus(const CFileStatus& status) override { return m_real.ApplyStatus(status); }
-    bool Commit() override { return !m_bFailCommit && m_real.Commit(); }
+    ECommit CommitAs(const std::string& target) override
+    {
+        if (m_bFailCommit)
+        {
+            m_real.Discard();
+            return ECommit::Failed;
+        }
+        return m_real.CommitAs(target);
+    }
     void Discard() override { m_real.Discard(); }
 
 private:
@@ -673,38 +681,72 @@ TEST_F(BinaryCipher, LargeFilesMatchTheFormatAndFailCleanlyOnTheTwoThreadPath)
     EXPECT_EQ(Listing(), std::vector<std::string>{"large.bin"});
 }
 
-TEST_F(BinaryCipher, ASourceChangedWhileItWasEncryptedIsNotWiped)
+// A source that changes while it is read (a log still written) is read again; bytes that no
+// longer match it are never committed, and one that changes at every read is reported, untouched.
+TEST_F(BinaryCipher, ASourceChangedWhileItWasReadIsReadAgainOrReported)
 {
-    // An output that lets another writer append to the source after the cipher's first block.
+    // An output that lets another writer append to the source after the cipher's first block, in
+    // the first `appendingReads` reads.
     class CAppendingOutput : public IOutputFile
     {
     public:
-        explicit CAppendingOutput(std::string source) : m_strSource(std::move(source)) {}
+        CAppendingOutput(std::string source, bool append)
+            : m_strSource(std::move(source)), m_bAppend(append)
+        {
+        }
         bool Open(const std::string& target) override { return m_real.Open(target); }
         bool Write(const void* data, size_t size) override
         {
-            if (++m_nWrites == 2)
-            {
+            if (++m_nWrites == 2 && m_bAppend)
                 std::ofstream(m_strSource, std::ios::app | std::ios::binary) << "appended";
-            }
             return m_real.Write(data, size);
         }
         bool ApplyStatus(const CFileStatus& status) override { return m_real.ApplyStatus(status); }
-        bool Commit() override { return m_real.Commit(); }
+        ECommit CommitAs(const std::string& target) override { return m_real.CommitAs(target); }
         void Discard() override { m_real.Discard(); }
 
     private:
         CDiskOutputFile m_real;
         std::string m_strSource;
+        bool m_bAppend;
         int m_nWrites = 0;
     };
-    const std::string data = PatternBytes(3 * kBlock, 8);
-    const std::string src = Make("busy.log", data);
-    m_ctx.m_makeOutput = [src] { return std::make_unique<CAppendingOutput>(src); };
-    EXPECT_TRUE(EncryptAndReport(src, {ELevel::Moderate, false, true}, "secret", m_ctx));
-    EXPECT_EQ(m_ui.m_notices,
-              std::vector<std::string>{"\r\nCould not remove and wipe \r\n\r\n" + src});
-    EXPECT_TRUE(ReadFileBytes(src) == data + "appended");
+    struct CCase
+    {
+        const char* pszName;
+        int nAppendingReads;
+        bool bEncrypted;
+    };
+    const CCase cases[] = {{"changed once", 1, true}, {"changed at every read", 100, false}};
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_ui.m_notices.clear();
+        const std::string data = PatternBytes(3 * kBlock, 8);
+        const std::string src = Make("busy.log", data);
+        auto reads = std::make_shared<int>(0);
+        m_ctx.m_makeOutput = [src, reads, n = c.nAppendingReads]
+        { return std::make_unique<CAppendingOutput>(src, ++*reads <= n); };
+        const bool done = EncryptAndReport(src, {ELevel::Moderate, false, true}, "secret", m_ctx);
+        EXPECT_EQ(done, c.bEncrypted);
+        if (c.bEncrypted)
+        {
+            EXPECT_TRUE(m_ui.m_notices.empty());
+            EXPECT_FALSE(fs::exists(src));
+            EXPECT_TRUE(ReadFileBytes(Dir() / "busy_.log.vbn") ==
+                        ReferenceVbn("busy", ".log", 0, "secret", data + "appended"));
+            fs::remove(Dir() / "busy_.log.vbn");
+        }
+        else
+        {
+            ASSERT_EQ(m_ui.m_notices.size(), 1u);
+            EXPECT_NE(m_ui.m_notices[0].find("changed, or was replaced or removed, each time"),
+                      std::string::npos);
+            EXPECT_EQ(ReadFileBytes(src).substr(0, data.size()), data);
+            EXPECT_EQ(Listing(), std::vector<std::string>{"busy.log"});
+            fs::remove(src);
+        }
+    }
 }
 
 // The level a file, the dialog or the command line gives as a number: 0 and 2 are their own

@@ -59,7 +59,7 @@ public:
         return true;
     }
     bool ApplyStatus(const CFileStatus&) override { return true; }
-    bool Commit() override { return true; }
+    ECommit CommitAs(const std::string&) override { return ECommit::Done; }
     void Discard() override {}
 
     std::string m_strBytes;

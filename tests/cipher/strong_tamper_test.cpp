@@ -36,10 +36,10 @@ public:
     bool Open(const std::string&) override { return true; }
     bool Write(const void*, size_t) override { return true; }
     bool ApplyStatus(const CFileStatus&) override { return true; }
-    bool Commit() override
+    ECommit CommitAs(const std::string&) override
     {
         ++m_nCommits;
-        return true;
+        return ECommit::Done;
     }
     void Discard() override {}
 

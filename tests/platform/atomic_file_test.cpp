@@ -132,6 +132,8 @@ TEST(AtomicFile, CommitFailsWhenAnyStepFailsIncludingTheFolderSync)
     }
 }
 
+// A taken name is never replaced: the file waits for another name, and a discarded one leaves
+// nothing.
 TEST(AtomicFile, CommitWithoutReplacingLeavesAnExistingFile)
 {
     CTestHome home;
@@ -141,13 +143,19 @@ TEST(AtomicFile, CommitWithoutReplacingLeavesAnExistingFile)
     ASSERT_TRUE(file.Open(target.string()));
     ASSERT_TRUE(file.Write("mine", 4));
     EXPECT_FALSE(file.CommitWithoutReplacing());
+    EXPECT_EQ(file.Error(), EEXIST);
+    EXPECT_FALSE(file.IsInPlace());
     EXPECT_EQ(ReadFileBytes(target), "someone else's");
-    EXPECT_EQ(EntriesIn(home.Work()), 1u);
 
-    ASSERT_TRUE(file.Open(target.string()));
-    ASSERT_TRUE(file.Write("mine", 4));
     file.SetTarget((home.Work() / "doc (2).txt").string());
     ASSERT_TRUE(file.CommitWithoutReplacing());
+    EXPECT_TRUE(file.IsInPlace());
     EXPECT_EQ(ReadFileBytes(home.Work() / "doc (2).txt"), "mine");
+    EXPECT_EQ(EntriesIn(home.Work()), 2u);
+
+    ASSERT_TRUE(file.Open(target.string()));
+    ASSERT_TRUE(file.Write("more", 4));
+    EXPECT_FALSE(file.CommitWithoutReplacing());
+    file.Discard();
     EXPECT_EQ(EntriesIn(home.Work()), 2u);
 }

@@ -14,15 +14,21 @@
 inline CSystemCalls SystemCallsWithoutTrash()
 {
     CSystemCalls calls = RealSystemCalls();
-    calls.Rename = [](const char* from, const char* to)
+    auto refuseTrash = [](auto real)
     {
-        if (std::string(to).find("/Trash/") != std::string::npos)
+        return [real](const char* from, const char* to)
         {
-            errno = EXDEV;
-            return -1;
-        }
-        return std::rename(from, to);
+            if (std::string(to).find("/Trash/") != std::string::npos)
+            {
+                errno = EXDEV;
+                return -1;
+            }
+            return real(from, to);
+        };
     };
+    calls.Rename = refuseTrash(calls.Rename);
+    calls.RenameNoReplace = refuseTrash(calls.RenameNoReplace);
+    calls.Link = refuseTrash(calls.Link);
     return calls;
 }
 
@@ -31,15 +37,21 @@ inline CSystemCalls SystemCallsWithoutTrash()
 inline CSystemCalls SystemCallsRefusingRenameOf(std::string fileName)
 {
     CSystemCalls calls = RealSystemCalls();
-    calls.Rename = [fileName](const char* from, const char* to)
+    auto refuse = [fileName](auto real)
     {
-        if (std::filesystem::path(from).filename() == fileName)
+        return [fileName, real](const char* from, const char* to)
         {
-            errno = EPERM;
-            return -1;
-        }
-        return std::rename(from, to);
+            if (std::filesystem::path(from).filename() == fileName)
+            {
+                errno = EPERM;
+                return -1;
+            }
+            return real(from, to);
+        };
     };
+    calls.Rename = refuse(calls.Rename);
+    calls.RenameNoReplace = refuse(calls.RenameNoReplace);
+    calls.Link = refuse(calls.Link);
     return calls;
 }
 
