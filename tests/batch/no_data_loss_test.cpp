@@ -606,3 +606,106 @@ TEST_F(NoDataLoss, StaleTemporaryFilesAreZeroedAndRemovedLiveOnesKept)
     ASSERT_TRUE(live.Commit());
     EXPECT_EQ(ReadFileBytes(PathOf("live.txt")), "being written");
 }
+
+// A look at the output's name that fails (EIO) is a failure of that file, never "nothing
+// there": the older file under the name is neither replaced nor moved.
+TEST_F(NoDataLoss, AFailedLookAtTheOutputNameReplacesNothing)
+{
+    const std::string data = PatternBytes(20000, 41);
+    const std::string src = Make("plan.txt", data);
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::High, false, false}, "Secret12", m_ctx));
+    const std::string vbn = PathOf("plan_.txt.vbn");
+    struct CCase
+    {
+        const char* pszName;
+        std::string output; // the name whose look fails, an older file there
+        std::function<EFileOutcome()> run;
+    };
+    const CCase cases[] = {
+        {"encrypting", vbn,
+         [&] { return EncryptFileAndReport(src, {ELevel::High, false, false}, "Other12", m_ctx); }},
+        {"decrypting", src,
+         [&]
+         {
+             return DecryptFileAndReport(vbn, "Secret12", m_ctx) ? EFileOutcome::Done
+                                                                 : EFileOutcome::Failed;
+         }},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_ui.m_notices.clear();
+        const std::string older = ReadFileBytes(c.output);
+        CSystemCalls calls = RealSystemCalls();
+        const std::string failing = c.output;
+        calls.Statx = [failing](const char* path, int flags, unsigned mask, struct statx* result)
+        {
+            if (failing == path)
+            {
+                errno = EIO;
+                return -1;
+            }
+            return ::statx(AT_FDCWD, path, flags, mask, result);
+        };
+        EFileOutcome outcome = EFileOutcome::Done;
+        {
+            const CSystemCallsOverride override(calls);
+            outcome = c.run();
+        }
+        EXPECT_EQ(outcome, EFileOutcome::Failed);
+        EXPECT_TRUE(ReadFileBytes(c.output) == older);
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find("failed to write"), std::string::npos);
+        EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "Trash/files"));
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"plan.txt", "plan_.txt.vbn"}));
+    }
+}
+
+// A user's own files whose names only begin like the program's hidden files are never taken for
+// leftovers of a run; the program's own leftovers are finished.
+TEST_F(NoDataLoss, UsersFilesNamedLikeLeftoversAreLeftAlone)
+{
+    const std::vector<std::string> users = {".scrivel-wipe-notes", ".scrivel-tmp-user",
+                                            ".scrivel-tmp-0123456789ABCDEF",
+                                            ".scrivel-wipe-0123456789abcde"};
+    for (const std::string& name : users)
+        Make(name, "the user's own " + name);
+    Make(".scrivel-wipe-0123456789abcdef", "an interrupted wipe's source");
+    const std::string src = Make("doc.txt", "to encrypt");
+    ASSERT_TRUE(EncryptAndReport(src, {ELevel::High, false, true}, "Secret12", m_ctx));
+    for (const std::string& name : users)
+        EXPECT_EQ(ReadFileBytes(Dir() / name), "the user's own " + name);
+    EXPECT_FALSE(fs::exists(Dir() / ".scrivel-wipe-0123456789abcdef"));
+}
+
+// Names the output cannot have are told as what they are: a folder under the name, a name longer
+// than the file system allows.
+TEST_F(NoDataLoss, OutputNamesThatCannotBeWrittenAreToldWhy)
+{
+    struct CCase
+    {
+        const char* pszName;
+        std::string source;
+        std::function<void()> prepare;
+        const char* pszNotice;
+    };
+    const std::string longName = std::string(250, 'n') + ".txt"; // its .vbn name has 259 bytes
+    const CCase cases[] = {
+        {"a folder at the .vbn's name", "box.txt",
+         [this] { fs::create_directory(Dir() / "box_.txt.vbn"); }, "is a folder"},
+        {"a name too long", longName, [] {}, "longer than the file system allows"},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_ui.m_notices.clear();
+        c.prepare();
+        const std::string src = Make(c.source, "contents");
+        EXPECT_EQ(EncryptFileAndReport(src, {ELevel::Strong, false, true}, "Secret12 long", m_ctx),
+                  EFileOutcome::Failed);
+        EXPECT_EQ(ReadFileBytes(src), "contents");
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_NE(m_ui.m_notices[0].find(c.pszNotice), std::string::npos) << m_ui.m_notices[0];
+        EXPECT_TRUE(Hidden().empty());
+    }
+}

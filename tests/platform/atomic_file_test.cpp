@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,4 +159,73 @@ TEST(AtomicFile, CommitWithoutReplacingLeavesAnExistingFile)
     EXPECT_FALSE(file.CommitWithoutReplacing());
     file.Discard();
     EXPECT_EQ(EntriesIn(home.Work()), 2u);
+}
+
+// Where the file system refuses a rename that never replaces (EINVAL), a hard link and the
+// removal of the temporary name do the same: a taken name is still never replaced.
+TEST(AtomicFile, CommitWithoutReplacingWhereTheFileSystemHasNoSuchRename)
+{
+    CTestHome home;
+    const fs::path taken = home.Work() / "taken.txt";
+    WriteFileBytes(taken, "someone else's");
+    CSystemCalls calls = RealSystemCalls();
+    calls.RenameNoReplace = [](const char*, const char*)
+    {
+        errno = EINVAL;
+        return -1;
+    };
+    const CSystemCallsOverride override(calls);
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(taken.string()));
+    ASSERT_TRUE(file.Write("mine", 4));
+    EXPECT_FALSE(file.CommitWithoutReplacing());
+    EXPECT_EQ(file.Error(), EEXIST);
+    EXPECT_EQ(ReadFileBytes(taken), "someone else's");
+    file.SetTarget((home.Work() / "free.txt").string());
+    ASSERT_TRUE(file.CommitWithoutReplacing());
+    EXPECT_EQ(ReadFileBytes(home.Work() / "free.txt"), "mine");
+    EXPECT_EQ(EntriesIn(home.Work()), 2u) << "no temporary name left";
+}
+
+// A discarded temporary file of plain text is zeroed on disk before its name goes: a descriptor
+// still open on it sees only zeros.
+TEST(AtomicFile, DiscardedPlainTextIsZeroedBeforeItIsRemoved)
+{
+    for (const bool zero : {false, true})
+    {
+        SCOPED_TRACE(zero);
+        CTestHome home;
+        CAtomicFile file;
+        ASSERT_TRUE(file.Open((home.Work() / "plain.txt").string()));
+        if (zero)
+            file.ZeroOnDiscard();
+        ASSERT_TRUE(file.Write("secret words", 12));
+        const int held = ::open(file.TempPath().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        file.Discard();
+        std::string left(12, 'x');
+        EXPECT_EQ(::pread(held, left.data(), left.size(), 0), 12);
+        ::close(held);
+        EXPECT_EQ(left, zero ? std::string(12, '\0') : std::string("secret words"));
+        EXPECT_EQ(EntriesIn(home.Work()), 0u);
+    }
+}
+
+// Only names this program writes count as its own: the prefix and exactly its random suffix.
+TEST(AtomicFile, TemporaryNamesAreTheProgramsOwnPatternOnly)
+{
+    const struct
+    {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {".scrivel-tmp-0123456789abcdef", true},   {".scrivel-wipe-abcdefghijklmnop", true},
+        {".scrivel-wipe-notes", false},            {".scrivel-tmp-user", false},
+        {".scrivel-tmp-0123456789abcde", false},   {".scrivel-tmp-0123456789abcdefg", false},
+        {".scrivel-tmp-0123456789ABCDEF", false},  {".scrivel-wipe-0123456789abcd.f", false},
+        {"x.scrivel-tmp-0123456789abcdef", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CAtomicFile::IsTempName(c.name), c.own) << c.name;
+    EXPECT_TRUE(CAtomicFile::IsTempName(CAtomicFile::kTempPrefix + RandomNameSuffix()));
 }
