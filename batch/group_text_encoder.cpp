@@ -3,6 +3,7 @@
 #include "batch/batch_host.h"
 #include "batch/batch_progress.h"
 #include "batch/batch_run.h"
+#include "batch/file_notices.h"
 #include "batch/group_encode_names.h"
 #include "cipher/strong_format.h"
 #include "documents/scrivel_doc.h"
@@ -60,9 +61,15 @@ CGroupTextEncoder::CResult CGroupTextEncoder::Run(const QStringList& paths,
             result.m_bAbandoned = true;
             break;
         }
-        // A failed save is reported by the document; the loop goes on.
+        // A failed save is reported by the document; the loop goes on. An older file under the
+        // name is not the user's choice to replace: with other bytes, it goes to the Trash.
+        pDoc->KeepReplacedFilesInTrash();
         if (pDoc->DoSave(QString::fromStdString(target)))
+        {
             names.Record(target, path.toStdString());
+            if (!pDoc->TrashedOlder().empty())
+                ui.ShowNotice(FileResultMessage({EFileCode::DoneOlderTrashed, target}));
+        }
         m_host.CloseDocument(pDoc);
         result.m_bProcessed = true;
     }

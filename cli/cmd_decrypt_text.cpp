@@ -70,35 +70,33 @@ static int WritePlainText(const CSecretString& text, const std::string& path,
                           const CCliArgs& parsed, const std::string& outputDir, CCliStreams& io)
 {
     std::optional<std::string> out = parsed.Value("-o");
-    if (!outputDir.empty())
-    {
+    // A name the user did not give is never written over, not even one another program takes
+    // while the text is written.
+    const bool replace = outputDir.empty();
+    if (!replace)
         out = PlainTextPathIn(outputDir, path);
-        // A name the user did not give is never written over.
-        struct stat existing
-        {
-        };
-        if (::lstat(out->c_str(), &existing) == 0)
-        {
-            PrintError(io, *out + ": exists; not replaced");
-            return kExitSomeFailed;
-        }
-    }
-    if (out)
+    if (!out)
     {
-        CAtomicFile file;
-        // Decrypted text is its owner's alone; a file it replaces is replaced, not loosened.
-        if (!file.Open(*out, 0600) || !file.Write(text.str().data(), text.size()) || !file.Commit())
-        {
-            const int code = file.Error();
-            PrintError(io, "cannot write " + *out +
-                               (code != 0 ? std::string(": ") + std::strerror(code) : ""));
-            return kExitSomeFailed;
-        }
-        return kExitOk;
+        io.out.write(text.str().data(), static_cast<std::streamsize>(text.size()));
+        io.out.flush();
+        return io.out ? kExitOk : kExitSomeFailed;
     }
-    io.out.write(text.str().data(), static_cast<std::streamsize>(text.size()));
-    io.out.flush();
-    return io.out ? kExitOk : kExitSomeFailed;
+    CAtomicFile file;
+    // What is left of a failed write is plain text: zeroed before it goes.
+    file.ZeroOnDiscard();
+    // Decrypted text is its owner's alone; a file it replaces is replaced, not loosened.
+    const bool written = file.Open(*out, 0600) && file.Write(text.str().data(), text.size()) &&
+                         (replace ? file.Commit() : file.CommitWithoutReplacing());
+    if (written)
+        return kExitOk;
+    const int code = file.Error();
+    file.Discard();
+    if (!replace && code == EEXIST)
+        PrintError(io, *out + ": exists; not replaced");
+    else
+        PrintError(io, "cannot write " + *out +
+                           (code != 0 ? std::string(": ") + std::strerror(code) : ""));
+    return kExitSomeFailed;
 }
 
 int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)

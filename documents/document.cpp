@@ -1,6 +1,7 @@
 #include "documents/document.h"
 
 #include "platform/atomic_file.h"
+#include "platform/keeping_commit.h"
 
 #include <QFileInfo>
 #include <QPlainTextDocumentLayout>
@@ -281,11 +282,23 @@ bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes, EF
     else if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
     CAtomicFile file;
-    const bool bOk = file.Open(target, mode) && file.Write(bytes.data(), bytes.size()) &&
-                     (mode == 0666 || ::fchmod(file.Descriptor(), mode) == 0) && file.Commit();
+    // A save that fails leaves no copy of the text in the file system's free blocks.
+    file.ZeroOnDiscard();
+    m_strTrashedOlder.clear();
+    bool bOk = file.Open(target, mode) && file.Write(bytes.data(), bytes.size()) &&
+               (mode == 0666 || ::fchmod(file.Descriptor(), mode) == 0);
+    int error = 0;
+    if (bOk && m_bKeepReplaced)
+    {
+        bOk = CommitKeepingOlder(file, &m_strTrashedOlder) != EKeepingCommit::Failed;
+        error = bOk ? 0 : errno;
+    }
+    else if (bOk)
+        bOk = file.Commit();
     if (!bOk)
     {
-        const int error = file.Error() != 0 ? file.Error() : errno;
+        if (error == 0)
+            error = file.Error() != 0 ? file.Error() : errno;
         m_ui.ShowMessage("Cannot save " + path.toStdString() + ".\r\n" + ErrorText(error) + ".");
     }
     return bOk;

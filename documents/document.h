@@ -81,6 +81,12 @@ public:
 
     IUserInteraction& UserInteraction() const { return m_ui; }
 
+    // Saves from now on move a file with other bytes under the name to the Trash instead of
+    // replacing it (a batch writes names the user did not type); TrashedOlder() then says where
+    // the last one went, empty when none.
+    void KeepReplacedFilesInTrash() { m_bKeepReplaced = true; }
+    const std::string& TrashedOlder() const { return m_strTrashedOlder; }
+
     static constexpr const char* kSaveAsFilter =
         "Scrivel Files (*.vlt);;Text Files (*.txt);;All Files (*)";
     static constexpr const char* kDefaultExtension = ".vlt";
@@ -106,7 +112,8 @@ protected:
         OwnerOnly, // 0600, also when it replaces a file that allowed more
     };
     // Writes the bytes atomically. The file never exists with wider permission bits than it is
-    // left with.
+    // left with. After KeepReplacedFilesInTrash, a file with other bytes under the name goes to
+    // the Trash instead of being replaced.
     [[nodiscard]] bool WriteWholeFile(const QString& path, const std::string& bytes,
                                       EFileAccess access = EFileAccess::AsBefore);
 
@@ -124,6 +131,8 @@ private:
 
     IUserInteraction& m_ui;
     IDocumentPrompts& m_prompts;
+    bool m_bKeepReplaced = false;
+    std::string m_strTrashedOlder;
     QTextDocument* m_pText = nullptr;
     bool m_bLineLayout = true;
     QString m_strPathName;

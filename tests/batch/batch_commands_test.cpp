@@ -129,6 +129,7 @@ private slots:
     void groupEncodeAtStrongWritesDocumentsThatDecrypt();
     void fileDialogFiltersShowTheirFiles();
     void groupEncodeTakesEveryTypedName();
+    void groupEncodeKeepsAnOlderDocumentWithOtherBytesInTheTrash();
     void fileDialogColumnsShowWholeSizes();
     void fileDialogsStartBesideTheActiveDocument();
     void dialogsAreCentredOverTheMainWindow();
@@ -858,6 +859,30 @@ void CBatchCommandsTest::fileDialogFiltersShowTheirFiles()
     QCOMPARE(shown["Internet Files   (*.html,*.htm)"], (QStringList{"b.htm", "c.html"}));
     QCOMPARE(shown["All Files   (*.*)"],
              (QStringList{"README", "a.txt", "b.htm", "c.html", "d.TXT"}));
+}
+
+// A .vlt already under the name that the command would replace goes to the Trash when it holds
+// other bytes, and the notice says so; the same bytes again (a re-run at High) are no news.
+void CBatchCommandsTest::groupEncodeKeepsAnOlderDocumentWithOtherBytesInTheTrash()
+{
+    WriteFileBytes(Dir() / "plan.txt", "the new plan\n");
+    WriteFileBytes(Dir() / "plan.vlt", "an older document of another text");
+    const fs::path trashed =
+        fs::path(qgetenv("XDG_DATA_HOME").toStdString()) / "Trash/files/plan.vlt";
+    for (int run = 0; run < 2; ++run)
+    {
+        m_ui.m_notices.clear();
+        m_pScript->Run({ChooseFiles(Q(Dir()), {"plan.txt"}), EnterPassword(kPassword)});
+        Trigger(ID_GROUP_TEXT_ENCODE);
+        VERIFY_SCRIPT();
+        QCOMPARE(DecryptVlt(Dir() / "plan.vlt", kPassword), "the new plan\n"s);
+        QCOMPARE(ReadFileBytes(trashed), "an older document of another text"s);
+        QCOMPARE(m_ui.m_notices.size(), size_t(run == 0 ? 2 : 1));
+        if (run == 0)
+            QCOMPARE(m_ui.m_notices[0],
+                     "The older file\r\n\r\n" + (Dir() / "plan.vlt").string() +
+                         "\r\n\r\nhad other contents and was moved to the Trash.");
+    }
 }
 
 void CBatchCommandsTest::groupEncodeTakesEveryTypedName()

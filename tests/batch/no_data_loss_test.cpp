@@ -623,7 +623,9 @@ TEST_F(NoDataLoss, AFailedLookAtTheOutputNameReplacesNothing)
     };
     const CCase cases[] = {
         {"encrypting", vbn,
-         [&] { return EncryptFileAndReport(src, {ELevel::High, false, false}, "Other12", m_ctx); }},
+         [&] {
+             return EncryptFileAndReport(src, {ELevel::High, false, false}, "Other12", m_ctx);
+         }},
         {"decrypting", src,
          [&]
          {

@@ -90,7 +90,8 @@ public:
         while (std::chrono::steady_clock::now() < deadline)
         {
             std::error_code ec;
-            for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", ec))
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", ec))
             {
                 std::error_code linkError;
                 if (fs::read_symlink(fd.path(), linkError) == path)
@@ -188,7 +189,8 @@ protected:
             std::error_code ec;
             for (const auto& entry : fs::recursive_directory_iterator(where, ec))
             {
-                if (entry.is_regular_file() && entry.path().string().find(".vbn") != std::string::npos)
+                if (entry.is_regular_file() &&
+                    entry.path().string().find(".vbn") != std::string::npos)
                     vbns.push_back(entry.path());
             }
         }
@@ -240,14 +242,30 @@ TEST_F(ConcurrentRuns, EncryptionsWhoseOutputNamesCollide)
         bool bOutputFolder;
     };
     const CCase cases[] = {
-        {"the same name in an output folder (strong)", "A/report.pdf", "B/report.pdf",
-         {ELevel::Strong, false, true}, {"--level", "strong", "--wipe"}, true},
-        {"the same name in an output folder (high)", "A/report.pdf", "B/report.pdf",
-         {ELevel::High, false, true}, {"--level", "high", "--wipe"}, true},
-        {"camouflaged names that scramble alike", "acg.txt", "acs.txt",
-         {ELevel::High, true, true}, {"--level", "high", "--camouflage", "--wipe"}, false},
-        {"random camouflaged names (strong)", "one.txt", "two.txt",
-         {ELevel::Strong, true, true}, {"--level", "strong", "--camouflage", "--wipe"}, false},
+        {"the same name in an output folder (strong)",
+         "A/report.pdf",
+         "B/report.pdf",
+         {ELevel::Strong, false, true},
+         {"--level", "strong", "--wipe"},
+         true},
+        {"the same name in an output folder (high)",
+         "A/report.pdf",
+         "B/report.pdf",
+         {ELevel::High, false, true},
+         {"--level", "high", "--wipe"},
+         true},
+        {"camouflaged names that scramble alike",
+         "acg.txt",
+         "acs.txt",
+         {ELevel::High, true, true},
+         {"--level", "high", "--camouflage", "--wipe"},
+         false},
+        {"random camouflaged names (strong)",
+         "one.txt",
+         "two.txt",
+         {ELevel::Strong, true, true},
+         {"--level", "strong", "--camouflage", "--wipe"},
+         false},
     };
     for (const CCase& c : cases)
     {
@@ -270,9 +288,9 @@ TEST_F(ConcurrentRuns, EncryptionsWhoseOutputNamesCollide)
         cli.push_back(second);
         // The second run does all its work in the moment before the first one's commit.
         int secondStatus = -1;
-        const CSystemCalls calls = WithActionBefore(
-            [](const fs::path& from, const fs::path&) { return IsTemp(from); },
-            [&] { secondStatus = RunCli(cli); });
+        const CSystemCalls calls =
+            WithActionBefore([](const fs::path& from, const fs::path&) { return IsTemp(from); },
+                             [&] { secondStatus = RunCli(cli); });
         EFileOutcome outcome = EFileOutcome::Failed;
         {
             const CSystemCallsOverride override(calls);
@@ -320,9 +338,11 @@ TEST_F(ConcurrentRuns, DecryptionsOfOneStoredName)
         SetLastWrite(Dir() / "x.vbn", c.firstVbnTime);
         SetLastWrite(Dir() / "y.vbn", 2000000000);
         int secondStatus = -1;
-        const CSystemCalls calls = WithActionBefore(
-            [](const fs::path& from, const fs::path&) { return IsTemp(from); },
-            [&] { secondStatus = RunCli({"decrypt", PathOf("y.vbn")}); });
+        const CSystemCalls calls =
+            WithActionBefore([](const fs::path& from, const fs::path&) { return IsTemp(from); },
+                             [&] {
+                                 secondStatus = RunCli({"decrypt", PathOf("y.vbn")});
+                             });
         bool decrypted = false;
         {
             const CSystemCallsOverride override(calls);
@@ -370,7 +390,8 @@ TEST_F(ConcurrentRuns, SourceSavedOverWhileItIsWiped)
             matches,
             [&]
             {
-                CProcess editor({"/bin/sh", "-c", "printf 'new version' > \"$1.new\" && mv -f \"$1.new\" \"$1\"",
+                CProcess editor({"/bin/sh", "-c",
+                                 "printf 'new version' > \"$1.new\" && mv -f \"$1.new\" \"$1\"",
                                  "sh", src});
                 EXPECT_EQ(editor.Wait(), 0);
             });
@@ -394,7 +415,8 @@ TEST_F(ConcurrentRuns, SourceAWriterHoldsOpenIsNeverWiped)
 {
     const std::string data = PatternBytes(200000, 5);
     const std::string src = Make("app.log", data);
-    CProcess writer({"/bin/sh", "-c", "exec 3>>\"$1\"; read go; printf 'one more line\\n' >&3", "sh", src});
+    CProcess writer(
+        {"/bin/sh", "-c", "exec 3>>\"$1\"; read go; printf 'one more line\\n' >&3", "sh", src});
     ASSERT_TRUE(writer.WaitUntilItHasOpen(src));
     const CSystemCalls calls = WithActionBeforeZeroing(
         [&]
@@ -429,8 +451,7 @@ TEST_F(ConcurrentRuns, OneFileEncryptedAndWipedTwiceAtOnce)
         [](const fs::path& from, const fs::path&) { return IsTemp(from); },
         [&]
         {
-            second = std::make_unique<CProcess>(
-                Cli({"encrypt", "--level", "high", "--wipe", src}));
+            second = std::make_unique<CProcess>(Cli({"encrypt", "--level", "high", "--wipe", src}));
             EXPECT_TRUE(second->WaitUntilItHasOpen(src));
         });
     EFileOutcome outcome = EFileOutcome::Failed;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,10 +219,14 @@ TEST(AtomicFile, TemporaryNamesAreTheProgramsOwnPatternOnly)
         const char* name;
         bool own;
     } cases[] = {
-        {".scrivel-tmp-0123456789abcdef", true},   {".scrivel-wipe-abcdefghijklmnop", true},
-        {".scrivel-wipe-notes", false},            {".scrivel-tmp-user", false},
-        {".scrivel-tmp-0123456789abcde", false},   {".scrivel-tmp-0123456789abcdefg", false},
-        {".scrivel-tmp-0123456789ABCDEF", false},  {".scrivel-wipe-0123456789abcd.f", false},
+        {".scrivel-tmp-0123456789abcdef", true},
+        {".scrivel-wipe-abcdefghijklmnop", true},
+        {".scrivel-wipe-notes", false},
+        {".scrivel-tmp-user", false},
+        {".scrivel-tmp-0123456789abcde", false},
+        {".scrivel-tmp-0123456789abcdefg", false},
+        {".scrivel-tmp-0123456789ABCDEF", false},
+        {".scrivel-wipe-0123456789abcd.f", false},
         {"x.scrivel-tmp-0123456789abcdef", false},
     };
     for (const auto& c : cases)
