@@ -5,8 +5,7 @@
 #include <string>
 
 // How CommitKeepingOlder ended.
-enum class [[nodiscard]] EKeepingCommit
-{
+enum class [[nodiscard]] EKeepingCommit{
     Done,         // nothing was under the name, or a file with the very same bytes (it stays)
     OlderTrashed, // a file with other bytes was under the name: it is in the Trash now
     Failed,       // nothing was put in place (errno in the file's Error()); an older file that

@@ -5,6 +5,7 @@
 #include "batch/file_notices.h"
 #include "cipher/binary_cipher.h"
 #include "platform/atomic_file.h"
+#include "platform/leftovers.h"
 #include "platform/system_calls.h"
 #include "tests/support/file_cipher_fixture.h"
 
@@ -492,6 +493,21 @@ TEST_F(ConcurrentRuns, ReRunAfterAnUnfinishedWipeFinishesItAndSaysSo)
                   EFileOutcome::SourceKept);
     }
     EXPECT_FALSE(fs::exists(src));
+    const std::vector<std::string> hidden = Listing();
+    ASSERT_EQ(hidden.size(), 2u);
+    // While what is left of it still cannot be zeroed, a run asked for it names it.
+    m_ui.m_notices.clear();
+    {
+        const CSystemCallsOverride override(calls);
+        FinishLeftovers(Dir().string());
+        EXPECT_EQ(EncryptFileAndReport(src, {ELevel::High, false, true}, kPassword, m_ctx),
+                  EFileOutcome::SourceKept);
+    }
+    ASSERT_EQ(m_ui.m_notices.size(), 1u);
+    EXPECT_NE(m_ui.m_notices[0].find("What is left of it still cannot be wiped"),
+              std::string::npos);
+    EXPECT_NE(m_ui.m_notices[0].find(CAtomicFile::kWipePrefix), std::string::npos);
+    // A new run finishes it and says so.
     const fs::path errors = m_home.Root() / "errors";
     CProcess cli(Cli({"encrypt", "--level", "high", "--wipe", src}), errors.string());
     EXPECT_EQ(cli.Wait(), 0);
