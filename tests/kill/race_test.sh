@@ -77,41 +77,32 @@ judge_encryption() {
     fi
 }
 
-for round in $(seq 1 "$rounds"); do
-    # --- outdir -----------------------------------------------------------------------------
-    d="$work/outdir"
+# Encrypts the files `a` and `b` below `d` with two runs at once, with the options that follow,
+# and judges both runs; their .vbn files are looked for below d/`where`.
+encrypt_pair() {
+    local d="$1" a="$2" b="$3" where="$4" sa sb pa pb ea eb found
+    shift 4
     rm -rf "$d" "$XDG_DATA_HOME/Trash"
-    mkdir -p "$d/out"
-    make_file "$d/A/report.pdf"
-    make_file "$d/B/report.pdf"
-    sa=$(sum_of "$d/A/report.pdf")
-    sb=$(sum_of "$d/B/report.pdf")
-    "$cli" encrypt --password-file "$pw" --wipe --output-dir "$d/out" "$d/A/report.pdf" >/dev/null 2>&1 &
+    mkdir -p "$d/$where"
+    make_file "$d/$a"
+    make_file "$d/$b"
+    sa=$(sum_of "$d/$a")
+    sb=$(sum_of "$d/$b")
+    "$cli" encrypt --password-file "$pw" "$@" "$d/$a" >/dev/null 2>&1 &
     pa=$!
-    "$cli" encrypt --password-file "$pw" --wipe --output-dir "$d/out" "$d/B/report.pdf" >/dev/null 2>&1 &
+    "$cli" encrypt --password-file "$pw" "$@" "$d/$b" >/dev/null 2>&1 &
     pb=$!
     ea=0; wait "$pa" || ea=$?
     eb=0; wait "$pb" || eb=$?
-    found=$(recoverable "$d/out")
-    judge_encryption "$ea" "$d/A/report.pdf" "$sa" "$found"
-    judge_encryption "$eb" "$d/B/report.pdf" "$sb" "$found"
+    found=$(recoverable "$d/$where")
+    judge_encryption "$ea" "$d/$a" "$sa" "$found"
+    judge_encryption "$eb" "$d/$b" "$sb" "$found"
+}
 
-    # --- camo -------------------------------------------------------------------------------
-    d="$work/camo"
-    rm -rf "$d" "$XDG_DATA_HOME/Trash"
-    make_file "$d/acg.txt"
-    make_file "$d/acs.txt"
-    sa=$(sum_of "$d/acg.txt")
-    sb=$(sum_of "$d/acs.txt")
-    "$cli" encrypt --password-file "$pw" --level high --camouflage --wipe "$d/acg.txt" >/dev/null 2>&1 &
-    pa=$!
-    "$cli" encrypt --password-file "$pw" --level high --camouflage --wipe "$d/acs.txt" >/dev/null 2>&1 &
-    pb=$!
-    ea=0; wait "$pa" || ea=$?
-    eb=0; wait "$pb" || eb=$?
-    found=$(recoverable "$d")
-    judge_encryption "$ea" "$d/acg.txt" "$sa" "$found"
-    judge_encryption "$eb" "$d/acs.txt" "$sb" "$found"
+for round in $(seq 1 "$rounds"); do
+    # --- outdir, camo -----------------------------------------------------------------------
+    encrypt_pair "$work/outdir" A/report.pdf B/report.pdf out --wipe --output-dir "$work/outdir/out"
+    encrypt_pair "$work/camo" acg.txt acs.txt . --level high --camouflage --wipe
 
     # --- same -------------------------------------------------------------------------------
     d="$work/same"

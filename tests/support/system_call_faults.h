@@ -5,54 +5,53 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The system calls with every rename into a Trash refused (as across file systems), so a test
-// meets a machine where no Trash can take a file.
-inline CSystemCalls SystemCallsWithoutTrash()
+// The real system calls with every rename (replacing or not) and hard link from `from` to `to`
+// refused with `error` where `refuse(from, to)` holds.
+inline CSystemCalls SystemCallsRefusingRenames(std::function<bool(const char*, const char*)> refuse,
+                                               int error)
 {
     CSystemCalls calls = RealSystemCalls();
-    auto refuseTrash = [](auto real)
+    auto wrap = [refuse, error](std::function<int(const char*, const char*)> real)
     {
-        return [real](const char* from, const char* to)
+        return [refuse, error, real](const char* from, const char* to)
         {
-            if (std::string(to).find("/Trash/") != std::string::npos)
+            if (refuse(from, to))
             {
-                errno = EXDEV;
+                errno = error;
                 return -1;
             }
             return real(from, to);
         };
     };
-    calls.Rename = refuseTrash(calls.Rename);
-    calls.RenameNoReplace = refuseTrash(calls.RenameNoReplace);
-    calls.Link = refuseTrash(calls.Link);
+    calls.Rename = wrap(calls.Rename);
+    calls.RenameNoReplace = wrap(calls.RenameNoReplace);
+    calls.Link = wrap(calls.Link);
     return calls;
+}
+
+// The system calls with every rename into a Trash refused (as across file systems), so a test
+// meets a machine where no Trash can take a file.
+inline CSystemCalls SystemCallsWithoutTrash()
+{
+    return SystemCallsRefusingRenames(
+        [](const char*, const char* to)
+        { return std::string(to).find("/Trash/") != std::string::npos; },
+        EXDEV);
 }
 
 // The system calls with every rename of a file named `fileName` refused, as a sticky folder
 // refuses to move a file that is someone else's.
 inline CSystemCalls SystemCallsRefusingRenameOf(std::string fileName)
 {
-    CSystemCalls calls = RealSystemCalls();
-    auto refuse = [fileName](auto real)
-    {
-        return [fileName, real](const char* from, const char* to)
-        {
-            if (std::filesystem::path(from).filename() == fileName)
-            {
-                errno = EPERM;
-                return -1;
-            }
-            return real(from, to);
-        };
-    };
-    calls.Rename = refuse(calls.Rename);
-    calls.RenameNoReplace = refuse(calls.RenameNoReplace);
-    calls.Link = refuse(calls.Link);
-    return calls;
+    return SystemCallsRefusingRenames(
+        [fileName](const char* from, const char*)
+        { return std::filesystem::path(from).filename() == fileName; },
+        EPERM);
 }
 
 // Sets `calls` to fail every sync of a folder with EIO (a file's own sync goes through).
