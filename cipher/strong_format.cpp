@@ -1,14 +1,13 @@
 #include "cipher/strong_format.h"
 
 #include "cipher/aead.h"
-#include "cipher/argon2_lanes.h"
+#include "cipher/argon2id.h"
 #include "platform/byte_order.h"
 #include "platform/text_bytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <sodium.h>
-#include <thread>
 
 static_assert(strong::kKeySize == strong::CChunkAead::kKeySize);
 static_assert(strong::kNonceSize == strong::CChunkAead::kNonceSize);
@@ -46,8 +45,8 @@ void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* ou
 }
 
 // The batch key: Argon2id 1.3 of the password, in one lane through libsodium or in kKdfLanes
-// lanes on as many threads as there are cores (the result does not depend on the threads). False
-// when the memory cannot be had.
+// lanes through libargon2 on as many threads as there are usable cores (the result does not
+// depend on the threads). False when the memory cannot be had.
 bool Argon2id(const uint8_t* password, size_t passwordSize,
               const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf, uint8_t* out)
 {
@@ -55,12 +54,12 @@ bool Argon2id(const uint8_t* password, size_t passwordSize,
         return crypto_pwhash(out, kKeySize, reinterpret_cast<const char*>(password), passwordSize,
                              salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
                              crypto_pwhash_ALG_ARGON2ID13) == 0;
-    const argon2::CParams params{.nPasses = kdf.nOps,
-                                 .nMemKiB = kdf.nMemKiB,
-                                 .nLanes = kKdfLanes,
-                                 .nThreads = std::thread::hardware_concurrency()};
-    return argon2::Argon2id(password, passwordSize, salt.data(), salt.size(), params, out,
-                            kKeySize);
+    const argon2id::CInput input{.password = {password, passwordSize}, .salt = salt};
+    const argon2id::CParams params{.nPasses = kdf.nOps,
+                                   .nMemKiB = kdf.nMemKiB,
+                                   .nLanes = kKdfLanes,
+                                   .nThreads = argon2id::UsableCores()};
+    return argon2id::Hash(input, params, out, kKeySize) == argon2id::EResult::Ok;
 }
 
 // Each thread seals and opens its chunks with a cipher context of its own, made once.
@@ -93,15 +92,13 @@ void SystemRandom(uint8_t* data, size_t size)
 CKdfParams DefaultKdfFor(unsigned cores)
 {
     CKdfParams kdf = kDefaultKdf;
-    const bool lanesFaster =
-        cores >= kKdfLanes || (cores >= 2 && argon2::KernelAvailable(argon2::EKernel::Avx2));
-    kdf.nKdfId = lanesFaster ? kKdfArgon2id13Lanes : kKdfArgon2id13;
+    kdf.nKdfId = cores >= kKdfLanes ? kKdfArgon2id13Lanes : kKdfArgon2id13;
     return kdf;
 }
 
 CKdfParams DefaultKdf()
 {
-    return DefaultKdfFor(std::thread::hardware_concurrency());
+    return DefaultKdfFor(argon2id::UsableCores());
 }
 
 bool NeedsConsent(CKdfParams kdf)

@@ -62,12 +62,11 @@ struct CKdfParams
 // The cost new files are written with: RFC 9106's second recommended choice (3 passes over
 // 64 MiB), the same passes and memory as earlier versions; the yardstick of NeedsConsent.
 inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024, kKdfArgon2id13Lanes};
-// The derivation new files take on a machine of `cores` cores, at kDefaultKdf's cost either way:
-// four lanes where they are the faster, that is on four cores, or on two or three where the
-// blocks are mixed with 256-bit vectors; otherwise one lane, whose vectorised implementation is
-// faster on one core, and on two than the portable four-lane code on two threads.
+// The derivation new files take with `cores` usable cores, at kDefaultKdf's cost either way:
+// four lanes where each has a core of its own, else one lane, which is the faster there
+// (docs/formats.md gives the figures).
 CKdfParams DefaultKdfFor(unsigned cores);
-// DefaultKdfFor this machine's cores.
+// DefaultKdfFor the cores this process may run on (argon2id::UsableCores).
 CKdfParams DefaultKdf();
 // The most a file may ask for; anything above is refused before any memory is taken.
 inline constexpr CKdfParams kMaxKdf{10, 1024 * 1024};

@@ -8,8 +8,8 @@ packages=(
     # XKB from Xlib: the lock-key state for the status bar's CAP, NUM and SCRL panes.
     libx11-dev
     libsqlite3-dev qtkeychain-qt6-dev libsodium-dev
-    # The Strong level: OpenSSL 3's ChaCha20-Poly1305 for its chunks; the tests check the
-    # program's Argon2id in lanes against the reference implementation.
+    # The Strong level: OpenSSL 3's ChaCha20-Poly1305 for its chunks, libargon2 for Argon2id in
+    # lanes (key derivation 2).
     libssl-dev libargon2-dev
     # The password strength estimate at the Strong level (brings the run-time libzxcvbn0).
     libzxcvbn-dev

@@ -1,4 +1,3 @@
-#include "cipher/argon2_lanes.h"
 #include "cipher/binary_cipher.h"
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
@@ -516,27 +515,19 @@ TEST(StrongText, AChangedStoredRecordIsTamperedOrRefusedAndKeepsItsImage)
 }
 } // namespace
 
-// New files take the key derivation in lanes where the machine has a core for each lane, or two
-// or three cores and the 256-bit kernel, and one lane below that, at the same passes and memory;
-// files of either derivation open, each key derived under its own id even when a batch meets both
-// with one salt and cost; a file of either whose level field was changed is still known for a
-// Strong file.
+// New files take the key derivation in lanes where the machine has a core for each lane, and one
+// lane below that, at the same passes and memory; files of either derivation open, each key
+// derived under its own id even when a batch meets both with one salt and cost; a file of either
+// whose level field was changed is still known for a Strong file.
 TEST(StrongKeyDerivation, NewFilesUseLanesWhereTheyAreFasterAndBothDerivationsOpen)
 {
-    // On two or three cores lanes are the faster only with the 256-bit block kernel.
-    const uint8_t fewCores = argon2::KernelAvailable(argon2::EKernel::Avx2)
-                                 ? strong::kKdfArgon2id13Lanes
-                                 : strong::kKdfArgon2id13;
     const struct
     {
         unsigned cores;
         uint8_t kdfId;
-    } machines[] = {{0, strong::kKdfArgon2id13},
-                    {1, strong::kKdfArgon2id13},
-                    {2, fewCores},
-                    {3, fewCores},
-                    {4, strong::kKdfArgon2id13Lanes},
-                    {64, strong::kKdfArgon2id13Lanes}};
+    } machines[] = {{0, strong::kKdfArgon2id13},      {1, strong::kKdfArgon2id13},
+                    {2, strong::kKdfArgon2id13},      {3, strong::kKdfArgon2id13},
+                    {4, strong::kKdfArgon2id13Lanes}, {64, strong::kKdfArgon2id13Lanes}};
     for (const auto& machine : machines)
     {
         const strong::CKdfParams kdf = strong::DefaultKdfFor(machine.cores);
