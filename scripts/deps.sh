@@ -13,6 +13,9 @@ packages=(
     libssl-dev libargon2-dev
     # The password strength estimate at the Strong level (brings the run-time libzxcvbn0).
     libzxcvbn-dev
+    # scrivel-cli's password prompt: readpassphrase(3), which gives the terminal its echo back
+    # however the prompt ends.
+    libbsd-dev
     googletest libgtest-dev libbenchmark-dev
     # QtKeychain loads it at run time to reach the desktop's secret store (remembered password).
     libsecret-1-0
