@@ -154,7 +154,8 @@ std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
     return out;
 }
 
-EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
+EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header,
+                       std::optional<EKind> expected)
 {
     if (!HasStrongLevel(bytes, size))
         return LooksStrong(bytes, size) ? EStatus::Tampered : EStatus::NotStrong;
@@ -171,6 +172,8 @@ EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
         return EStatus::Unsupported;
     header.eKind = static_cast<EKind>(bytes[9]);
     header.kdf.nKdfId = bytes[10];
+    if (expected && header.eKind != *expected)
+        return EStatus::WrongKind;
     if (size < kHeaderSize)
         return EStatus::Malformed;
     header.kdf.nOps = LoadLe32(bytes + 12);
@@ -208,7 +211,7 @@ CKeys::CKeys(std::string_view password, CKdfParams params, RandomFill random)
 bool CKeys::IsFor(std::string_view password) const
 {
     return m_password && password.size() == m_nPasswordSize &&
-           std::memcmp(m_password.data(), password.data(), m_nPasswordSize) == 0;
+           sodium_memcmp(m_password.data(), password.data(), m_nPasswordSize) == 0;
 }
 
 CKeys::~CKeys()
@@ -416,11 +419,9 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     CHeader header;
-    EStatus status = CHeader::Parse(bytes, image.size(), header);
+    EStatus status = CHeader::Parse(bytes, image.size(), header, EKind::Text);
     if (status != EStatus::Ok)
         return status;
-    if (header.eKind != EKind::Text)
-        return EStatus::WrongKind;
     uint64_t plainSize = 0;
     if (!TextSizeOf(image, plainSize))
         return EStatus::Malformed;
@@ -429,8 +430,9 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
     if (status != EStatus::Ok)
         return status;
     const uint8_t* p = bytes + kHeaderSize;
+    // The commitment says the password is right: a first chunk that fails now was changed.
     if (!OpenChunk(key, ChunkNonce(header, 0, false), p, kTagSize, bytes, kHeaderSize, nullptr))
-        return EStatus::WrongPassword;
+        return EStatus::Tampered;
     p += kTagSize;
     CSecretString out(std::string(static_cast<size_t>(plainSize), '\0'));
     auto* o = reinterpret_cast<uint8_t*>(out.str().data());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +92,10 @@ enum class EStatus
     TooCheap,      // key derivation parameters below kMinKdf: no writer makes them
     Costly,        // beyond NeedsConsent, and the user did not agree
     Malformed,     // lengths that no writer produces: a missing or cut chunk, a stray byte
-    WrongPassword, // the first chunk does not verify: a wrong password or a changed header
-    Tampered,      // a later chunk does not verify, the last one is missing, or bytes follow it
+    WrongPassword, // the header's commitment is not the key's: a wrong password (or a changed
+                   // salt or cost)
+    Tampered,      // a chunk does not verify although the commitment matched (the first chunk
+                   // included), the last one is missing, or bytes follow it
     BadName,       // a verified name that cannot be a file name in a folder
     NoMemory,
     ReadFailed,
@@ -111,10 +114,13 @@ struct CHeader
     std::array<uint8_t, kCommitmentSize> commitment{};
 
     std::array<uint8_t, kHeaderSize> Serialize() const;
-    // Checks everything but the cost first, then the cost against the caps. Reads the
-    // identifying bytes (magic, version, kind, key derivation, chunk size) from as few as 12
-    // bytes, so a short file of an old version or of the other kind is named as such.
-    static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header);
+    // Checks in this order: a changed level field, the identifying bytes (magic, version 1,
+    // then an unknown version, kind, key derivation or chunk size), the kind against `expected`
+    // (when given: WrongKind), the header's length, and last the cost against the caps. The
+    // identifying bytes are read from as few as 12 bytes, so a short file of an old version or
+    // of the other kind is named as such.
+    static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header,
+                         std::optional<EKind> expected = std::nullopt);
 };
 
 // True when the data starts with the Strong level (4 bytes, little-endian 2).

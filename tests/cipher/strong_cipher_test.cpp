@@ -237,6 +237,41 @@ TEST_F(CStrongFileTest, AWrongPasswordIsToldAndWritesNothing)
     }
 }
 
+// The commitment matches, so the password is right: a first chunk that then fails (its nonce
+// prefix, its name record or its tag changed) is a changed file, in a .vbn and in a text
+// document alike.
+TEST_F(CStrongFileTest, AFirstChunkThatFailsUnderTheRightKeyIsAChangedFile)
+{
+    const std::string image = ReadFileBytes(Dir() / EncryptToVbn("letter.txt", "Dear ..."));
+    std::string vlt;
+    ASSERT_EQ(strong::SealText(m_keys, "Dear ...", vlt), strong::EStatus::Ok);
+    const struct
+    {
+        const char* what;
+        size_t at;
+    } changes[] = {
+        {"nonce prefix", 70},
+        {"first chunk", strong::kHeaderSize + 3},
+        {"first chunk's tag", kFront - 1},
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        std::vector<std::string> listing;
+        EXPECT_FALSE(DecryptAlone(WithByte(image, change.at), listing));
+        EXPECT_EQ(listing, std::vector<std::string>{"f.vbn"});
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_EQ(m_ui.m_notices[0],
+                  TamperedNotice(PathOf("case" + std::to_string(m_nCase - 1)) + "/f.vbn"));
+
+        // The text document's first chunk is its tag alone.
+        const size_t at = std::min(change.at, strong::kHeaderSize + strong::kTagSize - 1);
+        CSecretString plain;
+        EXPECT_EQ(strong::OpenText(m_keys, WithByte(vlt, at), plain), strong::EStatus::Tampered);
+        EXPECT_TRUE(plain.empty());
+    }
+}
+
 TEST_F(CStrongFileTest, CostsBeyondTheCapAreRefusedWithoutDerivingAKey)
 {
     const std::string image = ReadFileBytes(Dir() / EncryptToVbn("a.txt", "abc"));
