@@ -1,5 +1,6 @@
 #include "cipher/argon2id.h"
 
+#include "platform/file_descriptor.h"
 #include "platform/secure_buffer.h"
 
 #include <argon2.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <thread>
@@ -135,6 +138,16 @@ unsigned UsableCores()
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return static_cast<unsigned>(CPU_COUNT(&set));
     return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
+bool HugePagesForAll()
+{
+    // The mode in use is the one in brackets: "[always] madvise never".
+    const CFileDescriptor mode(
+        ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC));
+    char text[128] = {};
+    return mode.IsOpen() && mode.ReadFully(text, sizeof text - 1) > 0 &&
+           std::strstr(text, "[always]") != nullptr;
 }
 
 CPopulateOverride::CPopulateOverride(PopulateFunction populate)

@@ -42,6 +42,11 @@ enum class EResult
 // cgroup's CPU quota does not change; at least 1.
 unsigned UsableCores();
 
+// True when the system gives every program's large memory huge pages (transparent huge pages
+// "always"), not only memory that asks for them ("madvise") or none ("never"): then libsodium's
+// Argon2id has them as well as this one.
+bool HugePagesForAll();
+
 // How the blocks' pages are taken at once: madvise(MADV_POPULATE_WRITE), as the system call
 // returns (0, or -1 with errno). A test puts in one that fails, as a machine short of memory does.
 using PopulateFunction = int (*)(void* data, size_t size);

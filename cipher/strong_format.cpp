@@ -89,16 +89,17 @@ void SystemRandom(uint8_t* data, size_t size)
     randombytes_buf(data, size);
 }
 
-CKdfParams DefaultKdfFor(unsigned cores)
+CKdfParams DefaultKdfFor(unsigned cores, bool hugePagesForAll)
 {
     CKdfParams kdf = kDefaultKdf;
-    kdf.nKdfId = cores >= kKdfLanes ? kKdfArgon2id13Lanes : kKdfArgon2id13;
+    const bool lanesFaster = cores >= kKdfLanes || (cores >= 2 && !hugePagesForAll);
+    kdf.nKdfId = lanesFaster ? kKdfArgon2id13Lanes : kKdfArgon2id13;
     return kdf;
 }
 
 CKdfParams DefaultKdf()
 {
-    return DefaultKdfFor(argon2id::UsableCores());
+    return DefaultKdfFor(argon2id::UsableCores(), argon2id::HugePagesForAll());
 }
 
 bool NeedsConsent(CKdfParams kdf)

@@ -64,10 +64,12 @@ struct CKdfParams
 // 64 MiB), the same passes and memory as earlier versions; the yardstick of NeedsConsent.
 inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024, kKdfArgon2id13Lanes};
 // The derivation new files take with `cores` usable cores, at kDefaultKdf's cost either way:
-// four lanes where each has a core of its own, else one lane, which is the faster there
-// (docs/formats.md gives the figures).
-CKdfParams DefaultKdfFor(unsigned cores);
-// DefaultKdfFor the cores this process may run on (argon2id::UsableCores).
+// four lanes where each has a core of its own; on two or three cores four lanes too, unless the
+// system gives every program's memory huge pages (`hugePagesForAll`), with which libsodium's one
+// lane, whose blocks are mixed with 256-bit vectors, is the faster; one lane on one core.
+// docs/formats.md gives the figures.
+CKdfParams DefaultKdfFor(unsigned cores, bool hugePagesForAll);
+// DefaultKdfFor this process's usable cores and this system's huge pages.
 CKdfParams DefaultKdf();
 // The most a file may ask for; anything above is refused before any memory is taken.
 inline constexpr CKdfParams kMaxKdf{10, 1024 * 1024};

@@ -550,26 +550,33 @@ TEST(StrongText, AChangedStoredRecordIsTamperedOrRefusedAndKeepsItsImage)
 }
 } // namespace
 
-// New files take the key derivation in lanes where the machine has a core for each lane, and one
-// lane below that, at the same passes and memory; files of either derivation open, each key
-// derived under its own id even when a batch meets both with one salt and cost; a file of either
-// whose level field was changed is still known for a Strong file.
+// New files take the key derivation in lanes where the machine has a core for each lane, and on
+// two or three cores unless every program's memory has huge pages (then libsodium's one lane is
+// the faster); one lane on one core; the same passes and memory either way. Files of either
+// derivation open, each key derived under its own id even when a batch meets both with one salt
+// and cost; a file of either whose level field was changed is still known for a Strong file.
 TEST(StrongKeyDerivation, NewFilesUseLanesWhereTheyAreFasterAndBothDerivationsOpen)
 {
+    constexpr uint8_t kOne = strong::kKdfArgon2id13;
+    constexpr uint8_t kLanes = strong::kKdfArgon2id13Lanes;
     const struct
     {
         unsigned cores;
-        uint8_t kdfId;
-    } machines[] = {{0, strong::kKdfArgon2id13},      {1, strong::kKdfArgon2id13},
-                    {2, strong::kKdfArgon2id13},      {3, strong::kKdfArgon2id13},
-                    {4, strong::kKdfArgon2id13Lanes}, {64, strong::kKdfArgon2id13Lanes}};
+        uint8_t kdfId;                // huge pages only on request, or none
+        uint8_t kdfIdHugePagesForAll; // huge pages for every program
+    } machines[] = {{0, kOne, kOne},   {1, kOne, kOne},     {2, kLanes, kOne},
+                    {3, kLanes, kOne}, {4, kLanes, kLanes}, {64, kLanes, kLanes}};
     for (const auto& machine : machines)
     {
-        const strong::CKdfParams kdf = strong::DefaultKdfFor(machine.cores);
-        EXPECT_EQ(kdf.nKdfId, machine.kdfId) << machine.cores << " cores";
-        EXPECT_EQ(kdf.nOps, 3u);
-        EXPECT_EQ(kdf.nMemKiB, 64u * 1024);
-        EXPECT_FALSE(strong::NeedsConsent(kdf));
+        for (const bool hugePagesForAll : {false, true})
+        {
+            const strong::CKdfParams kdf = strong::DefaultKdfFor(machine.cores, hugePagesForAll);
+            EXPECT_EQ(kdf.nKdfId, hugePagesForAll ? machine.kdfIdHugePagesForAll : machine.kdfId)
+                << machine.cores << " cores, huge pages for all " << hugePagesForAll;
+            EXPECT_EQ(kdf.nOps, 3u);
+            EXPECT_EQ(kdf.nMemKiB, 64u * 1024);
+            EXPECT_FALSE(strong::NeedsConsent(kdf));
+        }
     }
     {
         strong::CKeys keys(kPassword);
