@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -91,6 +92,26 @@ public:
         while (EchoIsOn() != on && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         return EchoIsOn();
+    }
+
+    // Waits until the program sleeps, that is waits in its read of the terminal. readpassphrase
+    // takes a signal that comes between its prompt and its read only at the next signal, as a
+    // second Ctrl-C; a user does not type that fast, but a test would.
+    bool WaitUntilReading() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const std::string statPath = "/proc/" + std::to_string(m_cli) + "/stat";
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            std::ifstream in(statPath);
+            std::string stat;
+            std::getline(in, stat);
+            const size_t end = stat.rfind(')');
+            if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S')
+                return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
     }
 
     void Type(const std::string& keys) const { (void)!::write(m_master, keys.data(), keys.size()); }
@@ -190,6 +211,7 @@ TEST_F(CliTerminal, CtrlCAtThePromptGivesTheEchoBack)
     ASSERT_TRUE(session.Started());
     ASSERT_TRUE(session.WaitForPrompts(1)) << session.Output();
     ASSERT_FALSE(session.WaitForEcho(false)) << "the echo is on while the password is typed";
+    ASSERT_TRUE(session.WaitUntilReading());
     session.Type("sec\x03");
     int status = 0;
     ASSERT_TRUE(session.NextState(status));
@@ -203,6 +225,7 @@ TEST_F(CliTerminal, SigtermAtThePromptGivesTheEchoBack)
     ASSERT_TRUE(session.Started());
     ASSERT_TRUE(session.WaitForPrompts(1)) << session.Output();
     ASSERT_FALSE(session.WaitForEcho(false));
+    ASSERT_TRUE(session.WaitUntilReading());
     ::kill(session.Program(), SIGTERM);
     int status = 0;
     ASSERT_TRUE(session.NextState(status));
@@ -218,6 +241,7 @@ TEST_F(CliTerminal, CtrlZAtThePromptGivesTheEchoBackUntilTheProgramGoesOn)
     ASSERT_TRUE(session.Started());
     ASSERT_TRUE(session.WaitForPrompts(1)) << session.Output();
     ASSERT_FALSE(session.WaitForEcho(false));
+    ASSERT_TRUE(session.WaitUntilReading());
     session.Type("\x1a");
     int status = 0;
     ASSERT_TRUE(session.NextState(status));
@@ -227,6 +251,7 @@ TEST_F(CliTerminal, CtrlZAtThePromptGivesTheEchoBackUntilTheProgramGoesOn)
     ::kill(session.Program(), SIGCONT);
     ASSERT_TRUE(session.WaitForPrompts(2)) << session.Output();
     EXPECT_FALSE(session.WaitForEcho(false)) << "the echo is on when the prompt comes again";
+    ASSERT_TRUE(session.WaitUntilReading());
     ::kill(session.Program(), SIGTERM);
     ASSERT_TRUE(session.NextState(status));
     EXPECT_TRUE(KilledBy(status, SIGTERM)) << status;
