@@ -1,9 +1,9 @@
 #include "batch/ordered_runs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -282,19 +282,25 @@ CFileCounts COrderedRuns::Tell(const CFileCipherContext& ctx)
     return total;
 }
 
-CFileCounts COrderedRuns::Run(const FileAction& action, const CFileCipherContext& ctx, int threads)
+CFileCounts COrderedRuns::Run(const FileAction& action, const CFileCipherContext& ctx, int threads,
+                              const ThreadStarter& startThread)
 {
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(std::max(threads, 0)));
     for (int i = 0; i < threads; ++i)
     {
+        std::thread worker;
         try
         {
-            workers.emplace_back([this, &action, &ctx] { Work(action, ctx); });
+            worker = startThread([this, &action, &ctx] { Work(action, ctx); });
         }
-        catch (const std::system_error&)
+        catch (...)
         {
-            break; // as many as could be had
+            // Whatever stopped it: as many as could be had do the work.
         }
+        if (!worker.joinable())
+            break;
+        workers.push_back(std::move(worker));
     }
     if (workers.empty())
         return HandOnHere(action, ctx);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/file_counts.h"
+#include "cipher/block_pipeline.h"
 #include "cipher/file_cipher_context.h"
 
 #include <condition_variable>
@@ -37,9 +38,9 @@ public:
 
     // Hands every file added to `action` on `threads` threads (at least one is started; with none
     // to be had, this thread does it all) and tells ctx.m_ui and ctx.m_pProgress on this thread.
-    // Returns what the files came to.
+    // Returns what the files came to. `startThread` starts each thread (tests: one that fails).
     [[nodiscard]] CFileCounts Run(const FileAction& action, const CFileCipherContext& ctx,
-                                  int threads);
+                                  int threads, const ThreadStarter& startThread = StartThread);
 
     // One thing an operation told the user; public for the run's own interaction objects.
     struct CEvent

@@ -104,11 +104,28 @@ int CChunkAead::OpenSslOpen(const uint8_t* key, const uint8_t* nonce, const uint
     return EVP_CipherFinal_ex(m_pCtx, plain + size, &got) == 1 && got == 0 ? 1 : 0;
 }
 
+void CChunkAead::ForgetSubkey()
+{
+    // One block under the zero key also replaces the last keystream block and the one-time
+    // Poly1305 key of the chunk, which the context keeps as well.
+    static constexpr uint8_t kZero[64] = {};
+    uint8_t scratch[sizeof kZero];
+    int got = 0;
+    if (m_pCtx != nullptr && (EVP_CipherInit_ex2(m_pCtx, nullptr, kZero, kZero, -1, nullptr) != 1 ||
+                              EVP_CipherUpdate(m_pCtx, scratch, &got, kZero, sizeof kZero) != 1))
+    {
+        // A context that keeps the subkey is not kept: the chunks go through libsodium from here.
+        EVP_CIPHER_CTX_free(m_pCtx);
+        m_pCtx = nullptr;
+    }
+}
+
 void CChunkAead::Seal(const uint8_t* key, const uint8_t* nonce, const uint8_t* plain, size_t size,
                       const uint8_t* ad, size_t adSize, uint8_t* sealed)
 {
     const int done =
         m_pCtx != nullptr ? OpenSslSeal(key, nonce, plain, size, ad, adSize, sealed) : 0;
+    ForgetSubkey();
     if (done == 1)
         return;
     // A cipher that took its key does not fail later (every length fits its int); if it ever
@@ -127,6 +144,7 @@ bool CChunkAead::Open(const uint8_t* key, const uint8_t* nonce, const uint8_t* s
     const size_t size = sealedSize - kTagSize;
     int verified =
         m_pCtx != nullptr ? OpenSslOpen(key, nonce, sealed, size, ad, adSize, plain) : -1;
+    ForgetSubkey();
     if (verified < 0)
         verified = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
                        plain, nullptr, sealed, size, sealed + size, ad, adSize, nonce, key) == 0;

@@ -51,6 +51,12 @@ private:
     int OpenSslOpen(const uint8_t* key, const uint8_t* nonce, const uint8_t* sealed, size_t size,
                     const uint8_t* ad, size_t adSize, uint8_t* plain);
 
+    // OpenSSL's context holds the key it was last given until it gets another, and the chunk's
+    // last keystream block: after every chunk the subkey makes way for a zero key, so that
+    // neither outlives the chunk in memory that is neither locked nor wiped (a parked thread's
+    // context included).
+    void ForgetSubkey();
+
     evp_cipher_st* m_pCipher = nullptr;
     evp_cipher_ctx_st* m_pCtx = nullptr;
 };

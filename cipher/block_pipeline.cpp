@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <utility>
 
 std::thread StartThread(std::function<void()> work)
@@ -173,9 +172,9 @@ private:
         {
             helper = m_setup.m_startThread([&] { Work(second, 1, 2); });
         }
-        catch (const std::system_error&)
+        catch (...)
         {
-            // No second thread to be had: this one does every block.
+            // No second thread to be had, for whatever reason: this one does every block.
         }
         Work(first, 0, helper.joinable() ? 2 : 1);
         if (helper.joinable())

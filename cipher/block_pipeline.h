@@ -40,8 +40,9 @@ struct CBlockJob
 // that block's turn to be written comes, and hands the reason back.
 using BlockTransform = std::function<int(CBlockJob& job)>;
 
-// Starts `work` on a new thread, or throws std::system_error when none can be had (as
-// std::thread does); a thread that is not joinable counts as none.
+// Starts `work` on a new thread, or throws when none can be had (std::thread throws
+// std::system_error, or std::bad_alloc for its state); a thread that is not joinable counts as
+// none.
 using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
 std::thread StartThread(std::function<void()> work);
 

@@ -161,12 +161,11 @@ ECodeStringStatus CCodeString::LoadStrong(std::string image)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     strong::CHeader header;
-    const strong::EStatus status = strong::CHeader::Parse(bytes, image.size(), header);
+    const strong::EStatus status =
+        strong::CHeader::Parse(bytes, image.size(), header, strong::EKind::Text);
     if (status != strong::EStatus::Ok)
         return StatusOf(status);
     uint64_t size = 0;
-    if (header.eKind != strong::EKind::Text)
-        return ECodeStringStatus::NotATextDocument;
     if (!strong::TextSizeOf(image, size))
         return ECodeStringStatus::Truncated;
     if (size > std::numeric_limits<uint32_t>::max())

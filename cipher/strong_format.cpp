@@ -1,14 +1,13 @@
 #include "cipher/strong_format.h"
 
 #include "cipher/aead.h"
-#include "cipher/argon2_lanes.h"
+#include "cipher/argon2id.h"
 #include "platform/byte_order.h"
 #include "platform/text_bytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <sodium.h>
-#include <thread>
 
 static_assert(strong::kKeySize == strong::CChunkAead::kKeySize);
 static_assert(strong::kNonceSize == strong::CChunkAead::kNonceSize);
@@ -46,8 +45,8 @@ void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* ou
 }
 
 // The batch key: Argon2id 1.3 of the password, in one lane through libsodium or in kKdfLanes
-// lanes on as many threads as there are cores (the result does not depend on the threads). False
-// when the memory cannot be had.
+// lanes through libargon2 on as many threads as there are usable cores (the result does not
+// depend on the threads). False when the memory cannot be had.
 bool Argon2id(const uint8_t* password, size_t passwordSize,
               const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf, uint8_t* out)
 {
@@ -55,12 +54,12 @@ bool Argon2id(const uint8_t* password, size_t passwordSize,
         return crypto_pwhash(out, kKeySize, reinterpret_cast<const char*>(password), passwordSize,
                              salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
                              crypto_pwhash_ALG_ARGON2ID13) == 0;
-    const argon2::CParams params{.nPasses = kdf.nOps,
-                                 .nMemKiB = kdf.nMemKiB,
-                                 .nLanes = kKdfLanes,
-                                 .nThreads = std::thread::hardware_concurrency()};
-    return argon2::Argon2id(password, passwordSize, salt.data(), salt.size(), params, out,
-                            kKeySize);
+    const argon2id::CInput input{.password = {password, passwordSize}, .salt = salt};
+    const argon2id::CParams params{.nPasses = kdf.nOps,
+                                   .nMemKiB = kdf.nMemKiB,
+                                   .nLanes = kKdfLanes,
+                                   .nThreads = argon2id::UsableCores()};
+    return argon2id::Hash(input, params, out, kKeySize) == argon2id::EResult::Ok;
 }
 
 // Each thread seals and opens its chunks with a cipher context of its own, made once.
@@ -90,18 +89,17 @@ void SystemRandom(uint8_t* data, size_t size)
     randombytes_buf(data, size);
 }
 
-CKdfParams DefaultKdfFor(unsigned cores)
+CKdfParams DefaultKdfFor(unsigned cores, bool hugePagesForAll)
 {
     CKdfParams kdf = kDefaultKdf;
-    const bool lanesFaster =
-        cores >= kKdfLanes || (cores >= 2 && argon2::KernelAvailable(argon2::EKernel::Avx2));
+    const bool lanesFaster = cores >= kKdfLanes || (cores >= 2 && !hugePagesForAll);
     kdf.nKdfId = lanesFaster ? kKdfArgon2id13Lanes : kKdfArgon2id13;
     return kdf;
 }
 
 CKdfParams DefaultKdf()
 {
-    return DefaultKdfFor(std::thread::hardware_concurrency());
+    return DefaultKdfFor(argon2id::UsableCores(), argon2id::HugePagesForAll());
 }
 
 bool NeedsConsent(CKdfParams kdf)
@@ -157,7 +155,8 @@ std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
     return out;
 }
 
-EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
+EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header,
+                       std::optional<EKind> expected)
 {
     if (!HasStrongLevel(bytes, size))
         return LooksStrong(bytes, size) ? EStatus::Tampered : EStatus::NotStrong;
@@ -174,6 +173,8 @@ EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header)
         return EStatus::Unsupported;
     header.eKind = static_cast<EKind>(bytes[9]);
     header.kdf.nKdfId = bytes[10];
+    if (expected && header.eKind != *expected)
+        return EStatus::WrongKind;
     if (size < kHeaderSize)
         return EStatus::Malformed;
     header.kdf.nOps = LoadLe32(bytes + 12);
@@ -211,7 +212,7 @@ CKeys::CKeys(std::string_view password, CKdfParams params, RandomFill random)
 bool CKeys::IsFor(std::string_view password) const
 {
     return m_password && password.size() == m_nPasswordSize &&
-           std::memcmp(m_password.data(), password.data(), m_nPasswordSize) == 0;
+           sodium_memcmp(m_password.data(), password.data(), m_nPasswordSize) == 0;
 }
 
 CKeys::~CKeys()
@@ -419,11 +420,9 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     CHeader header;
-    EStatus status = CHeader::Parse(bytes, image.size(), header);
+    EStatus status = CHeader::Parse(bytes, image.size(), header, EKind::Text);
     if (status != EStatus::Ok)
         return status;
-    if (header.eKind != EKind::Text)
-        return EStatus::WrongKind;
     uint64_t plainSize = 0;
     if (!TextSizeOf(image, plainSize))
         return EStatus::Malformed;
@@ -432,8 +431,9 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
     if (status != EStatus::Ok)
         return status;
     const uint8_t* p = bytes + kHeaderSize;
+    // The commitment says the password is right: a first chunk that fails now was changed.
     if (!OpenChunk(key, ChunkNonce(header, 0, false), p, kTagSize, bytes, kHeaderSize, nullptr))
-        return EStatus::WrongPassword;
+        return EStatus::Tampered;
     p += kTagSize;
     CSecretString out(std::string(static_cast<size_t>(plainSize), '\0'));
     auto* o = reinterpret_cast<uint8_t*>(out.str().data());

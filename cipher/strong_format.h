@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,12 +63,13 @@ struct CKdfParams
 // The cost new files are written with: RFC 9106's second recommended choice (3 passes over
 // 64 MiB), the same passes and memory as earlier versions; the yardstick of NeedsConsent.
 inline constexpr CKdfParams kDefaultKdf{3, 64 * 1024, kKdfArgon2id13Lanes};
-// The derivation new files take on a machine of `cores` cores, at kDefaultKdf's cost either way:
-// four lanes where they are the faster, that is on four cores, or on two or three where the
-// blocks are mixed with 256-bit vectors; otherwise one lane, whose vectorised implementation is
-// faster on one core, and on two than the portable four-lane code on two threads.
-CKdfParams DefaultKdfFor(unsigned cores);
-// DefaultKdfFor this machine's cores.
+// The derivation new files take with `cores` usable cores, at kDefaultKdf's cost either way:
+// four lanes where each has a core of its own; on two or three cores four lanes too, unless the
+// system gives every program's memory huge pages (`hugePagesForAll`), with which libsodium's one
+// lane, whose blocks are mixed with 256-bit vectors, is the faster; one lane on one core.
+// docs/formats.md gives the figures.
+CKdfParams DefaultKdfFor(unsigned cores, bool hugePagesForAll);
+// DefaultKdfFor this process's usable cores and this system's huge pages.
 CKdfParams DefaultKdf();
 // The most a file may ask for; anything above is refused before any memory is taken.
 inline constexpr CKdfParams kMaxKdf{10, 1024 * 1024};
@@ -92,8 +94,10 @@ enum class EStatus
     TooCheap,      // key derivation parameters below kMinKdf: no writer makes them
     Costly,        // beyond NeedsConsent, and the user did not agree
     Malformed,     // lengths that no writer produces: a missing or cut chunk, a stray byte
-    WrongPassword, // the first chunk does not verify: a wrong password or a changed header
-    Tampered,      // a later chunk does not verify, the last one is missing, or bytes follow it
+    WrongPassword, // the header's commitment is not the key's: a wrong password (or a changed
+                   // salt or cost)
+    Tampered,      // a chunk does not verify although the commitment matched (the first chunk
+                   // included), the last one is missing, or bytes follow it
     BadName,       // a verified name that cannot be a file name in a folder
     NoMemory,
     ReadFailed,
@@ -112,10 +116,13 @@ struct CHeader
     std::array<uint8_t, kCommitmentSize> commitment{};
 
     std::array<uint8_t, kHeaderSize> Serialize() const;
-    // Checks everything but the cost first, then the cost against the caps. Reads the
-    // identifying bytes (magic, version, kind, key derivation, chunk size) from as few as 12
-    // bytes, so a short file of an old version or of the other kind is named as such.
-    static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header);
+    // Checks in this order: a changed level field, the identifying bytes (magic, version 1,
+    // then an unknown version, kind, key derivation or chunk size), the kind against `expected`
+    // (when given: WrongKind), the header's length, and last the cost against the caps. The
+    // identifying bytes are read from as few as 12 bytes, so a short file of an old version or
+    // of the other kind is named as such.
+    static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header,
+                         std::optional<EKind> expected = std::nullopt);
 };
 
 // True when the data starts with the Strong level (4 bytes, little-endian 2).

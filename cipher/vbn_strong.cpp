@@ -156,9 +156,8 @@ CFileResult ReadFront(const std::string& path, const CFileDescriptor& source,
         return {EFileCode::ReadFailed, path};
     // The header says what the file is before its length is judged: a short text document is
     // named as one, not as a short file.
-    strong::EStatus result = strong::CHeader::Parse(front, static_cast<size_t>(got), header);
-    if (result == strong::EStatus::Ok && header.eKind != strong::EKind::File)
-        result = strong::EStatus::WrongKind;
+    strong::EStatus result =
+        strong::CHeader::Parse(front, static_cast<size_t>(got), header, strong::EKind::File);
     if (result == strong::EStatus::Ok &&
         (status.m_nSize < kStrongFront ||
          !strong::PlainDataSize(status.m_nSize - kStrongFront, plainSize)))
@@ -176,10 +175,11 @@ CFileResult OpenStoredName(const std::string& path, const uint8_t (&front)[kStro
                            std::string& fileName)
 {
     CNameRecord record{};
+    // The commitment said the password is right: a first chunk that fails now was changed.
     if (!strong::OpenChunk(key, strong::ChunkNonce(header, 0, false), front + strong::kHeaderSize,
                            strong::kNameRecordSize + strong::kTagSize, front, strong::kHeaderSize,
                            record.data()))
-        return {EFileCode::StrongWrongPassword, path};
+        return {EFileCode::StrongTampered, path};
     if (strong::ReadNameRecord(record, fileName) != strong::EStatus::Ok)
         return {EFileCode::DamagedName, path};
     return {};

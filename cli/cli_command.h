@@ -10,16 +10,21 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Where a command reads and writes; tests pass string streams.
+class ITerminalPrompt;
+
+// Where a command reads and writes; tests pass string streams, a pipe and a scripted terminal.
 struct CCliStreams
 {
-    std::istream& in;
+    // Standard input, read with read(2) only: no stream buffer keeps a copy of a password.
+    int inFd;
     std::ostream& out;
     std::ostream& err;
     bool inIsTerminal = false;
     bool errIsTerminal = false;
     // --quiet: no progress bar and no summary; notices and errors are still written.
     bool quiet = false;
+    // Where a password is asked without echo; null: the controlling terminal.
+    ITerminalPrompt* pTerminal = nullptr;
 };
 
 struct CCliCommand

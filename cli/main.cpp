@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     // Before any password is read: no core file, no dumping of this process.
     (void)HardenProcess();
     std::vector<std::string> args(argv + 1, argv + argc);
-    CCliStreams io{std::cin, std::cout, std::cerr, isatty(0) != 0, isatty(2) != 0};
+    CCliStreams io{STDIN_FILENO, std::cout, std::cerr, isatty(0) != 0, isatty(2) != 0};
     const int rc = RunCli(args, io);
     std::cout.flush();
     return rc;

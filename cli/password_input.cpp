@@ -1,14 +1,15 @@
 #include "cli/password_input.h"
 
 #include "documents/strong_password_policy.h"
+#include "platform/file_descriptor.h"
 #include "platform/text_bytes.h"
+
+#include <bsd/readpassphrase.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <istream>
+#include <fcntl.h>
 #include <ostream>
-#include <termios.h>
 #include <unistd.h>
 
 // The password as typed and checked for its form, without the strength warning.
@@ -24,58 +25,53 @@ constexpr size_t kLineLimit = kCliStrongPasswordMaxBytes + 1;
 enum class ELineResult
 {
     Ok,
-    End,     // nothing at all before the end of input
-    TooLong, // the line does not fit kLineLimit
+    End,       // nothing at all before the end of input
+    TooLong,   // the line does not fit kLineLimit
+    NoMemory,  // no buffer for it
+    ReadError, // errno says why
 };
 
-// Reads one line without its "\n" or "\r\n" into `line`.
-ELineResult ReadSecretLine(std::istream& in, CSecretString& line)
+// One line in locked memory, wiped when it goes.
+struct CSecretLine
 {
-    line.Clear();
-    line.str().reserve(kLineLimit + 1);
+    CLockedBuffer buffer{kLineLimit + 2};
+    size_t nSize = 0;
+    std::string_view View() const { return {reinterpret_cast<const char*>(buffer.data()), nSize}; }
+};
+
+// Reads the first line of `fd` without its "\n" or "\r\n", a byte at a time, so that nothing
+// after it is read.
+ELineResult ReadSecretLine(int fd, CSecretLine& line)
+{
+    line.nSize = 0;
+    if (!line.buffer)
+        return ELineResult::NoMemory;
+    uint8_t* data = line.buffer.data();
     bool any = false;
-    for (int ch = in.get(); ch != std::char_traits<char>::eof(); ch = in.get())
+    for (;;)
     {
-        any = true;
-        if (ch == '\n')
+        uint8_t ch = 0;
+        const ssize_t got = ::read(fd, &ch, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ELineResult::ReadError;
+        if (got == 0 || ch == '\n')
+        {
+            any = any || got == 1;
             break;
-        if (line.size() == kLineLimit)
+        }
+        any = true;
+        if (line.nSize == kLineLimit)
             return ELineResult::TooLong;
-        line.str() += static_cast<char>(ch);
+        data[line.nSize++] = ch;
     }
     if (!any)
         return ELineResult::End;
-    if (!line.empty() && line.str().back() == '\r')
-        line.str().pop_back();
+    if (line.nSize > 0 && data[line.nSize - 1] == '\r')
+        data[--line.nSize] = 0;
     return ELineResult::Ok;
 }
-
-// Turns the terminal's echo off for its lifetime, when standard input is a terminal.
-class CEchoOff
-{
-public:
-    CEchoOff()
-    {
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_old) == 0)
-        {
-            termios quiet = m_old;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            quiet.c_lflag |= ECHONL;
-            m_bChanged = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-        }
-    }
-    ~CEchoOff()
-    {
-        if (m_bChanged)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_old);
-    }
-    CEchoOff(const CEchoOff&) = delete;
-    CEchoOff& operator=(const CEchoOff&) = delete;
-
-private:
-    termios m_old{};
-    bool m_bChanged = false;
-};
 
 bool LineError(ELineResult result, const std::string& where, std::string& error)
 {
@@ -83,15 +79,32 @@ bool LineError(ELineResult result, const std::string& where, std::string& error)
         error = "no password in " + where;
     else if (result == ELineResult::TooLong)
         error = "the password line in " + where + " is too long";
+    else if (result == ELineResult::NoMemory)
+        error = "not enough memory to read the password";
+    else if (result == ELineResult::ReadError)
+        error = "cannot read the password from " + where + ": " + std::strerror(errno);
     return result == ELineResult::Ok;
 }
 
-bool AskOnTerminal(CCliStreams& io, const std::string& prompt, CSecretString& typed,
-                   std::string& error)
+bool AskOnTerminal(CCliStreams& io, const char* prompt, CSecretLine& typed, std::string& error)
 {
-    io.err << prompt << std::flush;
-    const CEchoOff echoOff;
-    return LineError(ReadSecretLine(io.in, typed), "the terminal input", error);
+    typed.nSize = 0;
+    if (!typed.buffer)
+        return LineError(ELineResult::NoMemory, "the terminal", error);
+    CTerminalPrompt terminal;
+    ITerminalPrompt& ask = io.pTerminal != nullptr ? *io.pTerminal : terminal;
+    auto* data = reinterpret_cast<char*>(typed.buffer.data());
+    // One byte more than the longest line: a line that fills it was longer.
+    if (!ask.ReadHidden(prompt, data, kLineLimit + 2))
+    {
+        error = "the password could not be read from the terminal";
+        return false;
+    }
+    typed.nSize = ::strnlen(data, kLineLimit + 1);
+    if (typed.nSize > kLineLimit)
+        return LineError(ELineResult::TooLong, "the terminal input", error);
+    return LineError(typed.nSize == 0 ? ELineResult::End : ELineResult::Ok, "the terminal input",
+                     error);
 }
 
 // What every form asks of the typed text.
@@ -192,27 +205,27 @@ bool ReadCliPassword(CCliStreams& io, const CPasswordRequest& request, CSecretSt
 static bool ReadTypedPassword(CCliStreams& io, const CPasswordRequest& request,
                               CSecretString& password, std::string& error)
 {
-    CSecretString typed;
+    CSecretLine typed;
     if (request.passwordFile)
     {
         const std::string& file = *request.passwordFile;
         if (file == "-")
         {
-            if (!LineError(ReadSecretLine(io.in, typed), "standard input", error))
+            if (!LineError(ReadSecretLine(io.inFd, typed), "standard input", error))
                 return false;
         }
         else
         {
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
+            const CFileDescriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!in.IsOpen())
             {
                 error = "cannot read the password file " + file + ": " + std::strerror(errno);
                 return false;
             }
-            if (!LineError(ReadSecretLine(in, typed), "the password file " + file, error))
+            if (!LineError(ReadSecretLine(in.Get(), typed), "the password file " + file, error))
                 return false;
         }
-        return TakeForm(typed.str(), request.eForm, password, error);
+        return TakeForm(typed.View(), request.eForm, password, error);
     }
 
     if (!io.inIsTerminal)
@@ -223,19 +236,25 @@ static bool ReadTypedPassword(CCliStreams& io, const CPasswordRequest& request,
     }
     if (!AskOnTerminal(io, "Password: ", typed, error))
         return false;
-    if (!TakeForm(typed.str(), request.eForm, password, error))
+    if (!TakeForm(typed.View(), request.eForm, password, error))
         return false;
     if (request.bConfirm)
     {
-        CSecretString again;
+        CSecretLine again;
         const bool answered = AskOnTerminal(io, "Confirm password: ", again, error);
-        if (answered && again.str() != typed.str())
+        const bool same = answered && again.View() == typed.View();
+        if (answered && !same)
             error = "the passwords do not match";
-        if (!answered || again.str() != typed.str())
+        if (!same)
         {
             password.Clear();
             return false;
         }
     }
     return true;
+}
+
+bool CTerminalPrompt::ReadHidden(const char* prompt, char* buffer, size_t size)
+{
+    return ::readpassphrase(prompt, buffer, size, RPP_REQUIRE_TTY) != nullptr;
 }

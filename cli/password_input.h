@@ -8,13 +8,34 @@
 #include <string_view>
 
 // Passwords of scrivel-cli: never from the command line. They are read from a file (its first
-// line; "-" is standard input) or asked on the terminal without echo. The Strong level takes the
-// typed text's UTF-8 bytes as they are; Moderate and High take it converted to the Windows-1252
-// bytes their ciphers use, so that documents of earlier versions still decrypt.
+// line; "-" is standard input) or asked on the terminal without echo, each with read(2) into
+// locked memory. The Strong level takes the typed text's UTF-8 bytes as they are; Moderate and
+// High take it converted to the Windows-1252 bytes their ciphers use, so that documents of
+// earlier versions still decrypt.
 
 inline constexpr size_t kCliPasswordMinBytes = 2;
 inline constexpr size_t kCliPasswordMaxBytes = 12;        // Moderate and High: Windows-1252
 inline constexpr size_t kCliStrongPasswordMaxBytes = 256; // Strong: UTF-8
+
+// Asks for one line without echo.
+class ITerminalPrompt
+{
+public:
+    virtual ~ITerminalPrompt() = default;
+    // Shows `prompt` and reads one line, without its line end, into `buffer` (`size` bytes, with
+    // its terminating zero; the rest of a longer line is dropped). False when there is no
+    // terminal to ask on or the reading failed.
+    virtual bool ReadHidden(const char* prompt, char* buffer, size_t size) = 0;
+};
+
+// The controlling terminal, through readpassphrase(3): echo is off while the line is typed and
+// comes back however the prompt ends (Enter, Ctrl-C, Ctrl-Z, SIGTERM, a hang-up), before the
+// signal takes its course.
+class CTerminalPrompt : public ITerminalPrompt
+{
+public:
+    bool ReadHidden(const char* prompt, char* buffer, size_t size) override;
+};
 
 // The form the password is wanted in.
 enum class EPasswordForm

@@ -8,11 +8,14 @@ packages=(
     # XKB from Xlib: the lock-key state for the status bar's CAP, NUM and SCRL panes.
     libx11-dev
     libsqlite3-dev qtkeychain-qt6-dev libsodium-dev
-    # The Strong level: OpenSSL 3's ChaCha20-Poly1305 for its chunks; the tests check the
-    # program's Argon2id in lanes against the reference implementation.
+    # The Strong level: OpenSSL 3's ChaCha20-Poly1305 for its chunks, libargon2 for Argon2id in
+    # lanes (key derivation 2).
     libssl-dev libargon2-dev
     # The password strength estimate at the Strong level (brings the run-time libzxcvbn0).
     libzxcvbn-dev
+    # scrivel-cli's password prompt: readpassphrase(3), which gives the terminal its echo back
+    # however the prompt ends.
+    libbsd-dev
     googletest libgtest-dev libbenchmark-dev
     # QtKeychain loads it at run time to reach the desktop's secret store (remembered password).
     libsecret-1-0

@@ -4,15 +4,52 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+// A folder of this user's that no one else may enter or write in, and not a link.
+bool IsPrivateFolder(const QByteArray& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// Where the socket lives: $XDG_RUNTIME_DIR when it is private (as the system makes it), else
+// scrivel-UID in the temporary folder, made private; empty when that folder is someone else's or
+// open to others, as one made first by another user is.
+QString ChannelFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && IsPrivateFolder(runtime))
+        return QDir::cleanPath(QString::fromLocal8Bit(runtime));
+    const QString own =
+        QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/scrivel-%1").arg(::getuid());
+    const QByteArray encoded = QFile::encodeName(own);
+    (void)::mkdir(encoded.constData(), 0700);
+    return IsPrivateFolder(encoded) ? own : QString();
+}
+
+// True when the other end of a connected local socket runs as this user.
+bool PeerIsThisUser(qintptr socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == ::getuid();
+}
+
 // One message: the files as UTF-8 lines, then an empty line.
 QByteArray Encode(const QStringList& files)
 {
@@ -44,18 +81,31 @@ QString CInstanceChannel::SettingsFolder()
 
 QString CInstanceChannel::ServerName()
 {
+    const QString folder = ChannelFolder();
+    if (folder.isEmpty())
+        return {};
     const QByteArray key =
         QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' + SettingsFolder().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("scrivel-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(24)));
+    return folder +
+           QStringLiteral("/scrivel-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(24)));
 }
 
 bool CInstanceChannel::HandOver(const QStringList& files, int nTimeoutMs)
 {
+    const QString name = ServerName();
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(ServerName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(nTimeoutMs))
         return false;
+    // The paths of the files go to this user's own editor only.
+    if (!PeerIsThisUser(socket.socketDescriptor()))
+    {
+        socket.abort();
+        return false;
+    }
     socket.write(Encode(files));
     if (!socket.waitForBytesWritten(nTimeoutMs))
         return false;
@@ -67,16 +117,19 @@ bool CInstanceChannel::HandOver(const QStringList& files, int nTimeoutMs)
 
 bool CInstanceChannel::Listen()
 {
+    const QString name = ServerName();
+    if (name.isEmpty())
+        return false;
     m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_pServer->listen(ServerName()))
+    if (m_pServer->listen(name))
         return true;
     // A socket left by an editor that ended abnormally: nobody answers on it.
     QLocalSocket probe;
-    probe.connectToServer(ServerName());
+    probe.connectToServer(name);
     if (probe.waitForConnected(500))
         return false;
-    QLocalServer::removeServer(ServerName());
-    return m_pServer->listen(ServerName());
+    QLocalServer::removeServer(name);
+    return m_pServer->listen(name);
 }
 
 bool CInstanceChannel::IsListening() const
@@ -88,6 +141,13 @@ void CInstanceChannel::OnNewConnection()
 {
     while (QLocalSocket* pSocket = m_pServer->nextPendingConnection())
     {
+        // Another user's program is not heard.
+        if (!PeerIsThisUser(pSocket->socketDescriptor()))
+        {
+            pSocket->abort();
+            pSocket->deleteLater();
+            continue;
+        }
         connect(pSocket, &QLocalSocket::disconnected, pSocket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();
         connect(pSocket, &QLocalSocket::readyRead, this,

@@ -7,8 +7,11 @@
 class QLocalServer;
 
 // The channel through which a second start hands its files to the editor that is already
-// running. Its name is derived from the user and the settings folder, so runs with another
-// home or settings folder (tests) never meet; only the same user can connect.
+// running: a local socket in a folder only this user may enter ($XDG_RUNTIME_DIR, or a private
+// folder of its own in the temporary folder), never under a name in a shared folder that another
+// user could take first and so receive the files. Its name is derived from the user and the
+// settings folder, so runs with another home or settings folder (tests) never meet. Both ends
+// check that the other is the same user (SO_PEERCRED) before a byte goes over it.
 class CInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -23,6 +26,8 @@ public:
     [[nodiscard]] bool Listen();
     bool IsListening() const;
 
+    // The socket's full path; empty when no private folder can be had (then there is no
+    // channel: every start opens its own window).
     static QString ServerName();
     // The settings folder the name depends on.
     static QString SettingsFolder();

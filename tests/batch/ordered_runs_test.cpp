@@ -14,7 +14,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -132,13 +134,14 @@ private:
     std::map<int, int> m_inHand;
 };
 
-CFileCounts RunWalk(CCheckedAction& action, CLog& log, int threads)
+CFileCounts RunWalk(CCheckedAction& action, CLog& log, int threads,
+                    const ThreadStarter& startThread = StartThread)
 {
     COrderedRuns runs;
     for (const CWalkFile& file : kWalk)
         runs.Add(file.m_nFolder, file.m_strPath);
     const CFileCipherContext ctx{log, &log, {}};
-    return runs.Run(std::ref(action), ctx, threads);
+    return runs.Run(std::ref(action), ctx, threads, startThread);
 }
 
 // What one thread handing the files on in the walk's order tells.
@@ -189,6 +192,47 @@ TEST(OrderedRuns, TellsEverythingInTheWalksOrderOnTheCallingThread)
             EXPECT_EQ(log.m_lines, expected);
             EXPECT_EQ(log.m_nWaitDepth, 0);
         }
+    }
+}
+
+// Threads that cannot be started, whatever the reason, leave their share to those that could,
+// or to the calling thread when none could: every file is handed on and told as before.
+TEST(OrderedRuns, ThreadsThatDoNotStartLeaveTheirShareToTheOthers)
+{
+    const struct
+    {
+        const char* what;
+        int nStartable;
+        bool bNoMemory; // the thread's state cannot be allocated, rather than no thread to be had
+    } cases[] = {
+        {"none starts", 0, false},
+        {"no memory for any", 0, true},
+        {"no memory after the first", 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int nStarted = 0;
+        const ThreadStarter startThread = [&](std::function<void()> work)
+        {
+            if (nStarted == c.nStartable)
+            {
+                if (c.bNoMemory)
+                    throw std::bad_alloc();
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            ++nStarted;
+            return std::thread(std::move(work));
+        };
+        CCheckedAction action;
+        action.m_failing = {"top/b"};
+        CLog log;
+        const CFileCounts counts = RunWalk(action, log, 4, startThread);
+        EXPECT_EQ(counts.m_nAttempted, 12);
+        EXPECT_EQ(counts.m_nSucceeded, 11);
+        EXPECT_FALSE(log.m_bOtherThread);
+        EXPECT_EQ(log.m_lines, OneAfterTheOther(action, true));
     }
 }
 

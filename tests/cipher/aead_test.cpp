@@ -1,19 +1,92 @@
 // The chunk cipher of the Strong level (OpenSSL's ChaCha20-Poly1305 under an HChaCha20 subkey)
 // against libsodium's XChaCha20-Poly1305: the same sealed bytes for random keys, nonces,
-// associated data and lengths; each opens what the other sealed; any flipped bit is refused.
+// associated data and lengths; each opens what the other sealed; any flipped bit is refused; no
+// chunk's subkey is left in OpenSSL's memory.
 
 #include "cipher/aead.h"
 
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
 using strong::CChunkAead;
+
+// Every block OpenSSL holds, so that a test can look through all of its memory. OpenSSL takes
+// its allocator only before its first allocation: set while the test program starts.
+std::mutex& HeapMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+std::unordered_map<const void*, size_t>& LiveBlocks()
+{
+    static std::unordered_map<const void*, size_t> s_blocks;
+    return s_blocks;
+}
+
+void* TrackedMalloc(size_t size, const char*, int)
+{
+    void* p = std::malloc(size);
+    if (p != nullptr)
+    {
+        const std::lock_guard lock(HeapMutex());
+        LiveBlocks()[p] = size;
+    }
+    return p;
+}
+
+void* TrackedRealloc(void* old, size_t size, const char*, int)
+{
+    void* p = std::realloc(old, size);
+    if (p != nullptr || size == 0)
+    {
+        const std::lock_guard lock(HeapMutex());
+        LiveBlocks().erase(old);
+        if (p != nullptr)
+            LiveBlocks()[p] = size;
+    }
+    return p;
+}
+
+void TrackedFree(void* p, const char*, int)
+{
+    {
+        const std::lock_guard lock(HeapMutex());
+        LiveBlocks().erase(p);
+    }
+    std::free(p);
+}
+
+const bool s_bTrackingOpenSsl =
+    CRYPTO_set_mem_functions(TrackedMalloc, TrackedRealloc, TrackedFree) == 1;
+
+// How many times `pattern` is found in the memory OpenSSL holds.
+size_t CountInOpenSslMemory(const std::vector<uint8_t>& pattern)
+{
+    const std::lock_guard lock(HeapMutex());
+    size_t count = 0;
+    for (const auto& [block, size] : LiveBlocks())
+    {
+        const auto* begin = static_cast<const uint8_t*>(block);
+        const auto* end = begin + size;
+        for (auto at = std::search(begin, end, pattern.begin(), pattern.end()); at != end;
+             at = std::search(at + 1, end, pattern.begin(), pattern.end()))
+            ++count;
+    }
+    return count;
+}
 
 struct CCase
 {
@@ -171,5 +244,56 @@ TEST_F(CChunkAeadTest, RefusesEveryFlippedBit)
     // And the unchanged chunk still opens on the same context after all those failures.
     ASSERT_TRUE(Open(key, nonce, sealed, ad, opened));
     EXPECT_TRUE(opened == plain);
+}
+
+// The subkey of a chunk (HChaCha20 of the file key and the nonce) is not left in OpenSSL's
+// memory after the chunk is sealed or opened, or fails to open, nor is any keystream block drawn
+// from it (the first is the chunk's one-time Poly1305 key): the context a thread keeps for its
+// next chunks holds nothing of a file's keys, however long it waits.
+TEST_F(CChunkAeadTest, LeavesNoSubkeyInOpenSslsMemory)
+{
+    ASSERT_TRUE(s_bTrackingOpenSsl) << "OpenSSL allocated before its memory could be tracked";
+    const Bytes key = Random(m_rng, CChunkAead::kKeySize);
+    const Bytes nonce = Random(m_rng, CChunkAead::kNonceSize);
+    const Bytes plain = Random(m_rng, 1000);
+    Bytes subkey(crypto_core_hchacha20_OUTPUTBYTES);
+    crypto_core_hchacha20(subkey.data(), nonce.data(), key.data(), nullptr);
+    // The keystream of the chunk: block 0 gives the Poly1305 key, blocks 1 to 16 the data.
+    uint8_t ietfNonce[12] = {};
+    std::copy(nonce.begin() + 16, nonce.end(), ietfNonce + 4);
+    Bytes keystream(64 * 17);
+    crypto_stream_chacha20_ietf(keystream.data(), keystream.size(), ietfNonce, subkey.data());
+    const auto keystreamFound = [&keystream]
+    {
+        size_t count = 0;
+        for (size_t block = 0; block < keystream.size(); block += 64)
+            count += CountInOpenSslMemory(
+                Bytes(keystream.begin() + block, keystream.begin() + block + 16));
+        return count;
+    };
+
+    // The scan finds a key that a context holds.
+    {
+        EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        const uint8_t iv[12] = {};
+        ASSERT_EQ(EVP_CipherInit_ex2(ctx, cipher, subkey.data(), iv, 1, nullptr), 1);
+        EXPECT_GE(CountInOpenSslMemory(subkey), 1u);
+        EVP_CIPHER_CTX_free(ctx);
+        EVP_CIPHER_free(cipher);
+    }
+
+    const Bytes sealed = Seal(key, nonce, plain, {});
+    EXPECT_EQ(CountInOpenSslMemory(subkey), 0u) << "after sealing";
+    EXPECT_EQ(keystreamFound(), 0u) << "after sealing";
+    Bytes opened;
+    ASSERT_TRUE(Open(key, nonce, sealed, {}, opened));
+    EXPECT_EQ(CountInOpenSslMemory(subkey), 0u) << "after opening";
+    EXPECT_EQ(keystreamFound(), 0u) << "after opening";
+    Bytes changed = sealed;
+    changed.back() ^= 1;
+    EXPECT_FALSE(Open(key, nonce, changed, {}, opened));
+    EXPECT_EQ(CountInOpenSslMemory(subkey), 0u) << "after a chunk that did not open";
+    EXPECT_EQ(keystreamFound(), 0u) << "after a chunk that did not open";
 }
 } // namespace

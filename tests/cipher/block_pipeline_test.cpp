@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -73,7 +74,8 @@ enum class EThreads
 {
     One,
     Two,
-    TwoButNoneStarts,
+    TwoButNoneStarts,      // std::thread's own failure: no thread to be had
+    TwoButNoMemoryToStart, // the thread's state could not be allocated
 };
 
 class BlockPipeline : public CFileCipherTest
@@ -98,10 +100,12 @@ protected:
                                   .m_bInPlace = inPlace,
                                   .m_nOutGrowth = inPlace ? size_t{0} : size_t{1},
                                   .m_nThreads = threads == EThreads::One ? 1U : 2U};
-        if (threads == EThreads::TwoButNoneStarts)
-            setup.m_startThread = [this](std::function<void()>) -> std::thread
+        if (threads == EThreads::TwoButNoneStarts || threads == EThreads::TwoButNoMemoryToStart)
+            setup.m_startThread = [this, threads](std::function<void()>) -> std::thread
             {
                 ++m_nStartsAsked;
+                if (threads == EThreads::TwoButNoMemoryToStart)
+                    throw std::bad_alloc();
                 throw std::system_error(
                     std::make_error_code(std::errc::resource_unavailable_try_again));
             };
@@ -132,11 +136,13 @@ protected:
 } // namespace
 
 // Every size around the block edges, on one thread, on two, and on one when the second thread
-// cannot be started: the blocks come out whole and in order, the last one known as the last.
+// cannot be started for any reason: the blocks come out whole and in order, the last one known
+// as the last.
 TEST_F(BlockPipeline, EverySizeComesOutInOrderOnOneThreadTwoOrWhenNoSecondStarts)
 {
     const std::string full = PatternBytes(kFirst + 20 * kBlock + 3, 5);
-    for (EThreads threads : {EThreads::One, EThreads::Two, EThreads::TwoButNoneStarts})
+    for (EThreads threads : {EThreads::One, EThreads::Two, EThreads::TwoButNoneStarts,
+                             EThreads::TwoButNoMemoryToStart})
         for (bool inPlace : {true, false})
             for (size_t size : {size_t{0}, size_t{1}, kFirst - 1, kFirst, kFirst + 1,
                                 kFirst + kBlock, kFirst + 3 * kBlock + 1, full.size()})
@@ -166,7 +172,10 @@ TEST_F(BlockPipeline, EverySizeComesOutInOrderOnOneThreadTwoOrWhenNoSecondStarts
                     EXPECT_EQ(lane.first, second ? 1U : 0U) << "block " << index;
                     EXPECT_EQ(lane.second == caller, !second) << "block " << index;
                 }
-                EXPECT_EQ(m_nStartsAsked, threads == EThreads::TwoButNoneStarts ? 1 : 0);
+                EXPECT_EQ(m_nStartsAsked, threads == EThreads::TwoButNoneStarts ||
+                                                  threads == EThreads::TwoButNoMemoryToStart
+                                              ? 1
+                                              : 0);
             }
 }
 

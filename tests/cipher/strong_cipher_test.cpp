@@ -1,4 +1,3 @@
-#include "cipher/argon2_lanes.h"
 #include "cipher/binary_cipher.h"
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
@@ -235,6 +234,41 @@ TEST_F(CStrongFileTest, AWrongPasswordIsToldAndWritesNothing)
         ASSERT_EQ(m_ui.m_notices.size(), 1u);
         EXPECT_EQ(m_ui.m_notices[0],
                   WrongPasswordNotice(PathOf("case" + std::to_string(m_nCase - 1)) + "/f.vbn"));
+    }
+}
+
+// The commitment matches, so the password is right: a first chunk that then fails (its nonce
+// prefix, its name record or its tag changed) is a changed file, in a .vbn and in a text
+// document alike.
+TEST_F(CStrongFileTest, AFirstChunkThatFailsUnderTheRightKeyIsAChangedFile)
+{
+    const std::string image = ReadFileBytes(Dir() / EncryptToVbn("letter.txt", "Dear ..."));
+    std::string vlt;
+    ASSERT_EQ(strong::SealText(m_keys, "Dear ...", vlt), strong::EStatus::Ok);
+    const struct
+    {
+        const char* what;
+        size_t at;
+    } changes[] = {
+        {"nonce prefix", 70},
+        {"first chunk", strong::kHeaderSize + 3},
+        {"first chunk's tag", kFront - 1},
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        std::vector<std::string> listing;
+        EXPECT_FALSE(DecryptAlone(WithByte(image, change.at), listing));
+        EXPECT_EQ(listing, std::vector<std::string>{"f.vbn"});
+        ASSERT_EQ(m_ui.m_notices.size(), 1u);
+        EXPECT_EQ(m_ui.m_notices[0],
+                  TamperedNotice(PathOf("case" + std::to_string(m_nCase - 1)) + "/f.vbn"));
+
+        // The text document's first chunk is its tag alone.
+        const size_t at = std::min(change.at, strong::kHeaderSize + strong::kTagSize - 1);
+        CSecretString plain;
+        EXPECT_EQ(strong::OpenText(m_keys, WithByte(vlt, at), plain), strong::EStatus::Tampered);
+        EXPECT_TRUE(plain.empty());
     }
 }
 
@@ -516,34 +550,33 @@ TEST(StrongText, AChangedStoredRecordIsTamperedOrRefusedAndKeepsItsImage)
 }
 } // namespace
 
-// New files take the key derivation in lanes where the machine has a core for each lane, or two
-// or three cores and the 256-bit kernel, and one lane below that, at the same passes and memory;
-// files of either derivation open, each key derived under its own id even when a batch meets both
-// with one salt and cost; a file of either whose level field was changed is still known for a
-// Strong file.
+// New files take the key derivation in lanes where the machine has a core for each lane, and on
+// two or three cores unless every program's memory has huge pages (then libsodium's one lane is
+// the faster); one lane on one core; the same passes and memory either way. Files of either
+// derivation open, each key derived under its own id even when a batch meets both with one salt
+// and cost; a file of either whose level field was changed is still known for a Strong file.
 TEST(StrongKeyDerivation, NewFilesUseLanesWhereTheyAreFasterAndBothDerivationsOpen)
 {
-    // On two or three cores lanes are the faster only with the 256-bit block kernel.
-    const uint8_t fewCores = argon2::KernelAvailable(argon2::EKernel::Avx2)
-                                 ? strong::kKdfArgon2id13Lanes
-                                 : strong::kKdfArgon2id13;
+    constexpr uint8_t kOne = strong::kKdfArgon2id13;
+    constexpr uint8_t kLanes = strong::kKdfArgon2id13Lanes;
     const struct
     {
         unsigned cores;
-        uint8_t kdfId;
-    } machines[] = {{0, strong::kKdfArgon2id13},
-                    {1, strong::kKdfArgon2id13},
-                    {2, fewCores},
-                    {3, fewCores},
-                    {4, strong::kKdfArgon2id13Lanes},
-                    {64, strong::kKdfArgon2id13Lanes}};
+        uint8_t kdfId;                // huge pages only on request, or none
+        uint8_t kdfIdHugePagesForAll; // huge pages for every program
+    } machines[] = {{0, kOne, kOne},   {1, kOne, kOne},     {2, kLanes, kOne},
+                    {3, kLanes, kOne}, {4, kLanes, kLanes}, {64, kLanes, kLanes}};
     for (const auto& machine : machines)
     {
-        const strong::CKdfParams kdf = strong::DefaultKdfFor(machine.cores);
-        EXPECT_EQ(kdf.nKdfId, machine.kdfId) << machine.cores << " cores";
-        EXPECT_EQ(kdf.nOps, 3u);
-        EXPECT_EQ(kdf.nMemKiB, 64u * 1024);
-        EXPECT_FALSE(strong::NeedsConsent(kdf));
+        for (const bool hugePagesForAll : {false, true})
+        {
+            const strong::CKdfParams kdf = strong::DefaultKdfFor(machine.cores, hugePagesForAll);
+            EXPECT_EQ(kdf.nKdfId, hugePagesForAll ? machine.kdfIdHugePagesForAll : machine.kdfId)
+                << machine.cores << " cores, huge pages for all " << hugePagesForAll;
+            EXPECT_EQ(kdf.nOps, 3u);
+            EXPECT_EQ(kdf.nMemKiB, 64u * 1024);
+            EXPECT_FALSE(strong::NeedsConsent(kdf));
+        }
     }
     {
         strong::CKeys keys(kPassword);

@@ -450,7 +450,22 @@ TEST_F(CStrongCommitmentTest, FilesTheReaderDoesNotOpenAreNamedForWhatTheyAre)
         {"11 passes", SetU32(vbn, 12, 11),
          "asks for more key derivation work than Scrivel ever does (at most 10 passes and 1 GiB "
          "of memory)."},
+        {"an unknown kind",
+         [&]
+         {
+             std::string b = vbn;
+             b[9] = 3;
+             return b;
+         }(),
+         "was written by a newer version of Scrivel or is in an unknown format."},
         {"a text document", vlt,
+         "is an encrypted text document (.vlt), not an encrypted file: open it in the editor or "
+         "with scrivel-cli decrypt-text."},
+        // The kind is told before the header's length and the cost are judged.
+        {"a text document shorter than a header", vlt.substr(0, 60),
+         "is an encrypted text document (.vlt), not an encrypted file: open it in the editor or "
+         "with scrivel-cli decrypt-text."},
+        {"a text document asking for 11 passes", SetU32(vlt, 12, 11),
          "is an encrypted text document (.vlt), not an encrypted file: open it in the editor or "
          "with scrivel-cli decrypt-text."},
         {"a cut header", vbn.substr(0, 60), "is damaged: its length is not one Scrivel writes."},
@@ -478,6 +493,12 @@ TEST_F(CStrongCommitmentTest, FilesTheReaderDoesNotOpenAreNamedForWhatTheyAre)
     };
     const CTextCase textCases[] = {
         {"a .vbn", vbn, ECodeStringStatus::NotATextDocument,
+         "This is a binary-encrypted file (.vbn), not an encrypted text document: decrypt it with "
+         "Binary Encryption > Decrypt Files or scrivel-cli decrypt."},
+        {"a .vbn shorter than a header", vbn.substr(0, 60), ECodeStringStatus::NotATextDocument,
+         "This is a binary-encrypted file (.vbn), not an encrypted text document: decrypt it with "
+         "Binary Encryption > Decrypt Files or scrivel-cli decrypt."},
+        {"a .vbn asking for 11 passes", SetU32(vbn, 12, 11), ECodeStringStatus::NotATextDocument,
          "This is a binary-encrypted file (.vbn), not an encrypted text document: decrypt it with "
          "Binary Encryption > Decrypt Files or scrivel-cli decrypt."},
         {"version 1",

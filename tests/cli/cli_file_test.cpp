@@ -2,6 +2,7 @@
 #include "cli/cli_command.h"
 #include "platform/atomic_file.h"
 #include "platform/system_calls.h"
+#include "tests/support/cli_input.h"
 #include "tests/support/file_cipher_fixture.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/test_env.h"
@@ -37,10 +38,10 @@ protected:
 
     CRun Run(std::vector<std::string> args, bool errTerminal = false, const std::string& input = "")
     {
-        std::istringstream in(input);
+        const CInputPipe in(input);
         std::ostringstream out;
         std::ostringstream err;
-        CCliStreams io{in, out, err, false, errTerminal};
+        CCliStreams io{in.Fd(), out, err, false, errTerminal};
         const int rc = RunCli(args, io);
         return {rc, out.str(), err.str()};
     }

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 #include "cli/password_input.h"
+#include "tests/support/cli_input.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,20 @@ const CCliOption kOptions[] = {
     {"--wipe", false},
 };
 
+// Standard input and the terminal both hold `input`: a run reads the one it asks.
 struct CStreams
 {
-    std::istringstream in;
+    CInputPipe in;
+    CScriptedTerminal terminal;
     std::ostringstream out;
     std::ostringstream err;
-    CCliStreams io{in, out, err};
+    CCliStreams io{in.Fd(), out, err};
 
-    explicit CStreams(const std::string& input = "", bool terminal = false) : in(input)
+    explicit CStreams(const std::string& input = "", bool isTerminal = false)
+        : in(input), terminal(input)
     {
-        io.inIsTerminal = terminal;
+        io.inIsTerminal = isTerminal;
+        io.pTerminal = &terminal;
     }
 };
 } // namespace
@@ -224,7 +229,9 @@ TEST(CliPassword, ReadsTheFirstLineOfAFileOrStandardInput)
             const CPasswordRequest request{fromStdin ? "-" : file.string(), true};
             EXPECT_EQ(ReadCliPassword(s.io, request, password, error), c.ok);
             EXPECT_EQ(password.str(), c.password);
-            EXPECT_TRUE(s.err.str().empty()); // no prompt when the password comes from a file
+            // No prompt when the password comes from a file.
+            EXPECT_TRUE(s.err.str().empty());
+            EXPECT_TRUE(s.terminal.Prompts().empty());
         }
     }
 
@@ -266,7 +273,8 @@ TEST(CliPassword, AsksOnTheTerminalTwiceWhenConfirming)
         std::string error;
         EXPECT_EQ(ReadCliPassword(s.io, {std::nullopt, c.confirm}, password, error), c.ok);
         EXPECT_EQ(password.str(), c.password);
-        EXPECT_EQ(s.err.str(), c.prompts);
+        EXPECT_EQ(s.terminal.Prompts(), c.prompts);
+        EXPECT_EQ(s.err.str(), "");
         EXPECT_EQ(error.empty(), c.ok);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -18,10 +19,9 @@ struct CRun
 
 CRun RunRegistryCommand(std::vector<std::string> args)
 {
-    std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    CCliStreams io{in, out, err};
+    CCliStreams io{STDIN_FILENO, out, err};
     args.insert(args.begin(), "registry");
     CRun run;
     run.nExit = RunCli(args, io);

@@ -2,6 +2,7 @@
 #include "cipher/strong_format.h"
 #include "cipher/vlt_file.h"
 #include "cli/cli_command.h"
+#include "tests/support/cli_input.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,18 @@ protected:
         std::string err;
     };
 
+    // `input` is standard input and what is typed on the terminal; the prompts shown there
+    // follow standard error.
     CRun Run(std::vector<std::string> args, const std::string& input = "", bool terminal = false)
     {
-        std::istringstream in(input);
+        const CInputPipe in(input);
+        CScriptedTerminal typed(input);
         std::ostringstream out;
         std::ostringstream err;
-        CCliStreams io{in, out, err, terminal, false};
+        CCliStreams io{in.Fd(), out, err, terminal, false};
+        io.pTerminal = &typed;
         const int rc = RunCli(args, io);
-        return {rc, out.str(), err.str()};
+        return {rc, out.str(), err.str() + typed.Prompts()};
     }
 
     std::string Path(const std::string& name) const { return (m_home.Work() / name).string(); }

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -214,10 +215,9 @@ void CEncryptTextAppTest::editorAndCommandLineWriteTheSameDocument()
     Trigger(ID_FILE_SAVE);
     QCOMPARE(Frame()->ActiveDocument()->PathName(), Work("editor/a.vlt"));
 
-    std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    CCliStreams io{in, out, err};
+    CCliStreams io{STDIN_FILENO, out, err};
     const int nExit =
         RunCli({"encrypt-text", "--level", bModerate ? "moderate" : "high", "--password-file",
                 Work("password").toStdString(), Work("cli/a.txt").toStdString()},
