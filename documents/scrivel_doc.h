@@ -73,7 +73,7 @@ private:
     void ReplaceText(const std::string& utf8);
     void ReplaceText(const QString& text);
     // The open checks made once the file has been read as text: false refuses the file.
-    [[nodiscard]] bool CheckOpenedFile(const QString& path, bool bFrameworkOpenOk);
+    [[nodiscard]] bool CheckOpenedFile(const QString& path);
 
     CCodeString m_codeString{1};
     ClockFunction m_clock = SystemSecondsNow;

@@ -70,7 +70,15 @@ void CScrivelView::ShowDocument()
     {
         if (m_pNoiseView)
         {
+            // The noise view may be where its window's focus rests (while a dialog is open, the
+            // window's focus widget): hidden, it would pass the focus on to whatever comes next,
+            // another document's window included. The text takes it instead.
+            const QWidget* pFocus = window()->focusWidget();
+            const bool bHadFocus =
+                pFocus != nullptr && (pFocus == m_pNoiseView || m_pNoiseView->isAncestorOf(pFocus));
             setFocusProxy(nullptr);
+            if (bHadFocus)
+                setFocus(Qt::OtherFocusReason);
             m_pNoiseView->hide();
             m_pNoiseView->SetText(QString());
         }
@@ -208,6 +216,11 @@ bool CScrivelView::FindText(const QString& text, bool bMatchCase, bool bForward)
 
 namespace
 {
+bool HoldsData(const QMimeData* pData)
+{
+    return pData != nullptr && !pData->formats().isEmpty();
+}
+
 bool HoldsLocalFiles(const QMimeData* pData)
 {
     if (!pData || !pData->hasUrls())
@@ -223,7 +236,7 @@ bool HoldsLocalFiles(const QMimeData* pData)
 
 void CScrivelView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (HoldsLocalFiles(event->mimeData()))
+    if (!HoldsData(event->mimeData()) || HoldsLocalFiles(event->mimeData()))
     {
         event->ignore();
         return;
@@ -233,7 +246,7 @@ void CScrivelView::dragEnterEvent(QDragEnterEvent* event)
 
 void CScrivelView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (HoldsLocalFiles(event->mimeData()))
+    if (!HoldsData(event->mimeData()) || HoldsLocalFiles(event->mimeData()))
     {
         event->ignore();
         return;
@@ -241,7 +254,25 @@ void CScrivelView::dragMoveEvent(QDragMoveEvent* event)
     QPlainTextEdit::dragMoveEvent(event);
 }
 
+void CScrivelView::dropEvent(QDropEvent* event)
+{
+    if (!HoldsData(event->mimeData()) || HoldsLocalFiles(event->mimeData()))
+    {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
+}
+
 bool CScrivelView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return !HoldsLocalFiles(source) && QPlainTextEdit::canInsertFromMimeData(source);
+    return HoldsData(source) && !HoldsLocalFiles(source) &&
+           QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void CScrivelView::insertFromMimeData(const QMimeData* source)
+{
+    if (!HoldsData(source))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
 }
