@@ -248,6 +248,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
     {
         CSecretString buffer;
         buffer.str().resize(static_cast<size_t>(count) + 1);
+        const int nLevel = m_codeString.GetLevel();
         const ECodeStringStatus status = m_codeString.Decrypt(password.str(), buffer.str().data());
         if (status != ECodeStringStatus::Ok)
         {
@@ -256,6 +257,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
             UserInteraction().ShowNotice(CodeStringMessage(status));
             return false;
         }
+        m_nDecryptedFromLevel = nLevel;
         CDecodedText decoded =
             DecodeDecryptedText(std::string_view(buffer.str().data(), count), m_format);
         const CSecretString utf8(std::move(decoded.strUtf8));
