@@ -440,10 +440,11 @@ void CMainFrame::WireFrameCommands()
     on(ID_PREV_PANE, [this] { m_pMdiArea->activatePreviousSubWindow(); });
     // The Explorer short cut: the program's folder in the desktop's file manager.
     on(ID_EXPLORER_SHORTCUT,
-       []
+       [this]
        {
            const QString folder = QCoreApplication::applicationDirPath();
-           (void)QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+           if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) && m_pUi != nullptr)
+               m_pUi->ShowNotice(NoFileManagerNotice(folder.toStdString()));
        });
 }
 

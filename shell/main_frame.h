@@ -54,6 +54,8 @@ public:
     int MenuResource() const { return m_nMenuResource; }
 
     void SetPrinter(QPrinter* pPrinter) { m_pPrinter = pPrinter; }
+    // Where the frame's own commands tell the user what went wrong.
+    void SetUserInteraction(IUserInteraction* pUi) { m_pUi = pUi; }
     // Where the CAP, NUM and SCRL panes read the lock keys; Create() sets the windowing
     // system's, tests their own.
     void SetLockKeyState(std::unique_ptr<ILockKeyState> pState);
@@ -106,5 +108,6 @@ private:
     QPointer<CScrivelView> m_pConnectedView;
     QList<QMetaObject::Connection> m_viewConnections;
     QPrinter* m_pPrinter = nullptr;
+    IUserInteraction* m_pUi = nullptr;
     int m_nMenuResource = 0;
 };
