@@ -432,7 +432,7 @@ void CMainWindowTest::recentFilesSurviveAnEndBySignal()
         return list.Entries();
     };
     const std::vector<std::string> expected{(m_pHome->Work() / "kept.txt").string()};
-    QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, 20000);
     editor.terminate();
     QVERIFY(editor.waitForFinished(20000));
     QCOMPARE(listed(), expected);
