@@ -80,6 +80,8 @@ public:
     void OnFileSaveAs();
 
     IUserInteraction& UserInteraction() const { return m_ui; }
+    // True once the text came from a decryption: what is written of it is its owner's alone.
+    bool IsPrivateText() const { return m_ePlainAccess == EFileAccess::OwnerOnly; }
 
     static constexpr const char* kSaveAsFilter =
         "Scrivel Files (*.vlt);;Text Files (*.txt);;All Files (*)";

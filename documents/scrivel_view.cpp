@@ -5,16 +5,22 @@
 #include "documents/noise_view.h"
 #include "documents/scrivel_doc.h"
 #include "documents/text_commands.h"
+#include "platform/atomic_file.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPlainTextDocumentLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 CScrivelView::CScrivelView(CDocument* pDocument, QWidget* parent)
     : QPlainTextEdit(parent), m_pDocument(pDocument), m_pBlank(new QTextDocument(this))
@@ -115,11 +121,39 @@ void CScrivelView::PrintTo(QPrinter* pPrinter)
 {
     // The document's text, noise included: the editing area holds nothing while it shows noise.
     m_pDocument->FinishLoading();
+    // Printed to a file (not a preview's page), the file is written as every file of the
+    // program: beside its name, then renamed; a decrypted text's, its owner's alone from the
+    // start, never readable by others even for a moment.
+    const QString target = pPrinter->outputFileName();
+    const bool bToFile = !target.isEmpty() && pPrinter->paintEngine() != nullptr &&
+                         pPrinter->paintEngine()->type() == QPaintEngine::Pdf;
+    CAtomicFile file;
+    if (bToFile)
+    {
+        const mode_t mode = m_pDocument->IsPrivateText() ? 0600 : 0666;
+        if (!file.Open(target.toStdString(), mode) ||
+            (mode == 0600 && ::fchmod(file.Descriptor(), mode) != 0))
+        {
+            const int error = file.Error() != 0 ? file.Error() : errno;
+            m_pDocument->UserInteraction().ShowMessage("Cannot print to " + target.toStdString() +
+                                                       ".\r\n" + std::strerror(error) + ".");
+            return;
+        }
+        pPrinter->setOutputFileName(QString::fromStdString(file.TempPath()));
+    }
     QTextDocument* pText = m_pDocument->TextDocument();
     QFont previous = pText->defaultFont();
     pText->setDefaultFont(font());
     pText->print(pPrinter);
     pText->setDefaultFont(previous);
+    if (!bToFile)
+        return;
+    pPrinter->setOutputFileName(target);
+    if (pPrinter->printerState() == QPrinter::Error)
+        file.Discard();
+    else if (!file.Commit())
+        m_pDocument->UserInteraction().ShowMessage("Cannot print to " + target.toStdString() +
+                                                   ".\r\n" + std::strerror(file.Error()) + ".");
 }
 
 bool CScrivelView::OnFilePrint(QPrinter& printer)

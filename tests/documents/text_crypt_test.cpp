@@ -14,6 +14,7 @@
 #include "tests/support/test_env.h"
 
 #include <QHash>
+#include <QPrinter>
 #include <QTest>
 
 #include <filesystem>
@@ -112,6 +113,7 @@ private slots:
     void decryptedTextIsEncryptedAgainAtItsOwnLevel_data();
     void decryptedTextIsEncryptedAgainAtItsOwnLevel();
     void rememberedPasswordCanBeForgotten();
+    void printedDecryptedTextIsItsOwnersAlone();
     void strongRecordThatDoesNotOpenStaysEncoded_data();
     void strongRecordThatDoesNotOpenStaysEncoded();
     void costlyStrongDocumentAsksFirstAndDecryptedTextIsSavedPrivate();
@@ -983,6 +985,40 @@ void CTextCryptTest::rememberedPasswordCanBeForgotten()
     QCOMPARE(m_pDriver->Seen().size(), 5);
     QVERIFY(m_pDriver->Seen()[4].strPassword.isEmpty());
     QVERIFY(!m_pDriver->Seen()[4].bRememberChecked);
+}
+
+// Printed to a file, a decrypted text is its owner's alone, as its saved text is: the file is
+// made 0600 before anything is in it, also over an older file that others could read, and no
+// temporary file is left behind. A text never encrypted prints as the umask allows.
+void CTextCryptTest::printedDecryptedTextIsItsOwnersAlone()
+{
+    const mode_t previousMask = ::umask(022);
+    WriteFileBytes(m_pHome->Work() / "plain.txt", "an ordinary text\n");
+    WriteFileBytes(m_pHome->Work() / "secret.pdf", "an older print");
+    ::chmod((m_pHome->Work() / "secret.pdf").c_str(), 0644);
+    auto printTo = [this](CEditor& editor, const char* name)
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path(name));
+        return editor.pView->OnFilePrintDirect(printer);
+    };
+    CEditor plain = OpenEditor("plain.txt");
+    QVERIFY(printTo(plain, "plain.pdf"));
+    QCOMPARE(ModeOf(m_pHome->Work() / "plain.pdf"), 0644u);
+
+    CEditor editor = EncodedUntitled("the secret text", "pass12");
+    editor.pDoc->SetPathName(Path("secret.vlt"));
+    m_pDriver->Answer({Typed("pass12")});
+    editor.pView->OnDecryptText();
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QVERIFY(printTo(editor, "secret.pdf"));
+    ::umask(previousMask);
+    QCOMPARE(ModeOf(m_pHome->Work() / "secret.pdf"), 0600u);
+    QVERIFY(Bytes("secret.pdf").starts_with("%PDF-"));
+    for (const auto& entry : fs::directory_iterator(m_pHome->Work()))
+        QVERIFY2(!entry.path().filename().string().starts_with("."), entry.path().c_str());
+    QVERIFY(m_ui.m_messages.empty());
 }
 
 QTEST_MAIN(CTextCryptTest)
