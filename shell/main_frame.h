@@ -73,10 +73,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    // The place the window had when it was last closed, or a share of the screen.
+    // The place the window had when it was last closed, or a share of the screen, with the
+    // whole window (frame and title bar included, once the window manager has framed it) on
+    // the screen.
     void RestorePlacement();
+    void KeepOnScreen();
     void SavePlacement() const;
     void CreateActions();
     void BuildMenu(int nResource);

@@ -3,6 +3,7 @@
 // the second start, and the toolbar's hot tracking.
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
+#include "settings/window_placement.h"
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
 #include "shell/command_strings.h"
@@ -880,6 +881,25 @@ void CMainWindowTest::windowOpensWhereItWasClosed()
 
     QCOMPARE(Start({}), CScrivelApp::EStart::Run);
     QCOMPARE(Frame()->geometry(), QRect(30, 40, 500, 380));
+
+    // A place too small for the window's contents, in the far corner (as a large scale leaves
+    // it): the window opens whole on the screen, and that is the place kept.
+    QVERIFY(Frame()->close());
+    QCOMPARE(m_pApp->ExitInstance(), 0);
+    CWindowPlacementSetting::Store({screen.right() - 60, screen.bottom() - 40, 60, 40, false});
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    Frame()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    QTRY_VERIFY2(screen.contains(Frame()->frameGeometry()),
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(Frame()->frameGeometry().x())
+                                .arg(Frame()->frameGeometry().y())
+                                .arg(Frame()->frameGeometry().width())
+                                .arg(Frame()->frameGeometry().height())));
+    QVERIFY(Frame()->close());
+    const std::optional<CWindowPlacement> kept = CWindowPlacementSetting::Load();
+    QVERIFY(kept);
+    QVERIFY(screen.contains(QRect(kept->m_nX, kept->m_nY, kept->m_nWidth, kept->m_nHeight)));
 }
 
 void CMainWindowTest::documentInAnEmptyWindowFillsIt()
