@@ -7,8 +7,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+
+#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -50,27 +54,49 @@ CNoticeBox::CNoticeBox(const std::string& text, QWidget* parent, const std::stri
 
 void CNoticeBox::FitText()
 {
+    // With the fonts the style gives, which it does when it polishes the box.
+    ensurePolished();
+    // Laid out as the text box lays it out: its font, its margin, the width it wraps at.
     const QRect box = m_pText->geometry();
-    const int nMargin = static_cast<int>(2 * m_pText->document()->documentMargin()) + 2;
-    const QRect needed = m_pText->fontMetrics().boundingRect(
-        QRect(0, 0, box.width() - nMargin, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft,
-        m_pText->toPlainText());
-    int nGrow = needed.height() + nMargin - box.height();
-    if (nGrow <= 0)
-        return;
+    QTextDocument layout;
+    layout.setDefaultFont(m_pText->font());
+    layout.setDocumentMargin(m_pText->document()->documentMargin());
+    layout.setPlainText(m_pText->toPlainText());
+    layout.setTextWidth(box.width() - 2 * m_pText->frameWidth());
+    Grow(static_cast<int>(std::ceil(layout.size().height())) + 2 * m_pText->frameWidth() -
+         box.height());
+}
+
+void CNoticeBox::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    // The text box may wrap a line more than the estimate made before it was shown: it grows
+    // by lines until nothing is left to scroll.
+    const int nLine = m_pText->fontMetrics().lineSpacing();
+    while (m_pText->verticalScrollBar()->maximum() > 0 && Grow(nLine))
+    {
+    }
+}
+
+bool CNoticeBox::Grow(int nBy)
+{
+    if (nBy <= 0)
+        return false;
     // Most of the screen at most; a longer message scrolls.
     const QScreen* pScreen = parentWidget() ? parentWidget()->screen() : screen();
     if (pScreen != nullptr)
-        nGrow = std::min(nGrow, pScreen->availableGeometry().height() * 4 / 5 - height());
-    if (nGrow <= 0)
-        return;
-    m_pText->resize(box.width(), box.height() + nGrow);
+        nBy = std::min(nBy, pScreen->availableGeometry().height() * 4 / 5 - height());
+    if (nBy <= 0)
+        return false;
+    const QRect box = m_pText->geometry();
+    m_pText->resize(box.width(), box.height() + nBy);
     for (QWidget* pBelow : {static_cast<QWidget*>(m_pButtonOk), static_cast<QWidget*>(m_pChoice)})
     {
         if (pBelow != nullptr)
-            pBelow->move(pBelow->x(), pBelow->y() + nGrow);
+            pBelow->move(pBelow->x(), pBelow->y() + nBy);
     }
-    setFixedSize(width(), height() + nGrow);
+    setFixedSize(width(), height() + nBy);
+    return true;
 }
 
 QString CNoticeBox::Text() const

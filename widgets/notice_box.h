@@ -36,9 +36,15 @@ public:
     static constexpr int kWidthUnits = 237;
     static constexpr int kHeightUnits = 100;
 
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+
 private:
     // Grows the box by what the message needs beyond its text box.
     void FitText();
+    // Makes the text box and the box `nBy` pixels taller, as far as the screen allows; false
+    // when it could not grow.
+    bool Grow(int nBy);
 
     QPlainTextEdit* m_pText = nullptr;
     QPushButton* m_pButtonOk = nullptr;

@@ -1,21 +1,28 @@
-// Paste and drop in the running editor on a real X server whose clipboard nobody has ever owned
-// (run_on_x_server.sh starts one): the clipboard then hands out data that holds nothing, which
-// the editing area must take as nothing to insert, never as a reason to crash.
+// The editor on a real X server of the test's own (run_on_x_server.sh starts one), with the
+// desktop's fonts: paste and drop while the clipboard has never been owned (it then hands out
+// data that holds nothing, which the editing area must take as nothing to insert, never as a
+// reason to crash), and the notice box fitting a long summary.
 #include "documents/password_vault.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
 #include "shell/command_ids.h"
+#include "shell/gui_user_interaction.h"
 #include "shell/main_frame.h"
 #include "shell/scrivel_app.h"
 #include "tests/support/document_test_doubles.h"
 #include "tests/support/test_env.h"
+#include "widgets/notice_box.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -39,7 +46,7 @@ public:
 };
 } // namespace
 
-class CEmptyClipboardTest : public QObject
+class CXServerTest : public QObject
 {
     Q_OBJECT
 
@@ -50,6 +57,7 @@ private slots:
     void pasteWithNothingEverCopied_data();
     void pasteWithNothingEverCopied();
     void dropOfDataThatHoldsNothing();
+    void noticeBoxShowsALongSummaryWhole();
 
 private:
     CScrivelView* StartWithText(const QString& text);
@@ -61,7 +69,7 @@ private:
     std::unique_ptr<CScrivelApp> m_pApp;
 };
 
-void CEmptyClipboardTest::initTestCase()
+void CXServerTest::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP(qPrintable("needs a real X server with an empty clipboard (" +
@@ -70,20 +78,20 @@ void CEmptyClipboardTest::initTestCase()
     QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
 }
 
-void CEmptyClipboardTest::init()
+void CXServerTest::init()
 {
     m_pHome = std::make_unique<CTestHome>();
     m_ui = CRecordingUserInteraction();
 }
 
-void CEmptyClipboardTest::cleanup()
+void CXServerTest::cleanup()
 {
     m_pApp.reset();
     m_pVault.reset();
     m_pHome.reset();
 }
 
-CScrivelView* CEmptyClipboardTest::StartWithText(const QString& text)
+CScrivelView* CXServerTest::StartWithText(const QString& text)
 {
     m_pVault = std::make_unique<CPasswordVault>(m_ui, std::make_unique<CNoSecrets>(),
                                                 QStringLiteral("unused"), 5s);
@@ -103,7 +111,7 @@ CScrivelView* CEmptyClipboardTest::StartWithText(const QString& text)
     return pView;
 }
 
-void CEmptyClipboardTest::pasteWithNothingEverCopied_data()
+void CXServerTest::pasteWithNothingEverCopied_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -113,7 +121,7 @@ void CEmptyClipboardTest::pasteWithNothingEverCopied_data()
     QTest::newRow("Edit > Paste") << 0 << 0 << true;
 }
 
-void CEmptyClipboardTest::pasteWithNothingEverCopied()
+void CXServerTest::pasteWithNothingEverCopied()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -134,7 +142,7 @@ void CEmptyClipboardTest::pasteWithNothingEverCopied()
     QVERIFY(pView->GetDocument()->IsModified());
 }
 
-void CEmptyClipboardTest::dropOfDataThatHoldsNothing()
+void CXServerTest::dropOfDataThatHoldsNothing()
 {
     CScrivelView* pView = StartWithText("kept");
     QVERIFY(pView);
@@ -156,5 +164,39 @@ void CEmptyClipboardTest::dropOfDataThatHoldsNothing()
     QCOMPARE(pView->toPlainText(), QString("kept"));
 }
 
-QTEST_MAIN(CEmptyClipboardTest)
-#include "empty_clipboard_test.moc"
+// A summary with every line a batch can end with is read without scrolling, with or without the
+// batch's choice under it.
+void CXServerTest::noticeBoxShowsALongSummaryWhole()
+{
+    const std::string summary =
+        "2 files encrypted.\r\nEncryption complete.    Process does not remove original source "
+        "files.    Using Explorer, you should manually delete or store files now.\r\n\r\n3 files "
+        "could not be encrypted.\r\n2 notices were not shown.\r\n\r\nThe batch was stopped "
+        "before its end: the files after that point were left as they were.";
+    for (const bool bChoice : {false, true})
+    {
+        CGuiUserInteraction ui;
+        int nScrollRange = -1;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll,
+                [&]
+                {
+                    auto* pBox = qobject_cast<CNoticeBox*>(QApplication::activeModalWidget());
+                    if (pBox == nullptr || !pBox->isVisible())
+                        return;
+                    QTest::qWait(200);
+                    nScrollRange =
+                        pBox->findChild<QPlainTextEdit*>()->verticalScrollBar()->maximum();
+                    pBox->findChild<QPushButton*>()->click();
+                });
+        poll.start(50);
+        if (bChoice)
+            (void)ui.ShowNoticeOffering(summary, "Do not show again during this batch");
+        else
+            ui.ShowNotice(summary);
+        QCOMPARE(nScrollRange, 0);
+    }
+}
+
+QTEST_MAIN(CXServerTest)
+#include "x_server_test.moc"
