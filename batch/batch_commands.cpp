@@ -271,8 +271,9 @@ void CBatchCommands::OnGroupTextEncode()
                                                password.EncryptOptions().m_eLevel, run, progress);
     }
     ui.SetStatusText(kBatchReadyStatus);
-    // A text that could not be encrypted ends the command without the completion notice.
-    if (result.m_bProcessed && !result.m_bAbandoned)
-        ui.ShowNotice(std::string(kGroupEncodeCompleteNotice) +
-                      (result.m_bStopped ? kBatchStoppedLine : ""));
+    // A text that could not be encrypted ends the command without the completion notice. With
+    // nothing written, every file has had its notice, unless the user chose not to see them.
+    if (!result.m_bAbandoned && (result.m_bProcessed || result.m_nUnshown > 0))
+        ui.ShowNotice(GroupEncodeSummaryText(
+            result.m_nDone, {result.m_nFailed, result.m_nUnshown, result.m_bStopped}));
 }

@@ -24,8 +24,12 @@ public:
     // The document that has `path` open already, or null.
     virtual CScrivelDoc* FindOpenDocument(const QString& path) = 0;
     // Opens `path` as a document in its own window, or gives the document that has it open
-    // already. Null when the document refused the file (the user has been told why).
+    // already. Null when the document refused the file (the user has been told why). A batch
+    // opens its files without putting them in the recent-file list.
     virtual CScrivelDoc* OpenDocument(const QString& path) = 0;
     // Closes every window of the document without asking to save it.
     virtual void CloseDocument(CScrivelDoc* pDoc) = 0;
+    // While set, what the documents tell the user goes through `pUi` (the batch's notices);
+    // null sends it to the user as before.
+    virtual void RouteDocumentNotices(IUserInteraction* pUi) = 0;
 };

@@ -1,6 +1,7 @@
 #include "batch/batch_job.h"
 #include "documents/crypt_messages.h"
 
+#include "batch/batch_notices.h"
 #include "batch/batch_summary.h"
 #include "batch/batch_texts.h"
 #include "batch/file_selection.h"
@@ -110,7 +111,10 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
     // Encrypting at another level needs no keys; decrypting, any file may be Strong. Keys that
     // no Strong file asks for never run the key derivation.
     std::unique_ptr<strong::CKeys> ownKeys;
-    CFileCipherContext batchCtx = ctx;
+    // Each file's notice offers not to show more of them during this batch.
+    CBatchNotices notices(ctx.m_ui);
+    CFileCipherContext batchCtx{notices,           ctx.m_pProgress,       ctx.m_makeOutput,
+                                ctx.m_pStrongKeys, ctx.m_bLegacyPassword, ctx.m_strOutputFolder};
     // Decrypting, a password no Moderate or High file can have been made with refuses those
     // files: their only test of the password, the stored name, lets some wrong ones through.
     if (!IsEncryption(job.m_eKind))
@@ -129,12 +133,13 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
         IsFolderBatch(job.m_eKind) ? RunFolder(job, batchCtx) : RunSelection(job, batchCtx);
     const EBatchScope scope =
         IsFolderBatch(job.m_eKind) ? EBatchScope::Folder : EBatchScope::SelectedFiles;
+    result.m_nUnshown = notices.Unshown();
+    const CBatchOutcome outcome{result.m_nAttempted - result.m_nDone, result.m_nUnshown,
+                                result.m_bStopped};
     result.m_strSummary = IsEncryption(job.m_eKind)
                               ? EncryptionSummaryText(scope, result.m_nDone, job.m_options.m_bWipe,
-                                                      result.m_nSourcesKept)
-                              : DecryptionSummaryText(scope, result.m_nDone);
-    if (result.m_bStopped)
-        result.m_strSummary += kBatchStoppedLine;
+                                                      result.m_nSourcesKept, outcome)
+                              : DecryptionSummaryText(scope, result.m_nDone, outcome);
     return result;
 }
 

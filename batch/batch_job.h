@@ -45,6 +45,7 @@ struct CBinaryBatchResult
     bool m_bStopped = false;  // the user stopped the batch; later files were left alone
     std::string m_strSummary;
     int32_t m_nSourcesKept = 0; // encrypted, but the source asked to be wiped was not
+    int32_t m_nUnshown = 0;     // per-file notices the user chose not to see
 };
 
 [[nodiscard]] bool IsEncryption(EBinaryBatch eKind);

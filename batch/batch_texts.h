@@ -8,10 +8,14 @@ inline constexpr const char* kUnusablePasswordNotice =
 inline constexpr const char* kUnusablePasswordFolderDecryptNotice =
     "\r\nThe password entered is invalid.\r\nIt's either empty or just a single character.";
 
-// Group Text File Encode, after at least one file was processed.
+// Group Text File Encode, after at least one file was processed; its second part alone when the
+// user stopped the batch.
 inline constexpr const char* kGroupEncodeCompleteNotice =
     "Encryption complete.    Process does not remove original source files.    Using Explorer, "
     "you should manually delete or store files now.";
+inline constexpr const char* kGroupEncodeSourcesKeptText =
+    "Process does not remove original source files.    Using Explorer, you should manually "
+    "delete or store files now.";
 
 // Encrypting with wipe over the program's own folder, which would destroy the program: the
 // folder goes between the two parts.

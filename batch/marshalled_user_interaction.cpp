@@ -37,6 +37,15 @@ bool CMarshalledUserInteraction::AskYesNo(const std::string& text)
     return bYes;
 }
 
+bool CMarshalledUserInteraction::ShowNoticeOffering(const std::string& text,
+                                                    const std::string& choice)
+{
+    bool bTaken = false;
+    OnUiThread([this, &text, &choice, &bTaken]
+               { bTaken = m_target.ShowNoticeOffering(text, choice); });
+    return bTaken;
+}
+
 void CMarshalledUserInteraction::SetStatusText(const std::string& text)
 {
     OnUiThread([this, &text] { m_target.SetStatusText(text); });

@@ -22,6 +22,7 @@ public:
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     bool AskYesNo(const std::string& text) override;
+    bool ShowNoticeOffering(const std::string& text, const std::string& choice) override;
 
 private:
     template <class F> void OnUiThread(F call);

@@ -231,7 +231,9 @@ bool CDocument::OnSaveDocument(const QString& path)
 bool CDocument::ReadWholeFile(const QString& path, std::string& bytes)
 {
     const std::string name = path.toStdString();
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, and the whole editor with it; only
+    // a regular file is read, and its reads are made blocking again once that is known.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st
     {
     };
@@ -240,6 +242,9 @@ bool CDocument::ReadWholeFile(const QString& path, std::string& bytes)
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
     if (error != 0)
     {
         if (fd >= 0)

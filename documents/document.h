@@ -80,6 +80,8 @@ public:
     void OnFileSaveAs();
 
     IUserInteraction& UserInteraction() const { return m_ui; }
+    // True once the text came from a decryption: what is written of it is its owner's alone.
+    bool IsPrivateText() const { return m_ePlainAccess == EFileAccess::OwnerOnly; }
 
     // Saves from now on move a file with other bytes under the name to the Trash instead of
     // replacing it (a batch writes names the user did not type); TrashedOlder() then says where

@@ -19,22 +19,6 @@ inline std::string EmptyFileNotice(const std::string& fileName)
     return fileName + " is empty and will be ignored.";
 }
 
-// Opening failed and nothing was read.
-inline std::string TooLargeFileNotice(const std::string& fileName)
-{
-    return "Sorry, " + fileName +
-           " is likely greater than 64K and under Win 95, Scrivel Notepad fails to open it.   "
-           "Try binary encryption or constituent files.";
-}
-
-// Opening failed after something was read.
-inline std::string UnreadableTextFileNotice(const std::string& fileName)
-{
-    return "Sorry, " + fileName +
-           " is not a text based file and can't be viewed.    Refer to \"Binary vs Text\" "
-           "section in Help file.";
-}
-
 // Saving a document that is not encoded under a .vlt name.
 inline constexpr const char* kEncryptBeforeSavingNotice =
     "Encrypt before saving.\r\nOr to save as another file type\r\nuse menu item 'File, Save "

@@ -38,7 +38,7 @@ constexpr CDialogControl kControls[] = {
     {kDialogIdNone, EKind::Label, "Confirm ", 34, 29, 80, 8, "confirmLabel"},
     {kIdWipe, EKind::CheckBox, "Wipe/Delete source file", 7, 134, 170, 10, "wipeBox"},
     {kDialogIdNone, EKind::CentredLabel, kLegacyLimitsLabel, 3, 52, 152, 8, "limitsLabel"},
-    {kIdRemember, EKind::Radio, "  Remember password", 7, 112, 120, 10, "rememberButton"},
+    {kIdRemember, EKind::CheckBox, "  Remember password", 7, 112, 120, 10, "rememberButton"},
 };
 constexpr int kDialogWidth = 183;
 // With every control shown; the dialog then fits itself to the controls that are shown.
@@ -136,7 +136,7 @@ void CPasswordDialog::BuildControls()
     m_pStrong = static_cast<QRadioButton*>(Control(kIdStrong));
     m_pCamouflage = static_cast<QCheckBox*>(Control(kIdCamouflage));
     m_pWipe = static_cast<QCheckBox*>(Control(kIdWipe));
-    m_pRemember = static_cast<QRadioButton*>(Control(kIdRemember));
+    m_pRemember = static_cast<QCheckBox*>(Control(kIdRemember));
     m_pLimitsLabel = findChild<QLabel*>(QStringLiteral("limitsLabel"));
     for (QLineEdit* pBox : {m_pPasswordBox, m_pConfirmBox})
         pBox->setMaxLength(PasswordBoxLimit(m_nLevel));
@@ -153,12 +153,19 @@ void CPasswordDialog::BuildControls()
     m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
     m_pLevelGroup->addButton(m_pHigh, kLevelHigh);
     m_pLevelGroup->addButton(m_pStrong, kStrongLevel);
-    // Alone in its group: a click selects it and a second click leaves it selected.
-    m_pRememberGroup = new QButtonGroup(this);
-    m_pRememberGroup->setExclusive(true);
-    m_pRememberGroup->addButton(m_pRemember);
-
     connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::ShowStrength);
+    // Once typed in, the boxes no longer hold the password the dialog offered: Remember is
+    // the user's to tick again.
+    for (QLineEdit* pBox : {m_pPasswordBox, m_pConfirmBox})
+        connect(pBox, &QLineEdit::textEdited, this,
+                [this]
+                {
+                    if (!m_bPrefillShown)
+                        return;
+                    m_bPrefillShown = false;
+                    WithdrawRememberedOffer();
+                    m_pRemember->setChecked(false);
+                });
     connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
     connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
     connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kStrongLevel); });
@@ -209,12 +216,10 @@ void CPasswordDialog::OnInitDialog()
     m_pWipe->setChecked(m_bWipe);
     m_pCamouflage->setVisible(opening.bBinaryOptionsVisible);
     m_pWipe->setVisible(opening.bBinaryOptionsVisible);
-    // An exclusive group never lets its one button be cleared, except with exclusivity off.
-    m_pRememberGroup->setExclusive(false);
-    m_pRemember->setChecked(m_bRemember != 0);
-    m_pRememberGroup->setExclusive(true);
+    m_pRemember->setChecked(opening.bRememberChecked);
     SetBoxText(*m_pPasswordBox, m_strPassword);
     SetBoxText(*m_pConfirmBox, m_strConfirm);
+    m_bPrefillShown = !m_strPrefill.empty();
     Relayout();
     FocusPasswordBox();
 }
@@ -222,8 +227,30 @@ void CPasswordDialog::OnInitDialog()
 void CPasswordDialog::ChooseLevel(int nLevel)
 {
     m_nLevel = nLevel;
+    ShowPrefill();
     ApplyBoxLimit();
     Relayout();
+}
+
+void CPasswordDialog::ShowPrefill()
+{
+    // The remembered password never goes to another level unless the user types it there.
+    const CSecretString prefill = PrefillAt(m_nLevel);
+    if (m_bPrefillShown && prefill.empty())
+    {
+        ClearBoxes();
+        m_bPrefillShown = false;
+        WithdrawRememberedOffer();
+        m_pRemember->setChecked(false);
+    }
+    else if (!prefill.empty() && m_pPasswordBox->text().isEmpty() &&
+             m_pConfirmBox->text().isEmpty() && !m_pRemember->isChecked())
+    {
+        SetBoxText(*m_pPasswordBox, prefill);
+        SetBoxText(*m_pConfirmBox, prefill);
+        m_bPrefillShown = OfferRemembered(m_nLevel);
+        m_pRemember->setChecked(m_bPrefillShown);
+    }
 }
 
 void CPasswordDialog::Relayout()

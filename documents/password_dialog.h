@@ -57,8 +57,10 @@ private:
     void OnOk();
     void FocusPasswordBox();
     void ClearBoxes();
-    // A click on a level button: the level, and the boxes' limit that goes with it.
+    // A click on a level button: the level, the boxes' limit that goes with it, and the
+    // remembered password offered only at its own level.
     void ChooseLevel(int nLevel);
+    void ShowPrefill();
     void ApplyBoxLimit();
     // Places the controls for the level shown (with the strength band of a new Strong
     // password), sets the limits label and fits the dialog to what is shown.
@@ -75,9 +77,10 @@ private:
     QRadioButton* m_pStrong = nullptr;
     QCheckBox* m_pCamouflage = nullptr;
     QCheckBox* m_pWipe = nullptr;
-    QRadioButton* m_pRemember = nullptr;
+    QCheckBox* m_pRemember = nullptr;
     QButtonGroup* m_pLevelGroup = nullptr;
-    QButtonGroup* m_pRememberGroup = nullptr;
+    // The boxes hold the remembered password as the dialog put it there, untouched.
+    bool m_bPrefillShown = false;
     QLabel* m_pLimitsLabel = nullptr;
     QProgressBar* m_pStrengthBar = nullptr;
     QLabel* m_pStrengthFeedback = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/text_bytes.h"
 
 CSecretString CPasswordEntry::s_strRememberedPassword;
+std::optional<int> CPasswordEntry::s_nRememberedLevel;
 bool CPasswordEntry::s_bLastCamouflage = false;
 bool CPasswordEntry::s_bLastWipe = false;
 IRememberedPasswordStore* CPasswordEntry::s_pPasswordStore = nullptr;
@@ -72,27 +73,34 @@ CPasswordEntry::CPasswordEntry(int nLevel)
     : m_bCamouflage(s_bLastCamouflage), m_bWipe(s_bLastWipe), m_nLevel(nLevel)
 {
     if (s_strRememberedPassword.empty() && s_pPasswordStore != nullptr)
+    {
         s_strRememberedPassword = s_pPasswordStore->StartupPassword();
+        s_nRememberedLevel = s_pPasswordStore->StartupLevel();
+    }
 }
 
 void CPasswordEntry::ResetRunState()
 {
     s_strRememberedPassword.Clear();
+    s_nRememberedLevel.reset();
     s_bLastCamouflage = false;
     s_bLastWipe = false;
     s_pPasswordStore = nullptr;
 }
 
-void CPasswordEntry::SetUpFor(EPasswordCaller caller, int nRecordLevel)
+void CPasswordEntry::SetUpFor(EPasswordCaller caller, int nDocumentLevel)
 {
     switch (caller)
     {
     case EPasswordCaller::EncryptText:
+        // A decrypted text goes back to its own level unless the user chooses another.
+        SetLevel(nDocumentLevel);
+        break;
     case EPasswordCaller::GroupTextEncode:
         SetLevel(kLevelHigh);
         break;
     case EPasswordCaller::DecryptText:
-        SetLevel(nRecordLevel);
+        SetLevel(nDocumentLevel);
         SetDecryptMode();
         break;
     case EPasswordCaller::BinaryEncryptFiles:
@@ -120,14 +128,45 @@ const char* CPasswordEntry::LimitsText() const
     return IsStrongLevel(m_nLevel) ? kStrongLimitsLabel : kLegacyLimitsLabel;
 }
 
+bool CPasswordEntry::IsRememberedAt(int nLevel)
+{
+    if (s_strRememberedPassword.empty())
+        return false;
+    if (!s_nRememberedLevel)
+        return !IsStrongLevel(nLevel);
+    return LevelFromValue(*s_nRememberedLevel) == LevelFromValue(nLevel);
+}
+
+CSecretString CPasswordEntry::PrefillAt(int nLevel) const
+{
+    // A decryption never starts with the remembered password, and an encryption only at the
+    // level it was remembered at: it never goes silently to another level.
+    if (m_bDecryptMode || !IsRememberedAt(nLevel))
+        return CSecretString();
+    return s_strRememberedPassword;
+}
+
+bool CPasswordEntry::OfferRemembered(int nLevel)
+{
+    m_bRememberOffered = !PrefillAt(nLevel).empty();
+    m_bRemember = m_bRememberOffered ? 1 : 0;
+    return m_bRememberOffered;
+}
+
+void CPasswordEntry::WithdrawRememberedOffer()
+{
+    m_bRememberOffered = false;
+    m_bRemember = 0;
+}
+
 CPasswordOpening CPasswordEntry::Open()
 {
-    m_strPrefill = s_strRememberedPassword;
-    // A decryption never starts with the remembered password.
-    if (m_bDecryptMode)
-        m_strPrefill.Clear();
+    m_strPrefill = PrefillAt(m_nLevel);
     m_strPassword = m_strPrefill;
     m_strConfirm = m_strPrefill;
+    // Remember shows ticked while the remembered password is on offer, so that unticking it is
+    // how the user forgets it.
+    (void)OfferRemembered(m_nLevel);
     return CPasswordOpening{
         .bHighSelected = m_nLevel != kLevelModerate && !IsStrongLevel(m_nLevel),
         .bLevelEnabled = !m_bDecryptMode,
@@ -135,6 +174,7 @@ CPasswordOpening CPasswordEntry::Open()
         .bRememberVisible = !m_bDecryptMode,
         .bBinaryOptionsVisible = m_bShowBinaryOptions,
         .bStrongSelected = IsStrongLevel(m_nLevel),
+        .bRememberChecked = m_bRememberOffered,
     };
 }
 
@@ -163,9 +203,21 @@ void CPasswordEntry::Remember(IUserInteraction& ui)
         ui.ShowNotice(kStrongPasswordNotRememberedNotice);
         return;
     }
+    // Left ticked on the password it offered: nothing new to keep.
+    if (m_bRememberOffered && cp1252.str() == s_strRememberedPassword.str())
+        return;
     if (s_pPasswordStore != nullptr)
-        s_pPasswordStore->Save(cp1252);
+        s_pPasswordStore->Save(cp1252, m_nLevel);
     s_strRememberedPassword = cp1252;
+    s_nRememberedLevel = m_nLevel;
+}
+
+void CPasswordEntry::Forget()
+{
+    if (s_pPasswordStore != nullptr)
+        (void)s_pPasswordStore->Forget();
+    s_strRememberedPassword.Clear();
+    s_nRememberedLevel.reset();
 }
 
 CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::string_view utf8Confirm,
@@ -215,6 +267,8 @@ CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::strin
 
     if (m_bRemember == 1)
         Remember(ui);
+    else if (m_bRememberOffered)
+        Forget();
     s_bLastCamouflage = m_bCamouflage;
     s_bLastWipe = m_bWipe;
     return CPasswordOkResult{.bAccepted = true,

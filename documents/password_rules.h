@@ -4,6 +4,7 @@
 #include "platform/secure_buffer.h"
 #include "platform/user_interaction.h"
 
+#include <optional>
 #include <string_view>
 
 class IRememberedPasswordStore;
@@ -79,12 +80,13 @@ enum class EPasswordBox
 // How the controls look when the dialog opens.
 struct CPasswordOpening
 {
-    bool bHighSelected;           // 1003 selected (neither Moderate nor Strong)
-    bool bLevelEnabled;           // 1002 and 1003
-    bool bConfirmEnabled;         // 1001
-    bool bRememberVisible;        // 1015
-    bool bBinaryOptionsVisible;   // 1010 and 1012
-    bool bStrongSelected = false; // 1005 selected; with neither, 1002
+    bool bHighSelected;            // 1003 selected (neither Moderate nor Strong)
+    bool bLevelEnabled;            // 1002 and 1003
+    bool bConfirmEnabled;          // 1001
+    bool bRememberVisible;         // 1015
+    bool bBinaryOptionsVisible;    // 1010 and 1012
+    bool bStrongSelected = false;  // 1005 selected; with neither, 1002
+    bool bRememberChecked = false; // 1015 ticked: the remembered password is on offer
 };
 
 // What pressing OK did.
@@ -113,9 +115,10 @@ public:
     void SetLevel(int nLevel) { m_nLevel = nLevel; }
     void ShowBinaryOptions() { m_bShowBinaryOptions = true; }
     void SetDecryptMode() { m_bDecryptMode = true; }
-    // The set-up of `caller`. Decrypt Text shows the level of the document's cipher record,
-    // `nRecordLevel`; the others ignore it.
-    void SetUpFor(EPasswordCaller caller, int nRecordLevel = kLevelHigh);
+    // The set-up of `caller`. Decrypt Text shows the level of the document's cipher record, and
+    // Encrypt Text the level the document's text was decrypted from, `nDocumentLevel` (High for
+    // a text that never was encrypted); the others ignore it.
+    void SetUpFor(EPasswordCaller caller, int nDocumentLevel = kLevelHigh);
 
     // Results after OK (the password is read from m_strPassword).
     [[nodiscard]] int GetLevel() const { return m_nLevel; }
@@ -143,6 +146,15 @@ public:
 
     // Opening: fills the prefill and both password fields and says how the controls look.
     [[nodiscard]] CPasswordOpening Open();
+    // What the boxes hold at `nLevel` before anything is typed: the remembered password when it
+    // was remembered at that level (never when decrypting), else nothing.
+    [[nodiscard]] CSecretString PrefillAt(int nLevel) const;
+    // The remembered password on offer, with Remember ticked, while the boxes hold it as the
+    // dialog put it there: true when it is offered at `nLevel`. Unticking Remember then forgets
+    // it. Withdrawn (Remember unticked, nothing forgotten) once the boxes are typed in or the
+    // level changes to one it was not remembered at.
+    bool OfferRemembered(int nLevel);
+    void WithdrawRememberedOffer();
 
     // OK with the two boxes' texts (UTF-8, as typed), read by the rules of the chosen level.
     // Shows the notice of a failed check through `ui`; on success stores the remembered password
@@ -152,6 +164,11 @@ public:
 
     // Run-wide state, shared by every dialog of the run.
     static const CSecretString& RememberedPassword() { return s_strRememberedPassword; }
+    // The level the remembered password was remembered at; nullopt when an earlier version kept
+    // it without one, which offers it at Moderate and High.
+    static std::optional<int> RememberedLevel() { return s_nRememberedLevel; }
+    // True when the remembered password is offered at `nLevel`.
+    [[nodiscard]] static bool IsRememberedAt(int nLevel);
     static bool LastCamouflage() { return s_bLastCamouflage; }
     static bool LastWipe() { return s_bLastWipe; }
     // The application's store of the remembered password; set once at start-up, may be null.
@@ -171,11 +188,16 @@ public:
 
 private:
     bool m_bStrongRule = false;
+    // The dialog opened with the remembered password on offer and Remember ticked: an OK with it
+    // unticked forgets the password.
+    bool m_bRememberOffered = false;
 
     [[nodiscard]] CPasswordOkResult Refuse(EPasswordBox eFocus, bool bClear, bool bSelect);
     void Remember(IUserInteraction& ui);
+    static void Forget();
 
     static CSecretString s_strRememberedPassword;
+    static std::optional<int> s_nRememberedLevel;
     static bool s_bLastCamouflage;
     static bool s_bLastWipe;
     static IRememberedPasswordStore* s_pPasswordStore;

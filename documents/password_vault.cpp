@@ -31,6 +31,15 @@ void WaitForAnswer(const std::shared_ptr<CCallState>& pState, QEventLoop& loop,
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+// The level kept beside the password: a level value in decimal digits.
+std::optional<int> ParseLevel(const std::string& text)
+{
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
+}
+
 // A stored value this program can have written: a password of 2 to 12 bytes.
 bool IsPlausiblePassword(const CSecretString& value)
 {
@@ -51,21 +60,18 @@ CPasswordVault::CPasswordVault(IUserInteraction& ui, std::unique_ptr<ISecretBack
 {
 }
 
-void CPasswordVault::Load()
+bool CPasswordVault::Read(const QString& strKey, ESecretResult& result, CSecretString& data)
 {
-    m_strStartupPassword.Clear();
-    if (m_bStoreUnavailable)
-        return;
     auto pState = std::make_shared<CCallState>();
     QEventLoop loop;
     QPointer<QEventLoop> pLoop(&loop);
-    m_pBackend->StartRead(m_strKey,
-                          [pState, pLoop](ESecretResult result, const QByteArray& data)
+    m_pBackend->StartRead(strKey,
+                          [pState, pLoop](ESecretResult answer, const QByteArray& bytes)
                           {
                               pState->bAnswered = true;
-                              pState->result = result;
-                              pState->strData.str().assign(data.constData(),
-                                                           static_cast<size_t>(data.size()));
+                              pState->result = answer;
+                              pState->strData.str().assign(bytes.constData(),
+                                                           static_cast<size_t>(bytes.size()));
                               if (pLoop)
                                   pLoop->quit();
                           });
@@ -73,10 +79,28 @@ void CPasswordVault::Load()
     if (!pState->bAnswered || pState->result == ESecretResult::Unavailable)
     {
         m_bStoreUnavailable = true;
-        return;
+        return false;
     }
-    if (pState->result == ESecretResult::Done && IsPlausiblePassword(pState->strData))
-        m_strStartupPassword = pState->strData;
+    result = pState->result;
+    data = pState->strData;
+    return true;
+}
+
+void CPasswordVault::Load()
+{
+    m_strStartupPassword.Clear();
+    m_nStartupLevel.reset();
+    if (m_bStoreUnavailable)
+        return;
+    ESecretResult result = ESecretResult::NotFound;
+    CSecretString data;
+    if (!Read(m_strKey, result, data) || result != ESecretResult::Done ||
+        !IsPlausiblePassword(data))
+        return;
+    m_strStartupPassword = data;
+    // A password kept by an earlier version has no level beside it.
+    if (Read(LevelKey(), result, data) && result == ESecretResult::Done)
+        m_nStartupLevel = ParseLevel(data.str());
 }
 
 std::optional<ESecretResult>
@@ -99,16 +123,20 @@ CPasswordVault::RunChange(const std::function<void(ISecretBackend::WriteDone)>& 
     return pState->result;
 }
 
-bool CPasswordVault::Save(const CSecretString& password)
+bool CPasswordVault::Save(const CSecretString& password, int nLevel)
 {
     if (!m_bStoreUnavailable)
     {
         // The store keeps its own copies of what it is given; those are out of this code's reach.
         const QByteArray bytes(password.str().data(), static_cast<qsizetype>(password.size()));
-        const auto result =
-            RunChange([&](ISecretBackend::WriteDone done)
-                      { m_pBackend->StartWrite(m_strKey, bytes, std::move(done)); });
-        if (result == ESecretResult::Done)
+        const QByteArray level = QByteArray::number(nLevel);
+        auto write = [this](const QString& strKey, const QByteArray& data)
+        {
+            return RunChange([&](ISecretBackend::WriteDone done)
+                             { m_pBackend->StartWrite(strKey, data, std::move(done)); });
+        };
+        if (write(m_strKey, bytes) == ESecretResult::Done &&
+            write(LevelKey(), level) == ESecretResult::Done)
             return true;
         m_bStoreUnavailable = true;
     }
@@ -119,11 +147,18 @@ bool CPasswordVault::Save(const CSecretString& password)
 bool CPasswordVault::Forget()
 {
     m_strStartupPassword.Clear();
+    m_nStartupLevel.reset();
     if (m_bStoreUnavailable)
         return false;
-    const auto result = RunChange([&](ISecretBackend::WriteDone done)
-                                  { m_pBackend->StartDelete(m_strKey, std::move(done)); });
-    return result.has_value() && *result != ESecretResult::Unavailable;
+    auto remove = [this](const QString& strKey)
+    {
+        const auto result = RunChange([&](ISecretBackend::WriteDone done)
+                                      { m_pBackend->StartDelete(strKey, std::move(done)); });
+        return result.has_value() && *result != ESecretResult::Unavailable;
+    };
+    // The level first: a password left without one is still offered at the legacy levels.
+    const bool bLevelGone = remove(LevelKey());
+    return remove(m_strKey) && bLevelGone;
 }
 
 void CPasswordVault::ReportRunOnly()

@@ -35,16 +35,18 @@ public:
     CPasswordVault(const CPasswordVault&) = delete;
     CPasswordVault& operator=(const CPasswordVault&) = delete;
 
-    // Start-up: reads the password remembered by an earlier run. A store that is missing, or a
-    // value this program could not have written, gives no password.
+    // Start-up: reads the password remembered by an earlier run, and the level it was remembered
+    // at. A store that is missing, or a value this program could not have written, gives no
+    // password.
     void Load();
     CSecretString StartupPassword() const override { return m_strStartupPassword; }
+    std::optional<int> StartupLevel() const override { return m_nStartupLevel; }
     // True when the password was written to the secret store. Otherwise the user is told (once
     // per run) that it is remembered for this run only.
-    bool Save(const CSecretString& password) override;
-    // Uninstalling: removes the remembered password from the secret store, silently. True when
-    // the store no longer holds one.
-    bool Forget();
+    bool Save(const CSecretString& password, int nLevel) override;
+    // The user unticked Remember, or the program is uninstalled: removes the remembered password
+    // from the secret store, silently. True when the store no longer holds one.
+    bool Forget() override;
 
     [[nodiscard]] bool IsStoreAvailable() const { return !m_bStoreUnavailable; }
 
@@ -52,6 +54,11 @@ private:
     // Starts a write or delete and waits for its answer; nullopt when none came in time.
     std::optional<ESecretResult>
     RunChange(const std::function<void(ISecretBackend::WriteDone)>& start);
+    // Reads one entry of the store; false when it did not answer or is unavailable.
+    bool Read(const QString& strKey, ESecretResult& result, CSecretString& data);
+    // The entry that holds the level beside the password (not secret, but kept and removed with
+    // it).
+    QString LevelKey() const { return m_strKey + QStringLiteral("-level"); }
     void ReportRunOnly();
 
     IUserInteraction& m_ui;
@@ -59,6 +66,7 @@ private:
     QString m_strKey;
     std::chrono::milliseconds m_timeout;
     CSecretString m_strStartupPassword;
+    std::optional<int> m_nStartupLevel;
     bool m_bStoreUnavailable = false;
     bool m_bToldRunOnly = false;
 };

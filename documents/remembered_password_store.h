@@ -2,6 +2,8 @@
 
 #include "platform/secure_buffer.h"
 
+#include <optional>
+
 // Where the password a user asked to remember is kept between runs. The application owns one
 // store for the whole run; the password dialog only sees this interface, so its rules can be
 // tested without a desktop.
@@ -12,7 +14,13 @@ public:
 
     // The password remembered by an earlier run (Windows-1252 bytes), empty when there is none.
     virtual CSecretString StartupPassword() const = 0;
-    // Keeps `password` for later runs. A store that cannot do so tells the user itself; the
-    // password is remembered for this run either way. True when it was kept.
-    virtual bool Save(const CSecretString& password) = 0;
+    // The level it was remembered at (a level value as files store it); nullopt when an earlier
+    // version kept it without one.
+    virtual std::optional<int> StartupLevel() const = 0;
+    // Keeps `password`, remembered at `nLevel`, for later runs. A store that cannot do so tells
+    // the user itself; the password is remembered for this run either way. True when it was kept.
+    virtual bool Save(const CSecretString& password, int nLevel) = 0;
+    // The user no longer wants it remembered: later runs start without it. True when the store no
+    // longer holds one.
+    virtual bool Forget() = 0;
 };

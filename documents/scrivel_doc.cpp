@@ -47,10 +47,11 @@ bool CScrivelDoc::OnOpenDocument(const QString& path)
     m_nLoadedTextBytes = 0;
     if (IsEncryptedName(path.toStdString()))
         return OpenEncryptedDocument(path);
-    const bool bOk = CDocument::OnOpenDocument(path);
-    if (bOk)
-        m_nLoadedTextBytes = m_nTextBytesRead;
-    return CheckOpenedFile(path, bOk);
+    // A file that could not be read has been refused with its reason already.
+    if (!CDocument::OnOpenDocument(path))
+        return false;
+    m_nLoadedTextBytes = m_nTextBytesRead;
+    return CheckOpenedFile(path);
 }
 
 bool CScrivelDoc::OpenEncryptedDocument(const QString& path)
@@ -71,10 +72,10 @@ bool CScrivelDoc::OpenEncryptedDocument(const QString& path)
     if (!result.Ok())
     {
         UserInteraction().ShowMessage(VltFileMessage(fullPath, result));
-        return CheckOpenedFile(path, false);
+        return false;
     }
     if (!IsEncoded())
-        return CheckOpenedFile(path, true);
+        return CheckOpenedFile(path);
     try
     {
         ReplaceText(NoiseText(MakeNoiseText(m_codeString.GetCount(), m_clock())));
@@ -88,15 +89,9 @@ bool CScrivelDoc::OpenEncryptedDocument(const QString& path)
     return true;
 }
 
-bool CScrivelDoc::CheckOpenedFile(const QString& path, bool bFrameworkOpenOk)
+bool CScrivelDoc::CheckOpenedFile(const QString& path)
 {
     const std::string name = FileNameForMessages(path.toStdString());
-    if (!bFrameworkOpenOk)
-    {
-        UserInteraction().ShowNotice(TextLength() == 0 ? TooLargeFileNotice(name)
-                                                       : UnreadableTextFileNotice(name));
-        return false;
-    }
     // The length of the text as read, in the file's own bytes (line breaks as they are there).
     const uint64_t nText = m_nLoadedTextBytes;
     bool bResult = true;
@@ -253,6 +248,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
     {
         CSecretString buffer;
         buffer.str().resize(static_cast<size_t>(count) + 1);
+        const int nLevel = m_codeString.GetLevel();
         const ECodeStringStatus status = m_codeString.Decrypt(password.str(), buffer.str().data());
         if (status != ECodeStringStatus::Ok)
         {
@@ -261,6 +257,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
             UserInteraction().ShowNotice(CodeStringMessage(status));
             return false;
         }
+        m_nDecryptedFromLevel = nLevel;
         CDecodedText decoded =
             DecodeDecryptedText(std::string_view(buffer.str().data(), count), m_format);
         const CSecretString utf8(std::move(decoded.strUtf8));

@@ -45,6 +45,11 @@ public:
     // the same. At Strong a wrong password (or a changed record) is told to the user and the
     // document stays encoded, its record and noise as they were.
     [[nodiscard]] bool DecryptText(const CSecretString& password);
+    // The level Encrypt Text starts at: the level of the record the text was last decrypted
+    // from, so that nothing lowers a document's level unless the user chooses it; High for a
+    // text that never was encrypted.
+    int PlainTextLevel() const { return m_nDecryptedFromLevel; }
+
     // Encrypts the text and saves it as the .vlt beside the document's file (the name cut before
     // its last '.', or the whole name when it has none, plus ".vlt"), which becomes the
     // document's path. False when the document has no path or either step failed.
@@ -73,10 +78,11 @@ private:
     void ReplaceText(const std::string& utf8);
     void ReplaceText(const QString& text);
     // The open checks made once the file has been read as text: false refuses the file.
-    [[nodiscard]] bool CheckOpenedFile(const QString& path, bool bFrameworkOpenOk);
+    [[nodiscard]] bool CheckOpenedFile(const QString& path);
 
     CCodeString m_codeString{1};
     ClockFunction m_clock = SystemSecondsNow;
     strong::CKdfParams m_strongKdf = strong::DefaultKdf();
     uint64_t m_nLoadedTextBytes = 0;
+    int m_nDecryptedFromLevel = LevelValue(ELevel::High);
 };

@@ -5,16 +5,22 @@
 #include "documents/noise_view.h"
 #include "documents/scrivel_doc.h"
 #include "documents/text_commands.h"
+#include "platform/atomic_file.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPlainTextDocumentLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 CScrivelView::CScrivelView(CDocument* pDocument, QWidget* parent)
     : QPlainTextEdit(parent), m_pDocument(pDocument), m_pBlank(new QTextDocument(this))
@@ -70,7 +76,15 @@ void CScrivelView::ShowDocument()
     {
         if (m_pNoiseView)
         {
+            // The noise view may be where its window's focus rests (while a dialog is open, the
+            // window's focus widget): hidden, it would pass the focus on to whatever comes next,
+            // another document's window included. The text takes it instead.
+            const QWidget* pFocus = window()->focusWidget();
+            const bool bHadFocus =
+                pFocus != nullptr && (pFocus == m_pNoiseView || m_pNoiseView->isAncestorOf(pFocus));
             setFocusProxy(nullptr);
+            if (bHadFocus)
+                setFocus(Qt::OtherFocusReason);
             m_pNoiseView->hide();
             m_pNoiseView->SetText(QString());
         }
@@ -107,11 +121,39 @@ void CScrivelView::PrintTo(QPrinter* pPrinter)
 {
     // The document's text, noise included: the editing area holds nothing while it shows noise.
     m_pDocument->FinishLoading();
+    // Printed to a file (not a preview's page), the file is written as every file of the
+    // program: beside its name, then renamed; a decrypted text's, its owner's alone from the
+    // start, never readable by others even for a moment.
+    const QString target = pPrinter->outputFileName();
+    const bool bToFile = !target.isEmpty() && pPrinter->paintEngine() != nullptr &&
+                         pPrinter->paintEngine()->type() == QPaintEngine::Pdf;
+    CAtomicFile file;
+    if (bToFile)
+    {
+        const mode_t mode = m_pDocument->IsPrivateText() ? 0600 : 0666;
+        if (!file.Open(target.toStdString(), mode) ||
+            (mode == 0600 && ::fchmod(file.Descriptor(), mode) != 0))
+        {
+            const int error = file.Error() != 0 ? file.Error() : errno;
+            m_pDocument->UserInteraction().ShowMessage("Cannot print to " + target.toStdString() +
+                                                       ".\r\n" + std::strerror(error) + ".");
+            return;
+        }
+        pPrinter->setOutputFileName(QString::fromStdString(file.TempPath()));
+    }
     QTextDocument* pText = m_pDocument->TextDocument();
     QFont previous = pText->defaultFont();
     pText->setDefaultFont(font());
     pText->print(pPrinter);
     pText->setDefaultFont(previous);
+    if (!bToFile)
+        return;
+    pPrinter->setOutputFileName(target);
+    if (pPrinter->printerState() == QPrinter::Error)
+        file.Discard();
+    else if (!file.Commit())
+        m_pDocument->UserInteraction().ShowMessage("Cannot print to " + target.toStdString() +
+                                                   ".\r\n" + std::strerror(file.Error()) + ".");
 }
 
 bool CScrivelView::OnFilePrint(QPrinter& printer)
@@ -208,6 +250,11 @@ bool CScrivelView::FindText(const QString& text, bool bMatchCase, bool bForward)
 
 namespace
 {
+bool HoldsData(const QMimeData* pData)
+{
+    return pData != nullptr && !pData->formats().isEmpty();
+}
+
 bool HoldsLocalFiles(const QMimeData* pData)
 {
     if (!pData || !pData->hasUrls())
@@ -223,7 +270,7 @@ bool HoldsLocalFiles(const QMimeData* pData)
 
 void CScrivelView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (HoldsLocalFiles(event->mimeData()))
+    if (!HoldsData(event->mimeData()) || HoldsLocalFiles(event->mimeData()))
     {
         event->ignore();
         return;
@@ -233,7 +280,7 @@ void CScrivelView::dragEnterEvent(QDragEnterEvent* event)
 
 void CScrivelView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (HoldsLocalFiles(event->mimeData()))
+    if (!HoldsData(event->mimeData()) || HoldsLocalFiles(event->mimeData()))
     {
         event->ignore();
         return;
@@ -241,7 +288,25 @@ void CScrivelView::dragMoveEvent(QDragMoveEvent* event)
     QPlainTextEdit::dragMoveEvent(event);
 }
 
+void CScrivelView::dropEvent(QDropEvent* event)
+{
+    if (!HoldsData(event->mimeData()) || HoldsLocalFiles(event->mimeData()))
+    {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
+}
+
 bool CScrivelView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return !HoldsLocalFiles(source) && QPlainTextEdit::canInsertFromMimeData(source);
+    return HoldsData(source) && !HoldsLocalFiles(source) &&
+           QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void CScrivelView::insertFromMimeData(const QMimeData* source)
+{
+    if (!HoldsData(source))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
 }

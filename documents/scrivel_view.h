@@ -48,7 +48,11 @@ protected:
     // Files dragged over the view go to the main window, which opens them as documents.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Paste and drop: nothing happens for data that holds nothing (a clipboard that nobody owns
+    // gives such data on some systems, and the editing area's own code does not survive it).
     bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void PrintTo(QPrinter* pPrinter);

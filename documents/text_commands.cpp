@@ -22,8 +22,8 @@ void EncryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
         ui.ShowNotice(kAlreadyEncodedNotice);
         return;
     }
-    CPasswordDialog dialog(pDialogOwner, kLevelHigh, ui);
-    dialog.SetUpFor(EPasswordCaller::EncryptText);
+    CPasswordDialog dialog(pDialogOwner, doc.PlainTextLevel(), ui);
+    dialog.SetUpFor(EPasswordCaller::EncryptText, doc.PlainTextLevel());
     if (dialog.DoModal() != kIdOk)
         return;
     CWaitCursor wait(ui);

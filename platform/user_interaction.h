@@ -22,6 +22,13 @@ public:
     virtual void EndWaitCursor() = 0;
     // A question with Yes and No; false (No) where nobody can answer it.
     virtual bool AskYesNo(const std::string& /*text*/) { return false; }
+    // A notice about one file of a batch, offering `choice` (not to show more of them during the
+    // batch); true when the user took it. Where nobody can take it, the plain notice.
+    virtual bool ShowNoticeOffering(const std::string& text, const std::string& /*choice*/)
+    {
+        ShowNotice(text);
+        return false;
+    }
 };
 
 // Progress of a long operation and the user's wish to stop it.

@@ -25,6 +25,9 @@ packages=(
 if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.
     packages+=(dbus dbus-daemon gnome-keyring libsecret-1-0 xauth)
+    # A real X server for the tests of the editor on X (tests/shell: paste with a clipboard nobody
+    # owns, the notice box with the desktop's fonts).
+    packages+=(xvfb)
     # The fuzz targets: clang with libFuzzer and its sanitizers.
     packages+=(clang libfuzzer-14-dev)
     # The layer check (scripts/check_layers.py) and the format check (scripts/format.sh).

@@ -26,8 +26,13 @@ std::optional<CWindowPlacement> CWindowPlacement::Parse(const std::string& text)
 }
 
 CWindowPlacement PlaceWindow(const std::optional<CWindowPlacement>& saved,
-                             const CWindowPlacement& screen)
+                             const CWindowPlacement& screen, const CWindowFrame& frame)
 {
+    // The free area for the window's inside, once its frame is around it.
+    const int nLeft = screen.m_nX + frame.m_nLeft;
+    const int nTop = screen.m_nY + frame.m_nTop;
+    const int nWidth = std::max(1, screen.m_nWidth - frame.m_nLeft - frame.m_nRight);
+    const int nHeight = std::max(1, screen.m_nHeight - frame.m_nTop - frame.m_nBottom);
     CWindowPlacement place;
     if (!saved)
     {
@@ -35,17 +40,18 @@ CWindowPlacement PlaceWindow(const std::optional<CWindowPlacement>& saved,
         place.m_nHeight = screen.m_nHeight * 3 / 4;
         place.m_nX = screen.m_nX + (screen.m_nWidth - place.m_nWidth) / 2;
         place.m_nY = screen.m_nY + (screen.m_nHeight - place.m_nHeight) / 2;
-        return place;
+    }
+    else
+    {
+        place = *saved;
     }
     // No larger than the screen, and wholly on it: a screen that has become smaller, or is gone,
-    // never leaves the window out of reach.
-    place = *saved;
-    place.m_nWidth = std::min(place.m_nWidth, screen.m_nWidth);
-    place.m_nHeight = std::min(place.m_nHeight, screen.m_nHeight);
-    place.m_nX =
-        std::clamp(place.m_nX, screen.m_nX, screen.m_nX + screen.m_nWidth - place.m_nWidth);
-    place.m_nY =
-        std::clamp(place.m_nY, screen.m_nY, screen.m_nY + screen.m_nHeight - place.m_nHeight);
+    // never leaves the window out of reach. A window whose contents need more than the screen
+    // has keeps its top left corner, title bar included, on it.
+    place.m_nWidth = std::max(std::min(place.m_nWidth, nWidth), frame.m_nMinWidth);
+    place.m_nHeight = std::max(std::min(place.m_nHeight, nHeight), frame.m_nMinHeight);
+    place.m_nX = std::max(std::min(place.m_nX, nLeft + nWidth - place.m_nWidth), nLeft);
+    place.m_nY = std::max(std::min(place.m_nY, nTop + nHeight - place.m_nHeight), nTop);
     return place;
 }
 

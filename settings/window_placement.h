@@ -21,11 +21,26 @@ struct CWindowPlacement
     bool operator==(const CWindowPlacement&) const = default;
 };
 
+// What the window manager puts around the window's inside (title bar above, borders), and the
+// least size the window's contents take; both zero where unknown.
+struct CWindowFrame
+{
+    int m_nLeft = 0;
+    int m_nTop = 0;
+    int m_nRight = 0;
+    int m_nBottom = 0;
+    int m_nMinWidth = 0;
+    int m_nMinHeight = 0;
+};
+
 // Where the window opens on a screen whose free area is `screen` (only its position and size
 // count): the saved placement, made to fit the screen and moved onto it; with none (the first
-// start), three quarters of the screen each way, centred.
+// start), three quarters of the screen each way, centred. The placement is the window's inside;
+// with `frame` its frame fits too, and a window that cannot fit (its least size is larger than
+// the screen) keeps its title bar and left edge on the screen.
 [[nodiscard]] CWindowPlacement PlaceWindow(const std::optional<CWindowPlacement>& saved,
-                                           const CWindowPlacement& screen);
+                                           const CWindowPlacement& screen,
+                                           const CWindowFrame& frame = {});
 
 // The settings value.
 class CWindowPlacementSetting

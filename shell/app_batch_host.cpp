@@ -28,7 +28,12 @@ CScrivelDoc* CAppBatchHost::FindOpenDocument(const QString& path)
 
 CScrivelDoc* CAppBatchHost::OpenDocument(const QString& path)
 {
-    return m_manager.OpenDocumentFile(path);
+    return m_manager.OpenDocumentFile(path, CDocManager::ERecentFile::Leave);
+}
+
+void CAppBatchHost::RouteDocumentNotices(IUserInteraction* pUi)
+{
+    m_manager.RouteNotices(pUi);
 }
 
 void CAppBatchHost::CloseDocument(CScrivelDoc* pDoc)

@@ -22,6 +22,7 @@ public:
     CScrivelDoc* FindOpenDocument(const QString& path) override;
     CScrivelDoc* OpenDocument(const QString& path) override;
     void CloseDocument(CScrivelDoc* pDoc) override;
+    void RouteDocumentNotices(IUserInteraction* pUi) override;
 
 private:
     IUserInteraction& m_ui;

@@ -20,3 +20,10 @@ inline constexpr const char* kDocTypeString =
     "\nScrivel\nScrivel\nScrivel Files (*.vlt)\n.vlt\nScrivel.Document\nScrivel Document";
 // Idle text of the status bar's message pane.
 inline constexpr const char* kIdleStatusText = "Ready";
+
+// The Explorer short cut when the desktop has no file manager to show the program's folder.
+inline std::string NoFileManagerNotice(const std::string& folder)
+{
+    return "Scrivel's folder\r\n\r\n" + folder +
+           "\r\n\r\ncould not be shown: no file manager is set up on this desktop.";
+}

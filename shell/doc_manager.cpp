@@ -13,8 +13,12 @@ CDocManager::CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts, CRecen
 {
 }
 
-// Documents are children of the manager and go with it.
-CDocManager::~CDocManager() = default;
+CDocManager::~CDocManager()
+{
+    // Documents are children of the manager; they go before the user interaction they speak
+    // through.
+    qDeleteAll(findChildren<CScrivelDoc*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 QString CDocManager::NormalizedPath(const QString& path)
 {
@@ -25,7 +29,7 @@ QString CDocManager::NormalizedPath(const QString& path)
 
 CScrivelDoc* CDocManager::CreateDocument()
 {
-    auto* pDoc = new CScrivelDoc(m_ui, m_prompts, this);
+    auto* pDoc = new CScrivelDoc(m_routed, m_prompts, this);
     connect(pDoc, &CDocument::PathUsed, this, &CDocManager::AddToRecentFiles);
     connect(pDoc, &CDocument::AllViewsClosed, this, [this, pDoc] { CloseDocument(pDoc); });
     return pDoc;
@@ -57,7 +61,7 @@ CScrivelDoc* CDocManager::FindDocument(const QString& path) const
     return nullptr;
 }
 
-CScrivelDoc* CDocManager::OpenDocumentFile(const QString& path)
+CScrivelDoc* CDocManager::OpenDocumentFile(const QString& path, ERecentFile eRecent)
 {
     const QString fullPath = NormalizedPath(path);
     if (CScrivelDoc* pOpen = FindDocument(fullPath))
@@ -74,7 +78,8 @@ CScrivelDoc* CDocManager::OpenDocumentFile(const QString& path)
     }
     pDoc->SetPathName(fullPath);
     m_documents.append(pDoc);
-    AddToRecentFiles(fullPath);
+    if (eRecent == ERecentFile::Add)
+        AddToRecentFiles(fullPath);
     if (m_pWindows)
         m_pWindows->CreateDocumentWindow(pDoc);
     return pDoc;

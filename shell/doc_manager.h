@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/user_interaction.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,9 +38,17 @@ public:
 
     // A new, empty, untitled document in its own window.
     CScrivelDoc* OpenNewDocument();
+    // Whether opening a file puts it in the recent-file list.
+    enum class ERecentFile
+    {
+        Add,
+        Leave, // a batch's file: the list keeps what the user opened and saved
+    };
     // Opens a file in a new window, or activates the window of the document that already has
     // it open. Nullptr when the file was refused (the user has been told why).
-    CScrivelDoc* OpenDocumentFile(const QString& path);
+    CScrivelDoc* OpenDocumentFile(const QString& path, ERecentFile eRecent = ERecentFile::Add);
+    // While set, what the documents tell the user goes through `pUi`; null: to the user.
+    void RouteNotices(IUserInteraction* pUi) { m_routed.m_pRoute = pUi; }
     // Opens an entry of the recent-file list; an entry that cannot be opened leaves the list.
     CScrivelDoc* OpenRecentFile(int index);
 
@@ -60,7 +70,25 @@ private:
     CScrivelDoc* CreateDocument();
     void AddToRecentFiles(const QString& path);
 
+    // The user as every document reaches it: straight, or through a batch's notices.
+    class CRoutedUserInteraction : public IUserInteraction
+    {
+    public:
+        explicit CRoutedUserInteraction(IUserInteraction& ui) : m_ui(ui) {}
+        IUserInteraction& Target() const { return m_pRoute ? *m_pRoute : m_ui; }
+        void ShowNotice(const std::string& text) override { Target().ShowNotice(text); }
+        void ShowMessage(const std::string& text) override { Target().ShowMessage(text); }
+        void SetStatusText(const std::string& text) override { Target().SetStatusText(text); }
+        void BeginWaitCursor() override { Target().BeginWaitCursor(); }
+        void EndWaitCursor() override { Target().EndWaitCursor(); }
+        bool AskYesNo(const std::string& text) override { return Target().AskYesNo(text); }
+
+        IUserInteraction& m_ui;
+        IUserInteraction* m_pRoute = nullptr;
+    };
+
     IUserInteraction& m_ui;
+    CRoutedUserInteraction m_routed{m_ui};
     IDocumentPrompts& m_prompts;
     CRecentFileList& m_recent;
     IDocumentWindows* m_pWindows = nullptr;

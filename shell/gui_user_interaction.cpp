@@ -20,6 +20,13 @@ void CGuiUserInteraction::ShowNotice(const std::string& text)
     box.DoModal();
 }
 
+bool CGuiUserInteraction::ShowNoticeOffering(const std::string& text, const std::string& choice)
+{
+    CNoticeBox box(text, NoticeParent(), choice);
+    box.DoModal();
+    return box.ChoiceTaken();
+}
+
 void CGuiUserInteraction::ShowMessage(const std::string& text)
 {
     QString message = QString::fromStdString(text);

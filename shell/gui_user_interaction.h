@@ -16,6 +16,7 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     bool AskYesNo(const std::string& text) override;
+    bool ShowNoticeOffering(const std::string& text, const std::string& choice) override;
 
     void SetStatusBar(QStatusBar* pStatusBar) { m_pStatusBar = pStatusBar; }
     // The main window, over which notices are centred when no dialog is open.

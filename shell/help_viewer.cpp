@@ -7,12 +7,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPalette>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 QPointer<CHelpViewer> CHelpViewer::s_pViewer;
@@ -50,12 +53,58 @@ CHelpViewer::CHelpViewer(QWidget* pParent) : QWidget(pParent, Qt::Window)
             [this](QTreeWidgetItem* pItem) { OnItemActivated(pItem); });
 }
 
+namespace
+{
+// How far apart two colours are in brightness, as the contrast ratio of the web's accessibility
+// rules (1 to 21).
+double Contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c)
+    {
+        auto channel = [](double v)
+        { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `base` moved a little towards `text`: a tint for a box on the page.
+QColor Tint(const QColor& base, const QColor& text, double share)
+{
+    return QColor::fromRgbF(
+        static_cast<float>(base.redF() + (text.redF() - base.redF()) * share),
+        static_cast<float>(base.greenF() + (text.greenF() - base.greenF()) * share),
+        static_cast<float>(base.blueF() + (text.blueF() - base.blueF()) * share));
+}
+} // namespace
+
+QString CHelpViewer::PageStyleSheet(const QPalette& palette)
+{
+    const QColor page = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    // Headings and links in the link colour where it reads well on the page, else in the text
+    // colour (links keep their underline).
+    QColor heading = palette.color(QPalette::Link);
+    if (Contrast(heading, page) < 4.5)
+        heading = text;
+    const QColor box = Tint(page, text, 0.08);
+    const QColor rule = Tint(page, text, 0.25);
+    return QStringLiteral("h1, h2, h3, a { color: %1; }\n"
+                          "h2 { border-bottom: 1px solid %2; }\n"
+                          "pre, p.note { color: %3; background-color: %4; }\n")
+        .arg(heading.name(), rule.name(), text.name(), box.name());
+}
+
 bool CHelpViewer::Load(const QString& helpPath, const QString& contentsPath)
 {
     QFile help(helpPath);
     if (!help.open(QIODevice::ReadOnly))
         return false;
     help.close();
+    m_pBrowser->document()->setDefaultStyleSheet(PageStyleSheet(m_pBrowser->palette()));
     m_pBrowser->setSource(QUrl::fromLocalFile(QFileInfo(helpPath).absoluteFilePath()),
                           QTextDocument::HtmlResource);
     FillTree(contentsPath);

@@ -27,6 +27,10 @@ public:
     // the help file is missing; returns the window or null.
     static CHelpViewer* ShowHelp(const QString& appDir);
 
+    // The colours of headings, examples and notes, from the palette the page is shown with, so
+    // that the page reads as well on a dark desktop as on a light one.
+    static QString PageStyleSheet(const QPalette& palette);
+
     QTreeWidget* ContentsTree() const { return m_pTree; }
     QTextBrowser* Browser() const { return m_pBrowser; }
 

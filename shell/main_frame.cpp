@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 
 namespace
@@ -154,6 +155,28 @@ CWindowPlacement PlacementOf(const QRect& rect)
 }
 } // namespace
 
+namespace
+{
+// The window's frame and least size as the placement rules take them.
+CWindowFrame FrameOf(const QWidget& window)
+{
+    const QRect inside = window.geometry();
+    const QRect outside = window.frameGeometry();
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+    return {inside.left() - outside.left(),
+            inside.top() - outside.top(),
+            outside.right() - inside.right(),
+            outside.bottom() - inside.bottom(),
+            least.width(),
+            least.height()};
+}
+
+CWindowPlacement ScreenOf(const QScreen* pScreen)
+{
+    return pScreen ? PlacementOf(pScreen->availableGeometry()) : CWindowPlacement{0, 0, 1024, 768};
+}
+} // namespace
+
 void CMainFrame::RestorePlacement()
 {
     const std::optional<CWindowPlacement> saved = CWindowPlacementSetting::Load();
@@ -161,18 +184,37 @@ void CMainFrame::RestorePlacement()
         saved ? QGuiApplication::screenAt(QPoint(saved->m_nX, saved->m_nY)) : nullptr;
     if (pScreen == nullptr)
         pScreen = QGuiApplication::primaryScreen();
-    const CWindowPlacement screen =
-        pScreen ? PlacementOf(pScreen->availableGeometry()) : CWindowPlacement{0, 0, 1024, 768};
-    const CWindowPlacement place = PlaceWindow(saved, screen);
+    const CWindowPlacement place = PlaceWindow(saved, ScreenOf(pScreen), FrameOf(*this));
     setGeometry(place.m_nX, place.m_nY, place.m_nWidth, place.m_nHeight);
     if (place.m_bMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void CMainFrame::KeepOnScreen()
+{
+    // The frame is known once the window manager has framed the window; at a large scale the
+    // window may also need more room than it was given.
+    if (isMaximized() || isFullScreen())
+        return;
+    const CWindowPlacement now = PlacementOf(geometry());
+    const CWindowPlacement place = PlaceWindow(now, ScreenOf(screen()), FrameOf(*this));
+    if (place != now)
+        setGeometry(place.m_nX, place.m_nY, place.m_nWidth, place.m_nHeight);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // After the window manager has had its say about the frame.
+    QTimer::singleShot(0, this, &CMainFrame::KeepOnScreen);
+}
+
 void CMainFrame::SavePlacement() const
 {
-    // A maximized window keeps the place it goes back to.
-    CWindowPlacement place = PlacementOf(isMaximized() ? normalGeometry() : geometry());
+    // A maximized window keeps the place it goes back to; a place off the screen is never kept.
+    CWindowPlacement place =
+        isMaximized() ? PlacementOf(normalGeometry())
+                      : PlaceWindow(PlacementOf(geometry()), ScreenOf(screen()), FrameOf(*this));
     place.m_bMaximized = isMaximized();
     // A write is made durable at once; an unchanged place costs the exit nothing.
     if (CWindowPlacementSetting::Load() != place)
@@ -440,10 +482,11 @@ void CMainFrame::WireFrameCommands()
     on(ID_PREV_PANE, [this] { m_pMdiArea->activatePreviousSubWindow(); });
     // The Explorer short cut: the program's folder in the desktop's file manager.
     on(ID_EXPLORER_SHORTCUT,
-       []
+       [this]
        {
            const QString folder = QCoreApplication::applicationDirPath();
-           (void)QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+           if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) && m_pUi != nullptr)
+               m_pUi->ShowNotice(NoFileManagerNotice(folder.toStdString()));
        });
 }
 

@@ -54,6 +54,8 @@ public:
     int MenuResource() const { return m_nMenuResource; }
 
     void SetPrinter(QPrinter* pPrinter) { m_pPrinter = pPrinter; }
+    // Where the frame's own commands tell the user what went wrong.
+    void SetUserInteraction(IUserInteraction* pUi) { m_pUi = pUi; }
     // Where the CAP, NUM and SCRL panes read the lock keys; Create() sets the windowing
     // system's, tests their own.
     void SetLockKeyState(std::unique_ptr<ILockKeyState> pState);
@@ -71,10 +73,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    // The place the window had when it was last closed, or a share of the screen.
+    // The place the window had when it was last closed, or a share of the screen, with the
+    // whole window (frame and title bar included, once the window manager has framed it) on
+    // the screen.
     void RestorePlacement();
+    void KeepOnScreen();
     void SavePlacement() const;
     void CreateActions();
     void BuildMenu(int nResource);
@@ -106,5 +112,6 @@ private:
     QPointer<CScrivelView> m_pConnectedView;
     QList<QMetaObject::Connection> m_viewConnections;
     QPrinter* m_pPrinter = nullptr;
+    IUserInteraction* m_pUi = nullptr;
     int m_nMenuResource = 0;
 };

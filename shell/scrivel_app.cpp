@@ -96,6 +96,9 @@ CScrivelApp::EStart CScrivelApp::InitInstance()
     SetAppDirectory();
     // The document template: documents, their windows and views.
     m_pDocManager = std::make_unique<CDocManager>(*m_pUi, *m_pPrompts, *m_pRecentFiles);
+    // The list is kept as it changes: a run ended by a signal (a logout) loses none of it.
+    connect(m_pDocManager.get(), &CDocManager::RecentFilesChanged, this,
+            [this] { m_pRecentFiles->WriteList(*m_pProfile); });
     if (!CreateMainFrame())
         return EStart::Failed;
     RegisterUninstaller();
@@ -151,6 +154,7 @@ bool CScrivelApp::CreateMainFrame()
     }
     m_pDocManager->SetWindows(m_pMainFrame.get());
     m_pMainFrame->SetPrinter(&Printer());
+    m_pMainFrame->SetUserInteraction(m_pUi);
     if (m_pGuiUi)
     {
         m_pGuiUi->SetStatusBar(m_pMainFrame->StatusBar());
@@ -275,7 +279,11 @@ CScrivelApp::EStart CScrivelApp::ProcessShellCommand()
         bool bAny = false;
         for (const QString& file : m_cmdInfo.m_files)
             bAny = m_pDocManager->OpenDocumentFile(file) != nullptr || bAny;
-        return bAny ? EStart::Run : EStart::Failed;
+        // Every file was refused, each with its notice: the editor starts as without a file
+        // rather than vanish once the notices are read.
+        if (!bAny)
+            return m_pDocManager->OpenNewDocument() ? EStart::Run : EStart::Failed;
+        return EStart::Run;
     }
     case EShell::FilePrint:
     case EShell::FilePrintTo:

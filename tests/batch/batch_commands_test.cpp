@@ -4,6 +4,7 @@
 // back.
 #include "batch/batch_progress.h"
 #include "batch/batch_run.h"
+#include "batch/batch_summary.h"
 #include "batch/file_dialog_encrypt.h"
 #include "batch/group_text_encoder.h"
 #include "cipher/binary_cipher.h"
@@ -20,6 +21,7 @@
 #include "shell/app_batch_host.h"
 #include "shell/command_ids.h"
 #include "shell/main_frame.h"
+#include "shell/recent_file_list.h"
 #include "shell/scrivel_app.h"
 #include "tests/support/batch_test_support.h"
 #include "tests/support/document_test_doubles.h"
@@ -46,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -125,6 +128,8 @@ private slots:
     void folderRememberedAcrossRestart();
     void groupEncodeWritesADocumentBesideEachFile();
     void groupEncodeLevelAndNothingOpened();
+    void noticesOfABatchCanBeLeftUnshown_data();
+    void noticesOfABatchCanBeLeftUnshown();
     void groupEncodeAtStrongWritesDocumentsThatDecrypt_data();
     void groupEncodeAtStrongWritesDocumentsThatDecrypt();
     void fileDialogFiltersShowTheirFiles();
@@ -316,8 +321,10 @@ void CBatchCommandsTest::decryptFiles_data()
     QTest::newRow("several") << QStringList{"a_.txt.vbn", "b_.bin.vbn", "c.vbn", "plain.txt"}
                              << kPassword << "3 files decrypted.\r\n\r\nProcess complete."
                              << QStringList{"a.txt", "b.bin", "c"} << 0;
-    QTest::newRow("wrong password") << QStringList{"a_.txt.vbn", "b_.bin.vbn"} << "wrong!"
-                                    << "\r\nNo files were decrypted." << QStringList{} << 2;
+    QTest::newRow("wrong password")
+        << QStringList{"a_.txt.vbn", "b_.bin.vbn"} << "wrong!"
+        << "\r\nNo files were decrypted.\r\n\r\n2 files could not be decrypted." << QStringList{}
+        << 2;
 }
 
 void CBatchCommandsTest::decryptFiles()
@@ -555,7 +562,7 @@ void CBatchCommandsTest::decryptFolderWithAStrongOnlyPassword()
     QVERIFY(!seen.bConfirmEnabled);
     const std::vector<std::string> expected = {
         (root / "old_.txt.vbn").string() + "\r\n\r\nfailed to decrypt.",
-        "1 file decrypted.\r\n\r\nProcess complete.",
+        "1 file decrypted.\r\n\r\nProcess complete.\r\n\r\n1 file could not be decrypted.",
     };
     QCOMPARE(m_ui.m_notices, expected);
     QCOMPARE(ReadFileBytes(root / "new.txt"), "sealed at Strong\n"s);
@@ -704,10 +711,13 @@ void CBatchCommandsTest::groupEncodeWritesADocumentBesideEachFile()
         (Dir() / "notes.htm").string() + "\r\n\r\nwas not encrypted.\r\nIts encrypted document " +
             (Dir() / "notes.vlt").string() + " has just been written from " +
             (Dir() / "notes.txt").string() + " and is not overwritten.",
-        "Encryption complete.    Process does not remove original source files.    Using "
-        "Explorer, you should manually delete or store files now.",
+        "5 files encrypted.\r\nEncryption complete.    Process does not remove original source "
+        "files.    Using Explorer, you should manually delete or store files now.\r\n\r\n2 "
+        "files could not be encrypted.",
     };
     QCOMPARE(m_ui.m_notices, expectedNotices);
+    // Each file's notice offered not to show more of them during the batch.
+    QCOMPARE(m_ui.m_offered, std::vector<std::string>(2, kNoMoreNoticesChoice));
     QCOMPARE(m_ui.m_status, (std::vector<std::string>{"Processing...", "Ready"}));
     QCOMPARE(m_ui.m_nWaitDepthAtNotice, 1);
     QCOMPARE(m_ui.m_nWaitDepth, 0);
@@ -733,6 +743,56 @@ void CBatchCommandsTest::groupEncodeWritesADocumentBesideEachFile()
     // Every document window opened or taken by the command is closed again.
     QTRY_VERIFY(Frame()->ChildFrames().isEmpty());
     QTRY_VERIFY(m_pApp->DocManager()->Documents().isEmpty());
+    // The recent-file list holds what the user opened, none of the batch's files.
+    QCOMPARE(m_pApp->RecentFiles().Entries(),
+             std::vector<std::string>{(Dir() / "open.txt").string()});
+}
+
+// Many refused files: after the first notice the user chooses to see no more of them; the batch
+// goes on without stopping and the summary counts what was not done and not shown.
+void CBatchCommandsTest::noticesOfABatchCanBeLeftUnshown_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("group text encode")
+        << int(ID_GROUP_TEXT_ENCODE)
+        << QString("1 file encrypted.\r\nEncryption complete.    Process does not remove original "
+                   "source files.    Using Explorer, you should manually delete or store files "
+                   "now.\r\n\r\n4 files could not be encrypted.\r\n3 notices were not shown.");
+    QTest::newRow("binary encrypt files")
+        << int(ID_BINARY_ENCRYPT_FILES)
+        << QString("1 file encrypted.\r\nProcess does not remove original source files.    Using "
+                   "Explorer, you should manually delete or store files now.\r\n\r\n3 files "
+                   "could not be encrypted.\r\n2 notices were not shown.");
+}
+
+void CBatchCommandsTest::noticesOfABatchCanBeLeftUnshown()
+{
+    QFETCH(int, command);
+    QFETCH(QString, summary);
+    // A text, two empty files, a file that is not text and a FIFO: Group Text File Encode
+    // refuses the last four as documents; binary encryption refuses the FIFO and two links.
+    WriteFileBytes(Dir() / "a.txt", "alpha\n");
+    WriteFileBytes(Dir() / "b.txt", "");
+    WriteFileBytes(Dir() / "c.txt", "");
+    WriteFileBytes(Dir() / "d.txt", std::string("MZ\x90\0\x03\0\0\0", 8));
+    QCOMPARE(::mkfifo((Dir() / "e.txt").c_str(), 0600), 0);
+    const bool bGroup = command == ID_GROUP_TEXT_ENCODE;
+    QStringList chosen{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+    if (!bGroup)
+    {
+        fs::create_symlink(Dir() / "a.txt", Dir() / "link1.txt");
+        fs::create_symlink(Dir() / "a.txt", Dir() / "link2.txt");
+        chosen = QStringList{"a.txt", "e.txt", "link1.txt", "link2.txt"};
+    }
+    m_ui.m_nTakeChoiceAt = 1;
+    m_pScript->Run({ChooseFiles(Q(Dir()), chosen), EnterPassword(kPassword)});
+    Trigger(command);
+    VERIFY_SCRIPT();
+    QCOMPARE(m_ui.m_notices.size(), size_t(2));
+    QCOMPARE(m_ui.m_offered, std::vector<std::string>{kNoMoreNoticesChoice});
+    QCOMPARE(QString::fromStdString(m_ui.m_notices.back()), summary);
+    QVERIFY(m_pApp->RecentFiles().Entries().empty());
 }
 
 void CBatchCommandsTest::groupEncodeLevelAndNothingOpened()
@@ -1096,10 +1156,11 @@ void CBatchCommandsTest::stopMidway()
     QVERIFY(!bClosed);
     QVERIFY(Frame()->isVisible());
     QCOMPARE(m_ui.m_notices.size(), size_t(2));
-    // The summary says that the batch was stopped.
-    QCOMPARE(m_ui.m_notices.back(), "15 files encrypted.\r\n"s + kWipeTail +
-                                        "\r\n\r\nThe batch was stopped before its end: the "
-                                        "files after that point were left as they were.");
+    // The summary says that the batch was stopped, counts the file of the notice, and says
+    // nothing is complete.
+    QCOMPARE(m_ui.m_notices.back(), "15 files encrypted.\r\n\r\n1 file could not be encrypted."
+                                    "\r\n\r\nThe batch was stopped before its end: the files "
+                                    "after that point were left as they were."s);
     QCOMPARE(Frame()->ActiveDocument(), pFront);
     QCOMPARE(m_ui.m_nOffUiThread, 0);
     // The files before the stop are complete .vbn files of their sources, which were wiped; the

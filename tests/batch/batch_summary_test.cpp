@@ -44,3 +44,45 @@ TEST(BatchSummary, DecryptionTextsAreTheSameForFilesAndFolders)
         EXPECT_EQ(DecryptionSummaryText(scope, 2), "2 files decrypted.\r\n\r\nProcess complete.");
     }
 }
+
+// What was not done, the notices not shown and a stop end every summary; a stopped batch never
+// says it is complete.
+TEST(BatchSummary, OutcomeLines)
+{
+    const std::string keep = "Process does not remove original source files.    Using Explorer, "
+                             "you should manually delete or store files now.";
+    const std::string stopped = "The batch was stopped before its end: the files after that "
+                                "point were left as they were.";
+    const struct
+    {
+        const char* pszName;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"folder with refused files",
+         EncryptionSummaryText(EBatchScope::Folder, 289, false, 0, {2, 0, false}),
+         "289 files encrypted.\r\n\r\n" + keep + "\r\n\r\n2 files could not be encrypted."},
+        {"notices not shown",
+         EncryptionSummaryText(EBatchScope::SelectedFiles, 1, false, 0, {31, 30, false}),
+         "1 file encrypted.\r\n" + keep +
+             "\r\n\r\n31 files could not be encrypted.\r\n30 notices were not shown."},
+        {"wipe stopped", EncryptionSummaryText(EBatchScope::Folder, 3, true, 0, {0, 0, true}),
+         "3 files encrypted.\r\n\r\n" + stopped},
+        {"decryption stopped", DecryptionSummaryText(EBatchScope::Folder, 2, {1, 0, true}),
+         "2 files decrypted.\r\n\r\n1 file could not be decrypted.\r\n\r\n" + stopped},
+        {"nothing decrypted, one notice not shown",
+         DecryptionSummaryText(EBatchScope::SelectedFiles, 0, {2, 1, false}),
+         "\r\nNo files were decrypted.\r\n\r\n2 files could not be decrypted.\r\n1 notice was "
+         "not shown."},
+        {"group", GroupEncodeSummaryText(3, {1, 0, false}),
+         "3 files encrypted.\r\nEncryption complete.    " + keep +
+             "\r\n\r\n1 file could not be encrypted."},
+        {"group stopped", GroupEncodeSummaryText(1, {0, 0, true}),
+         "1 file encrypted.\r\n" + keep + "\r\n\r\n" + stopped},
+        {"group, nothing written", GroupEncodeSummaryText(0, {4, 3, false}),
+         "\r\nNo files were encrypted.\r\n\r\n4 files could not be encrypted.\r\n3 notices were "
+         "not shown."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.pszName;
+}

@@ -18,6 +18,7 @@
 #include "tests/support/test_env.h"
 #include "widgets/notice_box.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QMdiArea>
@@ -88,6 +89,7 @@ private slots:
     void editorAndCommandLineWriteTheSameDocument_data();
     void editorAndCommandLineWriteTheSameDocument();
     void rememberedPasswordAfterRestart();
+    void decryptedTextTakesTheTypingInItsOwnWindow();
     void noticeBoxAndMemoryMessage();
     void noiseScreenshot();
 
@@ -270,10 +272,42 @@ void CEncryptTextAppTest::rememberedPasswordAfterRestart()
     QCOMPARE(Frame()->ActiveView()->toPlainText(), QString("second run"));
     QVERIFY(m_ui.m_notices.empty());
 
-    QKeychain::DeletePasswordJob erase(QString::fromLatin1(CPasswordVault::kService));
-    erase.setAutoDelete(false);
-    erase.setKey(m_strSecretKey);
-    QVERIFY(RunJob(erase));
+    for (const QString& key : {m_strSecretKey, m_strSecretKey + "-level"})
+    {
+        QKeychain::DeletePasswordJob erase(QString::fromLatin1(CPasswordVault::kService));
+        erase.setAutoDelete(false);
+        erase.setKey(key);
+        QVERIFY(RunJob(erase));
+    }
+}
+
+// After Decrypt Text the keys go into the decrypted text, and its window stays in front even
+// with another document open: the noise view that had the focus must not pass it on.
+void CEncryptTextAppTest::decryptedTextTakesTheTypingInItsOwnWindow()
+{
+    WriteFileBytes(m_pHome->Work() / "other.txt", "other\n");
+    {
+        CScrivelDoc encrypted(m_ui, m_prompts);
+        encrypted.SetText(std::string("secret\n"));
+        QVERIFY(encrypted.EncryptText(CSecretString(std::string("pw1234")), ELevel::High));
+        QVERIFY(encrypted.DoSave(Work("secret.vlt")));
+    }
+    QCOMPARE(Start({Work("other.txt"), Work("secret.vlt")}), CScrivelApp::EStart::Run);
+    QVERIFY(QTest::qWaitForWindowActive(Frame()));
+    CScrivelDoc* pSecret = Frame()->ActiveDocument();
+    CScrivelView* pView = Frame()->ActiveView();
+    QCOMPARE(pSecret->Title(), QString("secret.vlt"));
+    QVERIFY(pSecret->IsEncoded());
+    m_pDriver->Answer({CDialogAnswer::Typed("pw1234")});
+    Trigger(ID_DECRYPT_TEXT);
+    QVERIFY(!pSecret->IsEncoded());
+    // The main window is active again once the dialog has gone, as a window manager makes it.
+    Frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Frame()));
+    QCOMPARE(Frame()->ActiveDocument(), pSecret);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pView));
+    QTest::keyClicks(QApplication::focusWidget(), "typed ");
+    QCOMPARE(QString::fromStdString(pSecret->Text()), QString("typed secret\n"));
 }
 
 void CEncryptTextAppTest::noticeBoxAndMemoryMessage()

@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(pWipe->text(), QStringLiteral("Wipe/Delete source file"));
         QVERIFY(!pCamouflage->isVisible());
         QVERIFY(!pWipe->isVisible());
-        QRadioButton* pRemember = Find<QRadioButton>(dialog, kIdRemember);
+        QCheckBox* pRemember = Find<QCheckBox>(dialog, kIdRemember);
         QCOMPARE(pRemember->text(), QStringLiteral("  Remember password"));
         QVERIFY(pRemember->isVisible());
         QVERIFY(!pRemember->isChecked());
@@ -521,18 +521,49 @@ private slots:
         }
     }
 
-    void rememberButtonStaysSelectedAndSaves()
+    // Remember is a tick the user can take back: a second click clears it.
+    void rememberBoxTogglesAndSaves()
     {
         auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
-        QRadioButton* pRemember = Find<QRadioButton>(*pDialog, kIdRemember);
+        QCheckBox* pRemember = Find<QCheckBox>(*pDialog, kIdRemember);
         QTest::mouseClick(pRemember, Qt::LeftButton);
         QVERIFY(pRemember->isChecked());
         QTest::mouseClick(pRemember, Qt::LeftButton);
+        QVERIFY(!pRemember->isChecked());
+        QTest::keyClick(pRemember, Qt::Key_Space);
         QVERIFY(pRemember->isChecked());
         TypeAndOk(*pDialog, QStringLiteral("keep me"), QStringLiteral("keep me"));
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
         QCOMPARE(m_store.m_saved, std::vector<std::string>{"keep me"});
+        QCOMPARE(m_store.m_savedLevels, std::vector<int>{kLevelHigh});
         QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("keep me"));
+    }
+
+    // The remembered password shows, with Remember ticked, only at the level it was remembered
+    // at; unticking it there forgets it.
+    void rememberedPasswordFollowsItsLevelAndCanBeForgotten()
+    {
+        m_store.m_strStartup = "remem12";
+        m_store.m_nStartupLevel = kLevelHigh;
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        QLineEdit* pConfirm = Find<QLineEdit>(*pDialog, kIdConfirmBox);
+        QCheckBox* pRemember = Find<QCheckBox>(*pDialog, kIdRemember);
+        QCOMPARE(pPassword->text(), QStringLiteral("remem12"));
+        QVERIFY(pRemember->isChecked());
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
+        QVERIFY(pPassword->text().isEmpty() && pConfirm->text().isEmpty());
+        QVERIFY(!pRemember->isChecked());
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdHigh), Qt::LeftButton);
+        QCOMPARE(pConfirm->text(), QStringLiteral("remem12"));
+        QVERIFY(pRemember->isChecked());
+        QTest::mouseClick(pRemember, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*pDialog, kIdOk), Qt::LeftButton);
+        QCOMPARE(pDialog->result(), int(QDialog::Accepted));
+        QCOMPARE(pDialog->m_strPassword.str(), std::string("remem12"));
+        QCOMPARE(m_store.m_nForgotten, 1);
+        QVERIFY(m_store.m_saved.empty());
+        QVERIFY(CPasswordEntry::RememberedPassword().empty());
     }
 
     void rememberedPasswordPrefillsEncryptionNotDecryption()
@@ -574,7 +605,7 @@ private slots:
         QVERIFY(!Find<QRadioButton>(*pDialog, kIdStrong)->isEnabled());
         QVERIFY(Find<QRadioButton>(*pDialog, checkedId)->isChecked());
         QVERIFY(!Find<QLineEdit>(*pDialog, kIdConfirmBox)->isEnabled());
-        QVERIFY(!Find<QRadioButton>(*pDialog, kIdRemember)->isVisible());
+        QVERIFY(!Find<QCheckBox>(*pDialog, kIdRemember)->isVisible());
         QVERIFY(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), pDialog->Control(kIdPasswordBox));
 
@@ -784,7 +815,7 @@ private slots:
                 0, &dialog,
                 [&dialog]
                 {
-                    QTest::mouseClick(Find<QRadioButton>(dialog, kIdRemember), Qt::LeftButton);
+                    QTest::mouseClick(Find<QCheckBox>(dialog, kIdRemember), Qt::LeftButton);
                     TypeText(Find<QLineEdit>(dialog, kIdPasswordBox), QStringLiteral("never"));
                     QTest::mouseClick(Find<QPushButton>(dialog, kIdCancel), Qt::LeftButton);
                 });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -29,12 +30,14 @@ protected:
         return entry.OnOk(password, confirm, ui);
     }
 
-    // A confirmed encryption dialog with `remember` as the state of the remember button.
+    // A confirmed encryption dialog with `remember` as the state of the remember button, the
+    // password typed in (which withdraws any remembered password the dialog offered).
     static void ConfirmEncryption(const std::string& utf8Password, int remember,
                                   IUserInteraction& ui)
     {
         CPasswordEntry entry(kLevelHigh);
         (void)entry.Open();
+        entry.WithdrawRememberedOffer();
         entry.m_bRemember = remember;
         ASSERT_TRUE(entry.OnOk(utf8Password, utf8Password, ui).bAccepted);
     }
@@ -234,7 +237,7 @@ struct COpenCase
 {
     const char* pszName;
     EPasswordCaller eCaller;
-    int nRecordLevel;
+    int nRecordLevel; // the document's level (Encrypt Text and Decrypt Text)
     CPasswordOpening expected;
     int nLevel;
     bool bPrefilled; // opens with the remembered password in both boxes
@@ -246,7 +249,21 @@ void PrintTo(const COpenCase& c, std::ostream* os)
 }
 
 const COpenCase kOpenCases[] = {
-    {"EncryptText", EPasswordCaller::EncryptText, 0, {true, true, true, true, false}, 1, true},
+    // Encrypt Text opens at the level the text was decrypted from (High when it never was); the
+    // password remembered at High is offered at High only.
+    {"EncryptText", EPasswordCaller::EncryptText, 1, {true, true, true, true, false}, 1, true},
+    {"EncryptTextDecryptedFromModerate",
+     EPasswordCaller::EncryptText,
+     0,
+     {false, true, true, true, false},
+     0,
+     false},
+    {"EncryptTextDecryptedFromStrong",
+     EPasswordCaller::EncryptText,
+     2,
+     {false, true, true, true, false, true},
+     2,
+     false},
     {"DecryptTextModerateRecord",
      EPasswordCaller::DecryptText,
      0,
@@ -283,7 +300,7 @@ const COpenCase kOpenCases[] = {
      1,
      {false, true, true, true, true},
      0,
-     true},
+     false},
     {"BinaryDecryptFiles",
      EPasswordCaller::BinaryDecryptFiles,
      0,
@@ -295,7 +312,7 @@ const COpenCase kOpenCases[] = {
      1,
      {false, true, true, true, true},
      0,
-     true},
+     false},
     {"BinaryDecryptFolder",
      EPasswordCaller::BinaryDecryptFolder,
      0,
@@ -557,15 +574,121 @@ TEST_P(StrongRememberTest, OnlyWhatEveryLevelCanUse)
     EXPECT_EQ(store.m_saved, std::vector<std::string>{c.remembered});
     EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), c.remembered);
     EXPECT_TRUE(m_ui.m_notices.empty());
-    // The next dialog opens with it, and it is the same text at any level.
-    CPasswordEntry next(kLevelHigh);
+    // The next dialog at Strong opens with it, and gives the text it was typed as.
+    CPasswordEntry next(kStrongLevel);
     (void)next.Open();
-    EXPECT_TRUE(OkAsOpened(next, m_ui).bAccepted);
     EXPECT_EQ(next.m_strPassword.str(), c.remembered);
+    EXPECT_TRUE(OkAsOpened(next, m_ui).bAccepted);
+    EXPECT_EQ(next.m_strPassword.str(), c.typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrongRememberTest, ::testing::ValuesIn(kStrongRememberCases),
                          [](const auto& info) { return std::string(info.param.pszName); });
+
+// The remembered password is offered only at the level it was remembered at; one kept by an
+// earlier version without its level, at Moderate and High only.
+struct COfferCase
+{
+    const char* pszName;
+    std::optional<int> rememberedAt;
+    int nOpenedAt;
+    bool bOffered;
+};
+
+void PrintTo(const COfferCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
+
+const COfferCase kOfferCases[] = {
+    {"HighAtHigh", kLevelHigh, kLevelHigh, true},
+    {"HighAtModerate", kLevelHigh, kLevelModerate, false},
+    {"HighAtStrong", kLevelHigh, kStrongLevel, false},
+    {"StrongAtStrong", kStrongLevel, kStrongLevel, true},
+    {"StrongAtHigh", kStrongLevel, kLevelHigh, false},
+    {"ModerateAtModerate", kLevelModerate, kLevelModerate, true},
+    {"UnknownAtHigh", std::nullopt, kLevelHigh, true},
+    {"UnknownAtModerate", std::nullopt, kLevelModerate, true},
+    {"UnknownAtStrong", std::nullopt, kStrongLevel, false},
+};
+
+class RememberedOfferTest : public PasswordEntryTest,
+                            public ::testing::WithParamInterface<COfferCase>
+{
+};
+
+TEST_P(RememberedOfferTest, OnlyAtItsOwnLevel)
+{
+    const COfferCase& c = GetParam();
+    CFakeStore store;
+    store.m_strStartup = "remem12";
+    store.m_nStartupLevel = c.rememberedAt;
+    CPasswordEntry::SetPasswordStore(&store);
+    CPasswordEntry entry(kLevelHigh);
+    entry.SetUpFor(EPasswordCaller::EncryptText, c.nOpenedAt);
+    const CPasswordOpening opening = entry.Open();
+    EXPECT_EQ(entry.m_strPassword.str(), c.bOffered ? "remem12" : "");
+    EXPECT_EQ(entry.m_strConfirm.str(), c.bOffered ? "remem12" : "");
+    EXPECT_EQ(opening.bRememberChecked, c.bOffered);
+    EXPECT_EQ(entry.m_bRemember, c.bOffered ? 1 : 0);
+    EXPECT_EQ(opening.bStrongSelected, c.nOpenedAt == kStrongLevel);
+    EXPECT_EQ(opening.bHighSelected, c.nOpenedAt == kLevelHigh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RememberedOfferTest, ::testing::ValuesIn(kOfferCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+// Remember unticked while the remembered password is on offer forgets it, in the run and in the
+// store; an offer withdrawn by typing or left as it was changes nothing; a new password is kept
+// with the level it was confirmed at.
+TEST_F(PasswordEntryTest, RememberTickDecidesWhatIsKept)
+{
+    CFakeStore store;
+    store.m_strStartup = "remem12";
+    store.m_nStartupLevel = kLevelHigh;
+    CPasswordEntry::SetPasswordStore(&store);
+    {
+        // Offered and left ticked: nothing is written again.
+        CPasswordEntry entry(kLevelHigh);
+        (void)entry.Open();
+        EXPECT_TRUE(OkAsOpened(entry, m_ui).bAccepted);
+    }
+    {
+        // Typed over: the offer is withdrawn, and nothing is forgotten or kept.
+        CPasswordEntry entry(kLevelHigh);
+        (void)entry.Open();
+        entry.WithdrawRememberedOffer();
+        EXPECT_TRUE(entry.OnOk("other12", "other12", m_ui).bAccepted);
+    }
+    EXPECT_TRUE(store.m_saved.empty());
+    EXPECT_EQ(store.m_nForgotten, 0);
+    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "remem12");
+    {
+        // Unticked while offered: forgotten.
+        CPasswordEntry entry(kLevelHigh);
+        (void)entry.Open();
+        entry.m_bRemember = 0;
+        EXPECT_TRUE(OkAsOpened(entry, m_ui).bAccepted);
+    }
+    EXPECT_EQ(store.m_nForgotten, 1);
+    EXPECT_TRUE(CPasswordEntry::RememberedPassword().empty());
+    CPasswordEntry empty(kLevelHigh);
+    EXPECT_FALSE(empty.Open().bRememberChecked);
+    EXPECT_TRUE(empty.m_strPassword.empty());
+    {
+        // A new one, ticked at Moderate: kept with its level, offered there only.
+        CPasswordEntry entry(kLevelModerate);
+        (void)entry.Open();
+        entry.m_bRemember = 1;
+        EXPECT_TRUE(entry.OnOk("newer12", "newer12", m_ui).bAccepted);
+    }
+    EXPECT_EQ(store.m_saved, std::vector<std::string>{"newer12"});
+    EXPECT_EQ(store.m_savedLevels, std::vector<int>{kLevelModerate});
+    EXPECT_EQ(CPasswordEntry::RememberedLevel(), std::optional<int>(kLevelModerate));
+    EXPECT_TRUE(CPasswordEntry::IsRememberedAt(kLevelModerate));
+    EXPECT_FALSE(CPasswordEntry::IsRememberedAt(kLevelHigh));
+    EXPECT_TRUE(m_ui.m_notices.empty());
+}
 
 // --- Camouflage and wipe choices of the run ---
 

@@ -13,8 +13,11 @@
 #include <QtTest>
 #include <qt6keychain/keychain.h>
 
+#include <QHash>
+
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -25,7 +28,8 @@ namespace
 constexpr auto kStoreTimeout = 20s;
 constexpr const char* kChildVariable = "SCRIVEL_VAULT_TEST_CHILD";
 
-// A store that answers as told, a moment later (as a real one would), or never.
+// A store that answers as told, a moment later (as a real one would), or never. When it answers
+// Done, it keeps each entry under its key.
 class CScriptedBackend : public ISecretBackend
 {
 public:
@@ -35,7 +39,7 @@ public:
         Silent,
     };
 
-    void StartRead(const QString&, ReadDone done) override
+    void StartRead(const QString& strKey, ReadDone done) override
     {
         ++m_nCalls;
         if (m_eMode == EMode::Silent)
@@ -43,13 +47,16 @@ public:
             m_pendingReads.push_back(std::move(done));
             return;
         }
-        QTimer::singleShot(
-            0, &m_context,
-            [this, done = std::move(done)]
-            { done(m_eResult, m_eResult == ESecretResult::Done ? m_data : QByteArray()); });
+        ESecretResult result = m_eResult;
+        if (result == ESecretResult::Done && !m_entries.contains(strKey))
+            result = ESecretResult::NotFound;
+        const QByteArray data =
+            result == ESecretResult::Done ? m_entries.value(strKey) : QByteArray();
+        QTimer::singleShot(0, &m_context,
+                           [result, data, done = std::move(done)] { done(result, data); });
     }
 
-    void StartWrite(const QString&, const QByteArray& data, WriteDone done) override
+    void StartWrite(const QString& strKey, const QByteArray& data, WriteDone done) override
     {
         ++m_nCalls;
         if (m_eMode == EMode::Silent)
@@ -58,13 +65,22 @@ public:
             return;
         }
         if (m_eResult == ESecretResult::Done)
-            m_data = data;
+            m_entries[strKey] = data;
         QTimer::singleShot(0, &m_context, [this, done = std::move(done)] { done(m_eResult); });
+    }
+
+    void StartDelete(const QString& strKey, WriteDone done) override
+    {
+        ++m_nCalls;
+        const bool bHad = m_entries.remove(strKey) > 0;
+        QTimer::singleShot(0, &m_context,
+                           [bHad, done = std::move(done)]
+                           { done(bHad ? ESecretResult::Done : ESecretResult::NotFound); });
     }
 
     EMode m_eMode = EMode::Answer;
     ESecretResult m_eResult = ESecretResult::Done;
-    QByteArray m_data;
+    QHash<QString, QByteArray> m_entries;
     int m_nCalls = 0;
     std::vector<ReadDone> m_pendingReads;
     std::vector<WriteDone> m_pendingWrites;
@@ -155,7 +171,8 @@ private slots:
         QFETCH(bool, available);
         auto pBackend = std::make_unique<CScriptedBackend>();
         pBackend->m_eResult = static_cast<ESecretResult>(result);
-        pBackend->m_data = stored;
+        if (pBackend->m_eResult == ESecretResult::Done)
+            pBackend->m_entries[m_strKey] = stored;
         CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 5s);
         vault.Load();
         QCOMPARE(QByteArray::fromStdString(vault.StartupPassword().str()), loaded);
@@ -194,8 +211,8 @@ private slots:
             vault.Load();
             QVERIFY(vault.StartupPassword().empty());
             QVERIFY(!vault.IsStoreAvailable());
-            QVERIFY(!vault.Save(Secret("late12")));
-            QVERIFY(!vault.Save(Secret("late34")));
+            QVERIFY(!vault.Save(Secret("late12"), kLevelHigh));
+            QVERIFY(!vault.Save(Secret("late34"), kLevelHigh));
             QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNoSecretStoreNotice});
             QCOMPARE(pScripted->m_nCalls, 1);
 
@@ -206,16 +223,31 @@ private slots:
         }
     }
 
+    // The password and the level it was remembered at come back together; a password kept by
+    // an earlier version has no level; forgetting removes both.
     void scriptedStoreRoundTrip()
     {
         auto pBackend = std::make_unique<CScriptedBackend>();
         pBackend->m_eResult = ESecretResult::Done;
         CScriptedBackend* pScripted = pBackend.get();
         CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 5s);
-        QVERIFY(vault.Save(Secret("kept\xE9")));
-        QCOMPARE(pScripted->m_data, QByteArray("kept\xE9"));
+        QVERIFY(vault.Save(Secret("kept\xE9"), kStrongLevel));
+        QCOMPARE(pScripted->m_entries.value(m_strKey), QByteArray("kept\xE9"));
         vault.Load();
         QCOMPARE(vault.StartupPassword().str(), std::string("kept\xE9"));
+        QCOMPARE(vault.StartupLevel(), std::optional<int>(kStrongLevel));
+
+        pScripted->m_entries.remove(m_strKey + "-level");
+        vault.Load();
+        QCOMPARE(vault.StartupPassword().str(), std::string("kept\xE9"));
+        QCOMPARE(vault.StartupLevel(), std::nullopt);
+
+        QVERIFY(vault.Save(Secret("again1"), kLevelModerate));
+        QVERIFY(vault.Forget());
+        QVERIFY(pScripted->m_entries.isEmpty());
+        vault.Load();
+        QVERIFY(vault.StartupPassword().empty());
+        QCOMPARE(vault.StartupLevel(), std::nullopt);
         QVERIFY(m_ui.m_notices.empty());
     }
 
@@ -230,14 +262,14 @@ private slots:
             vault.Load();
             QVERIFY(vault.IsStoreAvailable());
             QVERIFY(vault.StartupPassword().empty());
-            QVERIFY(vault.Save(first));
+            QVERIFY(vault.Save(first, kLevelHigh));
         }
         {
             // A new run: a fresh vault finds it, and a second password replaces it.
             CPasswordVault vault = RealVault();
             vault.Load();
             QCOMPARE(vault.StartupPassword().str(), first.str());
-            QVERIFY(vault.Save(Secret("second")));
+            QVERIFY(vault.Save(Secret("second"), kLevelHigh));
         }
         // Kept under the service "Scrivel", as bytes.
         QKeychain::ReadPasswordJob job(QStringLiteral("Scrivel"));

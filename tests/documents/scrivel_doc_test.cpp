@@ -8,13 +8,18 @@
 #include "tests/support/document_test_doubles.h"
 #include "tests/support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -28,7 +33,8 @@ private slots:
     void cleanup();
     void openChecks_data();
     void openChecks();
-    void openOfAFolderFails();
+    void unreadableFileIsRefusedWithItsReasonOnly_data();
+    void unreadableFileIsRefusedWithItsReasonOnly();
     void saveKeepsEncodingAndLineBreaks_data();
     void saveKeepsEncodingAndLineBreaks();
     void saveKeepsPermissionsAndLeavesNoTemporaryFile();
@@ -114,18 +120,54 @@ void CScrivelDocTest::openChecks()
     QVERIFY(m_ui.m_messages.empty());
 }
 
-void CScrivelDocTest::openOfAFolderFails()
+void CScrivelDocTest::unreadableFileIsRefusedWithItsReasonOnly_data()
 {
-    fs::create_directory(m_pHome->Work() / "folder.txt");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder.txt"
+                            << "folder";
+    QTest::newRow("folder with an encrypted name") << "folder.vlt"
+                                                   << "folder";
+    QTest::newRow("FIFO") << "pipe.txt"
+                          << "fifo";
+    QTest::newRow("FIFO with an encrypted name") << "pipe.vlt"
+                                                 << "fifo";
+}
+
+void CScrivelDocTest::unreadableFileIsRefusedWithItsReasonOnly()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    const fs::path path = m_pHome->Work() / name.toStdString();
+    if (kind == "folder")
+        fs::create_directory(path);
+    else
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    // Should the open wait for a writer, one comes after a while, so that the test ends.
+    std::thread writer;
+    if (kind == "fifo")
+        writer = std::thread(
+            [path]
+            {
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            });
     auto pDoc = NewDoc();
-    QVERIFY(!pDoc->OnOpenDocument(Path("folder.txt")));
-    // The reading error first, then the document's own notice.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool bOpened = pDoc->OnOpenDocument(Path(name.toUtf8().constData()));
+    const qint64 nMs = elapsed.elapsed();
+    if (writer.joinable())
+        writer.join();
+    QVERIFY(!bOpened);
+    // At once, whatever the file is ...
+    QVERIFY2(nMs < 1000, qPrintable(QString::number(nMs)));
+    // ... and with the one message that says why, naming the file.
     QCOMPARE(m_ui.m_messages.size(), size_t(1));
-    QVERIFY(QString::fromStdString(m_ui.m_messages[0]).contains("folder.txt"));
-    QCOMPARE(m_ui.m_notices,
-             std::vector<std::string>{"Sorry, folder.txt is likely greater than 64K and under "
-                                      "Win 95, Scrivel Notepad fails to open it.   Try binary "
-                                      "encryption or constituent files."});
+    QVERIFY(QString::fromStdString(m_ui.m_messages[0]).contains(name));
+    QVERIFY(m_ui.m_notices.empty());
 }
 
 void CScrivelDocTest::saveKeepsEncodingAndLineBreaks_data()

@@ -14,6 +14,7 @@
 #include "tests/support/test_env.h"
 
 #include <QHash>
+#include <QPrinter>
 #include <QTest>
 
 #include <filesystem>
@@ -109,6 +110,10 @@ private slots:
     void incompleteVltNeverOpens();
     void roadOfStrongText_data();
     void roadOfStrongText();
+    void decryptedTextIsEncryptedAgainAtItsOwnLevel_data();
+    void decryptedTextIsEncryptedAgainAtItsOwnLevel();
+    void rememberedPasswordCanBeForgotten();
+    void printedDecryptedTextIsItsOwnersAlone();
     void strongRecordThatDoesNotOpenStaysEncoded_data();
     void strongRecordThatDoesNotOpenStaysEncoded();
     void costlyStrongDocumentAsksFirstAndDecryptedTextIsSavedPrivate();
@@ -896,6 +901,124 @@ void CTextCryptTest::costlyStrongDocumentAsksFirstAndDecryptedTextIsSavedPrivate
     QCOMPARE(Bytes("plain.txt"), std::string("costly text"));
     QCOMPARE(ModeOf(m_pHome->Work() / "plain.txt"), 0600u);
     QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
+}
+
+// A text decrypted from a level goes back to that level: Encrypt Text opens there, and the
+// remembered password is offered only at the level it was remembered at, so that Enter never
+// turns a Strong document into a High one under another password.
+void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("bRememberedOffered");
+    QTest::newRow("Strong") << kStrongLevel << false;
+    QTest::newRow("Moderate") << kLevelModerate << false;
+    QTest::newRow("High") << kLevelHigh << true;
+}
+
+void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel()
+{
+    QFETCH(int, level);
+    QFETCH(bool, bRememberedOffered);
+    // A password remembered at High earlier in the run.
+    {
+        CPasswordEntry earlier(kLevelHigh);
+        (void)earlier.Open();
+        earlier.m_bRemember = 1;
+        QVERIFY(earlier.OnOk("remem12", "remem12", m_ui).bAccepted);
+    }
+    WriteFileBytes(m_pHome->Work() / "doc.txt", "the text\n");
+    CEditor editor = OpenEditor("doc.txt");
+    const QString password = level == kStrongLevel ? QStringLiteral("Own level 2026, long enough!")
+                                                   : QStringLiteral("own2026");
+    CDialogAnswer encrypt = CDialogAnswer::Typed(password, level == kLevelModerate);
+    encrypt.bStrong = level == kStrongLevel;
+    m_pDriver->Answer({encrypt, Typed(password), CDialogAnswer::AsOpened()});
+    editor.pView->OnEncryptText();
+    QCOMPARE(editor.pDoc->GetCodeString().GetLevel(), level);
+    editor.pView->OnDecryptText();
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QCOMPARE(ViewText(editor), QString("the text\n"));
+
+    // Encrypt Text again: the dialog opens at the document's level; Enter as it opened.
+    editor.pView->OnEncryptText();
+    QCOMPARE(m_pDriver->Seen().size(), 3);
+    const CDialogSeen& again = m_pDriver->Seen()[2];
+    QCOMPARE(again.bStrongSelected, level == kStrongLevel);
+    QCOMPARE(again.bHighSelected, level == kLevelHigh);
+    QCOMPARE(again.strPassword, bRememberedOffered ? QString("remem12") : QString());
+    QCOMPARE(again.bRememberChecked, bRememberedOffered);
+    if (bRememberedOffered)
+    {
+        QVERIFY(editor.pDoc->IsEncoded());
+        QCOMPARE(editor.pDoc->GetCodeString().GetLevel(), kLevelHigh);
+        return;
+    }
+    // Nothing offered: Enter is refused, and the document stays as it was, at no level lower.
+    QCOMPARE(m_pDriver->Refused(), 1);
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QCOMPARE(m_ui.m_notices, std::vector<std::string>{kInvalidPasswordNotice});
+}
+
+// Remember opens ticked while the remembered password is on offer; unticked, it is forgotten
+// for the run and in the store, and the next dialog opens empty.
+void CTextCryptTest::rememberedPasswordCanBeForgotten()
+{
+    CEditor editor = NewEditor();
+    QTest::keyClicks(editor.pView.get(), "some text");
+    CDialogAnswer remember = Typed("keepme1");
+    remember.bRemember = true;
+    CDialogAnswer forget = CDialogAnswer::AsOpened();
+    forget.bForget = true;
+    m_pDriver->Answer({remember, Typed("keepme1"), forget, Typed("keepme1"), Typed("other12")});
+    editor.pView->OnEncryptText();
+    QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("keepme1"));
+    editor.pDoc->SetPathName(Path("a.vlt"));
+    editor.pView->OnDecryptText();
+    // Offered and ticked; unticked on OK: the text is encrypted with it all the same.
+    editor.pView->OnEncryptText();
+    QVERIFY(m_pDriver->Seen()[2].bRememberChecked);
+    QVERIFY(editor.pDoc->IsEncoded());
+    QVERIFY(CPasswordEntry::RememberedPassword().empty());
+    editor.pView->OnDecryptText();
+    QCOMPARE(ViewText(editor), QString("some text"));
+    editor.pView->OnEncryptText();
+    QCOMPARE(m_pDriver->Seen().size(), 5);
+    QVERIFY(m_pDriver->Seen()[4].strPassword.isEmpty());
+    QVERIFY(!m_pDriver->Seen()[4].bRememberChecked);
+}
+
+// Printed to a file, a decrypted text is its owner's alone, as its saved text is: the file is
+// made 0600 before anything is in it, also over an older file that others could read, and no
+// temporary file is left behind. A text never encrypted prints as the umask allows.
+void CTextCryptTest::printedDecryptedTextIsItsOwnersAlone()
+{
+    const mode_t previousMask = ::umask(022);
+    WriteFileBytes(m_pHome->Work() / "plain.txt", "an ordinary text\n");
+    WriteFileBytes(m_pHome->Work() / "secret.pdf", "an older print");
+    ::chmod((m_pHome->Work() / "secret.pdf").c_str(), 0644);
+    auto printTo = [this](CEditor& editor, const char* name)
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path(name));
+        return editor.pView->OnFilePrintDirect(printer);
+    };
+    CEditor plain = OpenEditor("plain.txt");
+    QVERIFY(printTo(plain, "plain.pdf"));
+    QCOMPARE(ModeOf(m_pHome->Work() / "plain.pdf"), 0644u);
+
+    CEditor editor = EncodedUntitled("the secret text", "pass12");
+    editor.pDoc->SetPathName(Path("secret.vlt"));
+    m_pDriver->Answer({Typed("pass12")});
+    editor.pView->OnDecryptText();
+    QVERIFY(!editor.pDoc->IsEncoded());
+    QVERIFY(printTo(editor, "secret.pdf"));
+    ::umask(previousMask);
+    QCOMPARE(ModeOf(m_pHome->Work() / "secret.pdf"), 0600u);
+    QVERIFY(Bytes("secret.pdf").starts_with("%PDF-"));
+    for (const auto& entry : fs::directory_iterator(m_pHome->Work()))
+        QVERIFY2(!entry.path().filename().string().starts_with("."), entry.path().c_str());
+    QVERIFY(m_ui.m_messages.empty());
 }
 
 QTEST_MAIN(CTextCryptTest)

@@ -4,12 +4,15 @@
 #include "tests/support/test_env.h"
 
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -134,6 +137,73 @@ private slots:
         QVERIFY(anchor.startsWith(QLatin1Char('#')));
         QTest::mouseClick(pBrowser->viewport(), Qt::LeftButton, Qt::NoModifier, link);
         QTRY_VERIFY(pBrowser->verticalScrollBar()->value() > 0);
+    }
+
+    // Every piece of text of the page stands out from what is behind it, on a light desktop and
+    // on a dark one (headings, examples and notes included).
+    void EveryTextReadsWellOnItsBackground_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("link");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << QColor(0, 0, 255);
+        QTest::newRow("dark") << QColor(0x2a, 0x2a, 0x2a) << QColor(0xe0, 0xe0, 0xe0)
+                              << QColor(0x8a, 0xb4, 0xf8);
+        QTest::newRow("dark, dark links")
+            << QColor(0x1e, 0x1e, 0x1e) << QColor(0xd0, 0xd0, 0xd0) << QColor(0x20, 0x30, 0x70);
+    }
+
+    void EveryTextReadsWellOnItsBackground()
+    {
+        QFETCH(QColor, base);
+        QFETCH(QColor, text);
+        QFETCH(QColor, link);
+        const QPalette previous = QApplication::palette();
+        QPalette palette = previous;
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Window, base);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Link, link);
+        QApplication::setPalette(palette);
+        CHelpViewer* pViewer = CHelpViewer::ShowHelp(AppDir());
+        QApplication::setPalette(previous);
+        QVERIFY(pViewer != nullptr);
+        QTextDocument* pDocument = pViewer->Browser()->document();
+        auto luminance = [](const QColor& c)
+        {
+            auto channel = [](double v)
+            { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        int nChecked = 0;
+        for (QTextBlock block = pDocument->begin(); block.isValid(); block = block.next())
+        {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+            {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.text().trimmed().isEmpty())
+                    continue;
+                const QTextCharFormat format = fragment.charFormat();
+                const QColor fore =
+                    format.foreground().style() != Qt::NoBrush ? format.foreground().color() : text;
+                QColor back = base;
+                if (format.background().style() != Qt::NoBrush)
+                    back = format.background().color();
+                else if (block.blockFormat().background().style() != Qt::NoBrush)
+                    back = block.blockFormat().background().color();
+                const double la = luminance(fore);
+                const double lb = luminance(back);
+                const double contrast = (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+                QVERIFY2(contrast >= 4.5, qPrintable(QString("%1 on %2 (%3): %4")
+                                                         .arg(fore.name(), back.name())
+                                                         .arg(contrast)
+                                                         .arg(fragment.text().left(40))));
+                ++nChecked;
+            }
+        }
+        QVERIFY(nChecked > 100);
     }
 
     void MissingFilesAreNoError()

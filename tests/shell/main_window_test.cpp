@@ -3,14 +3,17 @@
 // the second start, and the toolbar's hot tracking.
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
+#include "settings/window_placement.h"
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
+#include "shell/command_strings.h"
 #include "shell/doc_manager.h"
 #include "shell/gui_document_prompts.h"
 #include "shell/gui_user_interaction.h"
 #include "shell/lock_keys.h"
 #include "shell/main_frame.h"
 #include "shell/recent_file_list.h"
+#include "shell/registry_profile.h"
 #include "shell/scrivel_app.h"
 #include "shell/toolbar_ex.h"
 #include "tests/support/document_test_doubles.h"
@@ -19,12 +22,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -33,6 +38,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +66,8 @@ private slots:
     void printsTheDocumentToPdf();
     void printOnTheCommandLinePrintsAndEnds();
     void noticeBoxShowsItsTextAndClosesWithOk();
+    void noticeBoxFitsItsTextAndOffersTheBatchChoice();
+    void recentFilesSurviveAnEndBySignal();
     void editCommandsAndFindWorkOnTheActiveView();
     void menusAndToolbarCarryTheCommands();
     void toolbarHotButtonFollowsTheMouse();
@@ -194,9 +202,11 @@ void CMainWindowTest::refusedFilesShowTheirNotices()
     QFETCH(QStringList, notices);
     WriteFileBytes(m_pHome->Work() / "file.dat", bytes.toStdString());
 
-    // Given on the command line: the notices, and start-up ends.
-    QCOMPARE(Start({Work("file.dat")}), CScrivelApp::EStart::Failed);
+    // Given on the command line: the notices, and the editor starts as without a file.
+    QCOMPARE(Start({Work("file.dat")}), CScrivelApp::EStart::Run);
     QCOMPARE(Notices(), notices);
+    QCOMPARE(Frame()->ChildFrames().size(), 1);
+    QCOMPARE(Frame()->ActiveDocument()->Title(), QString("Scrivel1"));
 
     // Opened in a running editor: the notices, and no window for it.
     m_ui.m_notices.clear();
@@ -359,6 +369,74 @@ void CMainWindowTest::noticeBoxShowsItsTextAndClosesWithOk()
     ui.ShowNotice("\r\nFirst line.\r\nSecond line.");
     QCOMPARE(shownTitle, QString("Scrivel Notice"));
     QCOMPARE(shownText, QString("\nFirst line.\nSecond line."));
+}
+
+// A long summary is read without scrolling; a batch's notice offers its choice under the text.
+void CMainWindowTest::noticeBoxFitsItsTextAndOffersTheBatchChoice()
+{
+    std::string summary = "15 files encrypted.\r\nProcess does not remove original source files.  "
+                          "  Using Explorer, you should manually delete or store files now.";
+    summary += "\r\n\r\n2 files could not be encrypted.\r\n1 notice was not shown.";
+    summary += "\r\n\r\nThe batch was stopped before its end: the files after that point were "
+               "left as they were.";
+    CGuiUserInteraction ui;
+    int nScrollRange = -1;
+    QString choice;
+    bool bTextAboveOk = false;
+    auto answer = [&](bool bTick)
+    {
+        Poll(
+            [&, bTick]
+            {
+                auto* pBox = qobject_cast<CNoticeBox*>(QApplication::activeModalWidget());
+                if (pBox == nullptr || !pBox->isVisible())
+                    return false;
+                auto* pText = pBox->findChild<QPlainTextEdit*>();
+                nScrollRange = pText->verticalScrollBar()->maximum();
+                auto* pOk = pBox->findChild<QPushButton*>();
+                bTextAboveOk = pText->geometry().bottom() < pOk->geometry().top();
+                auto* pChoice = pBox->findChild<QCheckBox*>(QStringLiteral("check1014"));
+                choice = pChoice ? pChoice->text() : QString();
+                if (pChoice && bTick)
+                    QTest::mouseClick(pChoice, Qt::LeftButton);
+                pOk->click();
+                return true;
+            });
+    };
+    answer(false);
+    ui.ShowNotice(summary);
+    QCOMPARE(nScrollRange, 0);
+    QVERIFY(bTextAboveOk);
+    QVERIFY(choice.isEmpty());
+
+    answer(false);
+    QVERIFY(!ui.ShowNoticeOffering(summary, "Do not show again during this batch"));
+    QCOMPARE(nScrollRange, 0);
+    QCOMPARE(choice, QString("Do not show again during this batch"));
+    answer(true);
+    QVERIFY(ui.ShowNoticeOffering("one file's notice", "Do not show again during this batch"));
+}
+
+// The recent-file list is in the settings as soon as it changes: an editor ended by SIGTERM (a
+// logout) loses none of it.
+void CMainWindowTest::recentFilesSurviveAnEndBySignal()
+{
+    WriteFileBytes(m_pHome->Work() / "kept.txt", "kept\n");
+    QProcess editor;
+    editor.start(QStringLiteral(SCRIVEL_PROGRAM), {Work("kept.txt")});
+    QVERIFY(editor.waitForStarted(10000));
+    CRegistryProfile profile(CScrivelApp::kRegistryKey, kAppName);
+    auto listed = [&profile]
+    {
+        CRecentFileList list;
+        list.ReadList(profile);
+        return list.Entries();
+    };
+    const std::vector<std::string> expected{(m_pHome->Work() / "kept.txt").string()};
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, 20000);
+    editor.terminate();
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(listed(), expected);
 }
 
 void CMainWindowTest::editCommandsAndFindWorkOnTheActiveView()
@@ -803,6 +881,25 @@ void CMainWindowTest::windowOpensWhereItWasClosed()
 
     QCOMPARE(Start({}), CScrivelApp::EStart::Run);
     QCOMPARE(Frame()->geometry(), QRect(30, 40, 500, 380));
+
+    // A place too small for the window's contents, in the far corner (as a large scale leaves
+    // it): the window opens whole on the screen, and that is the place kept.
+    QVERIFY(Frame()->close());
+    QCOMPARE(m_pApp->ExitInstance(), 0);
+    CWindowPlacementSetting::Store({screen.right() - 60, screen.bottom() - 40, 60, 40, false});
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    Frame()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    QTRY_VERIFY2(screen.contains(Frame()->frameGeometry()),
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(Frame()->frameGeometry().x())
+                                .arg(Frame()->frameGeometry().y())
+                                .arg(Frame()->frameGeometry().width())
+                                .arg(Frame()->frameGeometry().height())));
+    QVERIFY(Frame()->close());
+    const std::optional<CWindowPlacement> kept = CWindowPlacementSetting::Load();
+    QVERIFY(kept);
+    QVERIFY(screen.contains(QRect(kept->m_nX, kept->m_nY, kept->m_nWidth, kept->m_nHeight)));
 }
 
 void CMainWindowTest::documentInAnEmptyWindowFillsIt()

@@ -1,9 +1,11 @@
 #include "install/install_paths.h"
 #include "shell/about_box.h"
 #include "shell/command_ids.h"
+#include "shell/command_strings.h"
 #include "shell/help_viewer.h"
 #include "shell/main_frame.h"
 #include "shell/scrivel_app.h"
+#include "tests/support/document_test_doubles.h"
 #include "tests/support/test_env.h"
 
 #include <QAction>
@@ -35,10 +37,12 @@ private:
     std::unique_ptr<CTestHome> m_pHome;
     std::unique_ptr<CScrivelApp> m_pApp;
 
-    CMainFrame* Start()
+    CMainFrame* Start(IUserInteraction* pUi = nullptr)
     {
         m_pApp =
             std::make_unique<CScrivelApp>(QStringList{QCoreApplication::applicationFilePath()});
+        if (pUi != nullptr)
+            m_pApp->SetUserInteraction(pUi);
         if (m_pApp->InitInstance() != CScrivelApp::EStart::Run)
             return nullptr;
         return m_pApp->MainFrame();
@@ -69,6 +73,18 @@ private slots:
         pExplorer->trigger();
         QCOMPARE(recorder.m_urls,
                  QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath())});
+    }
+
+    // With no file manager to show the folder (none here, offscreen), the user is told.
+    void ExplorerWithoutAFileManagerSaysSo()
+    {
+        CRecordingUserInteraction ui;
+        CMainFrame* pFrame = Start(&ui);
+        QVERIFY(pFrame != nullptr);
+        ui.m_notices.clear();
+        pFrame->Action(ID_EXPLORER_SHORTCUT)->trigger();
+        QCOMPARE(ui.m_notices, std::vector<std::string>{NoFileManagerNotice(
+                                   QCoreApplication::applicationDirPath().toStdString())});
     }
 
     void HelpShowsTheHelpFileOfTheProgramsFolder()

@@ -32,6 +32,13 @@ void CBatchTestUi::ShowNotice(const std::string& text)
         m_onNotice(text);
 }
 
+bool CBatchTestUi::ShowNoticeOffering(const std::string& text, const std::string& choice)
+{
+    m_offered.push_back(choice);
+    ShowNotice(text);
+    return m_nTakeChoiceAt != 0 && m_notices.size() == m_nTakeChoiceAt;
+}
+
 void CBatchTestUi::ShowMessage(const std::string& text)
 {
     CheckThread();

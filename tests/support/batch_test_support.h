@@ -25,8 +25,13 @@ public:
     void SetStatusText(const std::string& text) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // Takes the choice not to show more notices of the batch at the notice that makes
+    // m_notices this long (0: never); records the notices that offered it.
+    bool ShowNoticeOffering(const std::string& text, const std::string& choice) override;
 
     std::vector<std::string> m_notices;
+    size_t m_nTakeChoiceAt = 0;
+    std::vector<std::string> m_offered;
     std::vector<std::string> m_messages;
     std::vector<std::string> m_status;
     int m_nWaitDepth = 0;

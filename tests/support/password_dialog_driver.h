@@ -19,7 +19,8 @@ struct CDialogAnswer
     QString strConfirm;  // typed into the confirmation box when it is enabled
     bool bModerate = false;
     bool bStrong = false;
-    bool bRemember = false;
+    bool bRemember = false; // Remember ticked at OK
+    bool bForget = false;   // Remember unticked at OK
     bool bAsOpened = false; // OK with the boxes as the dialog opened them
     bool bCancel = false;
 
@@ -63,6 +64,7 @@ struct CDialogSeen
     bool bHighSelected = false;
     bool bStrongSelected = false;
     bool bRememberVisible = false;
+    bool bRememberChecked = false;
     QString strPassword;
     QString strConfirm;
 };
@@ -118,6 +120,8 @@ private:
             .bHighSelected = pHigh->isChecked(),
             .bStrongSelected = static_cast<QRadioButton*>(pDialog->Control(kIdStrong))->isChecked(),
             .bRememberVisible = pDialog->Control(kIdRemember)->isVisible(),
+            .bRememberChecked =
+                static_cast<QAbstractButton*>(pDialog->Control(kIdRemember))->isChecked(),
             .strPassword = pPassword->text(),
             .strConfirm = pConfirm->text(),
         });
@@ -143,8 +147,10 @@ private:
                 TypeText(pConfirm, answer.strConfirm);
             }
         }
-        if (answer.bRemember)
-            QTest::mouseClick(pDialog->Control(kIdRemember), Qt::LeftButton);
+        auto* pRemember = static_cast<QAbstractButton*>(pDialog->Control(kIdRemember));
+        if ((answer.bRemember && !pRemember->isChecked()) ||
+            (answer.bForget && pRemember->isChecked()))
+            QTest::mouseClick(pRemember, Qt::LeftButton);
         QTest::mouseClick(pDialog->Control(kIdOk), Qt::LeftButton);
         // A refused password keeps the dialog open; the test sees that and the dialog goes.
         if (pDialog->isVisible())

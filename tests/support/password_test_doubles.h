@@ -32,13 +32,25 @@ class CFakeStore : public IRememberedPasswordStore
 {
 public:
     CSecretString StartupPassword() const override { return CSecretString(m_strStartup); }
-    bool Save(const CSecretString& password) override
+    std::optional<int> StartupLevel() const override { return m_nStartupLevel; }
+    bool Save(const CSecretString& password, int nLevel) override
     {
         m_saved.push_back(password.str());
+        m_savedLevels.push_back(nLevel);
         return m_bSaveWorks;
+    }
+    bool Forget() override
+    {
+        ++m_nForgotten;
+        m_strStartup.clear();
+        m_nStartupLevel.reset();
+        return true;
     }
 
     std::string m_strStartup;
+    std::optional<int> m_nStartupLevel;
     bool m_bSaveWorks = true;
     std::vector<std::string> m_saved;
+    std::vector<int> m_savedLevels;
+    int m_nForgotten = 0;
 };
