@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Strong level's key derivation at the cost new files are written with (Argon2id, 3 passes
 // over 64 MiB in 4 lanes, on the machine's cores), the one-lane derivation of earlier files at the
 // same passes and memory, and the BLAKE2b steps that give each file its keys and commitment. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/mime_package.h"
 
 #include "install/install_paths.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a Release build in build-rel/ and checks it with lintian:
 #   bash scripts/package.sh        -> build-rel/scrivel_VERSION_ARCH.deb
 # Debian's hardening flags (dpkg-buildflags) are used, as a distribution build would.

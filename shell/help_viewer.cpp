@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/help_viewer.h"
 
 #include "install/help_contents.h"

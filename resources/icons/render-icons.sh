@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's icon (hicolor/scalable/apps/*.svg, drawn by hand) into the PNG sizes of
 # the icon theme. The PNGs are committed; run this after changing the SVG (needs rsvg-convert,
 # package librsvg2-bin).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/argon2_lanes.h"
 
 #include <argon2.h>

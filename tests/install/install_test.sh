@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix (DESTDIR), makes the installed program folder
 # read-only and starts the installed editor offscreen as a user who may not write there (nobody,
 # when the tests run as root), then checks what an installed program must do: write nothing into
