@@ -753,6 +753,15 @@ RegStatus CRegistryDatabase::DeleteKey(KeyId parent, const std::vector<std::stri
     return Status(tx.Commit());
 }
 
+RegStatus CRegistryDatabase::CountValues(std::int64_t* count)
+{
+    CStatement countValues(m_pDb, "SELECT COUNT(*) FROM reg_value");
+    const RegStatus status = RowStatus(countValues.Step(), kErrorBadDb);
+    if (status == kErrorSuccess)
+        *count = countValues.Int(0);
+    return status;
+}
+
 RegStatus CRegistryDatabase::Checkpoint()
 {
     if (m_bReadOnly)
