@@ -117,6 +117,8 @@ CHelpViewer* CHelpViewer::ShowHelp(const QString& appDir)
     {
         s_pViewer = new CHelpViewer();
         s_pViewer->setAttribute(Qt::WA_DeleteOnClose);
+        // Help goes with the program: it alone does not keep it running after Exit.
+        s_pViewer->setAttribute(Qt::WA_QuitOnClose, false);
     }
     if (!s_pViewer->Load(helpPath, appDir + QString::fromUtf8(CInstallPaths::kContentsFileName)))
         return nullptr;

@@ -108,4 +108,6 @@ private:
     QList<QMetaObject::Connection> m_viewConnections;
     QPrinter* m_pPrinter = nullptr;
     int m_nMenuResource = 0;
+    // The title as UpdateTitles() made it.
+    QString m_strTitle;
 };
