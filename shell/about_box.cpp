@@ -14,7 +14,8 @@ namespace
 constexpr CDialogControl kControls[] = {
     {kDialogIdNone, EDialogControl::Picture, "", 7, 7, 224, 50, "banner"},
     // This build's version and the platform it was built for (CMake's project version).
-    {kDialogIdNone, EDialogControl::CentredLabel, "Scrivel Version " SCRIVEL_VERSION, 7, 63, 224, 9},
+    {kDialogIdNone, EDialogControl::CentredLabel, "Scrivel Version " SCRIVEL_VERSION, 7, 63, 224,
+     9},
     {kDialogIdNone, EDialogControl::CentredLabel, "for " SCRIVEL_PLATFORM, 7, 73, 224, 9},
     {CAboutBox::kIdNotice, EDialogControl::CentredLabel, "", 7, 88, 224, 9},
     {kDialogIdNone, EDialogControl::CentredLabel, "For further products", 7, 106, 224, 9},

@@ -15,7 +15,8 @@ std::string CStartOptions::AnswerOf(const std::vector<std::string>& arguments)
 {
     const auto given = [&](const char* pszLong, const char* pszShort)
     {
-        return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& argument)
+        return std::any_of(arguments.begin(), arguments.end(),
+                           [&](const std::string& argument)
                            { return argument == pszLong || argument == pszShort; });
     };
     if (given("--help", "-h"))
@@ -47,8 +48,7 @@ std::string CStartOptions::AnswerOf(const std::vector<std::string>& arguments)
     return std::string();
 }
 
-bool CStartOptions::NeedsDisplay(const std::vector<std::string>& arguments,
-                                 const char* qpaPlatform)
+bool CStartOptions::NeedsDisplay(const std::vector<std::string>& arguments, const char* qpaPlatform)
 {
     std::string platform = qpaPlatform != nullptr ? qpaPlatform : "";
     const auto option = std::find(arguments.begin(), arguments.end(), "-platform");

@@ -5,8 +5,8 @@
 #include "widgets/link_label.h"
 
 #include <QLabel>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sys/utsname.h>

@@ -31,10 +31,10 @@ CProgramRun RunProgram(const CTestHome& home, const std::string& environment,
     const std::filesystem::path out = home.Work() / "out.txt";
     const std::filesystem::path err = home.Work() / "err.txt";
     std::filesystem::create_directories(home.Work());
-    const std::string command =
-        "env -i PATH=/usr/bin:/bin HOME='" + home.Root().string() +
-        "' ASAN_OPTIONS=detect_leaks=0 " + environment + " '" + SCRIVEL_PROGRAM + "' " +
-        arguments + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+    const std::string command = "env -i PATH=/usr/bin:/bin HOME='" + home.Root().string() +
+                                "' ASAN_OPTIONS=detect_leaks=0 " + environment + " '" +
+                                SCRIVEL_PROGRAM + "' " + arguments + " >'" + out.string() +
+                                "' 2>'" + err.string() + "' </dev/null";
     const int nStatus = std::system(command.c_str());
     CProgramRun run;
     run.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
@@ -82,12 +82,15 @@ TEST(StartOptions, NoDisplayGivesOnePlainLineAndStatusOne)
         const char* pszArguments;
         const char* pszExpected;
     } cases[] = {
-        {"", "notes.txt", "scrivel: no display to open a window on (DISPLAY is not set); "
-                          "scrivel-cli does the file work without one\n"},
-        {"DISPLAY=:8765", "", "scrivel: cannot open the display :8765; scrivel-cli does the file "
-                              "work without one\n"},
-        {"QT_QPA_PLATFORM=xcb", "/dde", "scrivel: no display to open a window on (DISPLAY is "
-                                        "not set); scrivel-cli does the file work without one\n"},
+        {"", "notes.txt",
+         "scrivel: no display to open a window on (DISPLAY is not set); "
+         "scrivel-cli does the file work without one\n"},
+        {"DISPLAY=:8765", "",
+         "scrivel: cannot open the display :8765; scrivel-cli does the file "
+         "work without one\n"},
+        {"QT_QPA_PLATFORM=xcb", "/dde",
+         "scrivel: no display to open a window on (DISPLAY is "
+         "not set); scrivel-cli does the file work without one\n"},
     };
     for (const auto& c : cases)
     {
