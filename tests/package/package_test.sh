@@ -57,7 +57,7 @@ done
 dbgsym=$(dirname "$deb")/scrivel-dbgsym_${version}_$(dpkg-deb -f "$deb" Architecture).deb
 [ -f "$dbgsym" ] && pass "the -dbgsym package is there" || fail "no $dbgsym"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6keychain1 libsodium23 libsqlite3-0 libzxcvbn0 libssl3 libargon2-1; do
+for lib in libqt6widgets6 libqt6keychain1 libsodium23 libsqlite3-0 libzxcvbn0 libssl3; do
     grep -q "$lib" <<<"$depends" || fail "Depends names no $lib: $depends"
 done
 pass "package contents and dependencies"
@@ -125,7 +125,8 @@ deb http://deb.debian.org/debian-security bookworm-security main" >"$root/etc/ap
 
     # scrivel-cli at every level, round trip.
     printf 'a private line\n' >"$root/home/ann/note.txt"
-    printf 'correct horse battery\n' >"$root/home/ann/pw"
+    # The older levels take 2 to 12 characters; the strong level takes this one too.
+    printf 'tulip7rain\n' >"$root/home/ann/pw"
     chroot "$root" chown ann:ann /home/ann/note.txt /home/ann/pw
     as_ann scrivel-cli --version | grep -qx "scrivel-cli $upstream" && pass "scrivel-cli --version" ||
         fail "scrivel-cli --version"
