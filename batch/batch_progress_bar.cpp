@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_progress_bar.h"
 
 #include "batch/batch_progress.h"

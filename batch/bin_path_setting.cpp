@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/bin_path_setting.h"
 
 #include "settings/registry_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/file_dialog_encrypt.h"
 
 #include "widgets/file_dialog_columns.h"

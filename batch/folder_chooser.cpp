@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/folder_chooser.h"
 
 #include "batch/bin_path_setting.h"

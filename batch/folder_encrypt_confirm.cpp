@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/folder_encrypt_confirm.h"
 
 #include "widgets/dialog_template.h"

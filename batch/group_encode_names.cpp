@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/group_encode_names.h"
 
 #include "cipher/vlt_file.h"

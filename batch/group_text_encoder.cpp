@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/group_text_encoder.h"
 
 #include "batch/batch_host.h"

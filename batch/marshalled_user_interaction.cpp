@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/marshalled_user_interaction.h"
 
 #include <QMetaObject>

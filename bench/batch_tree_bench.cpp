@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time of the editor's folder commands on a tree of 2,000 small files: Binary Encrypt Folder
 // (subfolders, wipe) and then Binary Decrypt Folder (subfolders), each from the command to its
 // summary, driven through the real dialogs offscreen. Every file is checked afterwards.

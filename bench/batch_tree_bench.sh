@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The editor's folder commands against scrivel-cli on the same tree of 2,000 small files.
 #
 #   bash bench/batch_tree_bench.sh

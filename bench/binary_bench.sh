@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Speed and peak memory of scrivel-cli's file encryption (.vbn) against cp of the same file.
 #
 #   bash bench/binary_bench.sh [ROUNDS]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Folders of many small files: scrivel-cli encrypt-folder and decrypt-folder (subfolders) at every
 # level against `cp -r` of the same tree, in the same rounds.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paired stream with its jump-ahead against one draw at a time, in values per second.
 
 #include "cipher/keystream.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Legacy levels (Moderate, High) on large files against cp of the same file: time as a ratio to
 # cp's in the same round, CPU per GiB and peak memory, with both cores free and with one core
 # kept busy by a spinner.

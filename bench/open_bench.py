@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Time from starting an editor with a file to an idle window, under Xvfb.
 
 Each run starts the program with the file, waits until a window of the process is mapped

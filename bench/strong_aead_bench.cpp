@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Strong level's chunk cipher on one core: a 64 KiB chunk sealed and opened through
 // CChunkAead (OpenSSL's ChaCha20-Poly1305 under an HChaCha20 subkey) and through libsodium's
 // XChaCha20-Poly1305, which give the same bytes. bytes_per_second is plain bytes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Strong level of scrivel-cli: one large file against cp, age and gpg, and a folder of many
 # small files against the High level.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Strong level's key derivation at the cost new files are written with (Argon2id, 3 passes
 // over 64 MiB), in 4 lanes (key derivation 2, libargon2 on the usable cores) and in one lane (key
 // derivation 1, libsodium); key derivation 2 also on 1, 2 and 4 threads whatever the cores; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // XChaCha20-Poly1305 (the IETF construction with a 24-byte nonce), one chunk at a time, through

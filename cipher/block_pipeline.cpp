@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/block_pipeline.h"
 
 #include "platform/secure_buffer.h"

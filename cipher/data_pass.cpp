@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/data_pass.h"
 
 #include "cipher/block_pipeline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/name_scrambler.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/strong_format.h"
 
 #include "cipher/aead.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Strong level: Argon2id key derivation and XChaCha20-Poly1305 in chunks (the STREAM

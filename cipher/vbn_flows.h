@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The pieces of binary_cipher.cpp's two operations, shared by the legacy flow (vbn_legacy.cpp),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The legacy .vbn flow (Moderate and High): the stored name enciphered into the header's fields,
 // the data XOR the key table.
 #include "cipher/vbn_flows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/vbn_flows.h"
 
 #include "cipher/disk_output_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Strong .vbn flow: a header, the name record in the first sealed chunk, the data in sealed
 // chunks (strong_format.h).
 #include "cipher/vbn_flows.h"

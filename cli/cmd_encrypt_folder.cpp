@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_summary.h"
 #include "batch/folder_walk.h"
 #include "cli/commands.h"

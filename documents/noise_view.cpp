@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/noise_view.h"
 
 #include "documents/encoded_display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/password_rules.h"
 
 #include "documents/remembered_password_store.h"

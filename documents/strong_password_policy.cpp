@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/strong_password_policy.h"
 
 #include <zxcvbn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/desktop_entry.h"
 
 #include "install/install_paths.h"
@@ -51,14 +52,17 @@ std::string CDesktopEntry::Compose(const std::string& programPath,
     text += "Version=1.0\n";
     text += std::string("Name=") + CInstallPaths::kAppName + "\n";
     text += "GenericName=Text Editor\n";
-    // %f: a file opened from the file manager is handed over as the one argument the editor
-    // understands.
-    text += "Exec=" + QuoteExecArgument(programPath) + " %f\n";
+    // %F: the files chosen in the file manager, all of them as arguments: the editor opens each.
+    text += "Exec=" + QuoteExecArgument(programPath) + " %F\n";
     // The icon the editor puts into the user's icon theme (or the installation brings).
     text += std::string("Icon=") + CInstallPaths::kAppId + "\n";
     text += "Terminal=false\n";
+    // The class of the editor's windows (WM_CLASS), so that the desktop puts them under this
+    // entry and its icon.
+    text += std::string("StartupWMClass=") + CInstallPaths::kAppName + "\n";
     text += "Categories=Utility;TextEditor;\n";
-    text += std::string("MimeType=") + CInstallPaths::kMimeType + ";\n";
+    // A text editor: plain text is offered to it too.
+    text += std::string("MimeType=") + CInstallPaths::kMimeType + ";text/plain;\n";
     text += "Actions=Uninstall;\n";
     text += "\n";
     text += "[Desktop Action Uninstall]\n";

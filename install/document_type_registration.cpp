@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/document_type_registration.h"
 
 #include "install/install_file.h"

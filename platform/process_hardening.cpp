@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/process_hardening.h"
 
 #include <sys/prctl.h>

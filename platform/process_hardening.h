@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Keeps the secrets of a running editor or scrivel-cli (passwords, keys, decrypted text) out of

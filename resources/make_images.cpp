@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's images at build time: the toolbar strip (16 images of 16 by 16, in the
 // toolbar's button order) at 1x and 2x, and the document icon.
 // Usage: make_images <output folder>

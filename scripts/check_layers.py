@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that each source folder includes only the folders below it (docs/architecture.md).
 
     scripts/check_layers.py            the check: prints each include that goes up or sideways

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the shape of the code: the largest source files and the longest functions of the
 git checkout it is started in.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing need, when missing.
 set -euo pipefail
 
@@ -33,13 +34,14 @@ if [ "${1:-}" = "test" ]; then
     # The layer check (scripts/check_layers.py) and the format check (scripts/format.sh).
     packages+=(python3 clang-format)
     # The install test: the desktop's own checkers of what is installed (desktop entry, AppStream
-    # data, MIME type through gio), bash's completion framework, and strace, which shows that
-    # nothing writes into the program folder.
-    packages+=(appstream libglib2.0-bin bash-completion strace)
+    # data with both validators, MIME type through gio), bash's completion framework, and strace,
+    # which shows that nothing writes into the program folder.
+    packages+=(appstream appstream-util libglib2.0-bin bash-completion strace)
 fi
 if [ "${1:-}" = "package" ]; then
-    # scripts/package.sh: CPack's dependency computation (dpkg-shlibdeps, file) and lintian.
-    packages+=(dpkg-dev file lintian)
+    # scripts/package.sh: the source package's build (dpkg-buildpackage, debhelper, ninja) and
+    # its checks (lintian, hardening-check from devscripts); tests/package: debootstrap.
+    packages+=(dpkg-dev debhelper ninja-build fakeroot file lintian devscripts debootstrap)
 fi
 
 missing=()

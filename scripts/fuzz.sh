@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer harnesses of tests/fuzz with clang in build-fuzz/ and runs each one for
 # SECONDS (default 20) on a copy of its seed corpus (tests/data/fuzz/<name>); the corpus grown
 # stays in build-fuzz/corpus/<name> for the next run. Prints executions and crashes per target

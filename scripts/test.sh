@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer)
 # in build-test/ and runs every test with a private home, settings folder and secret store.
 set -euo pipefail

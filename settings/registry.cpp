@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/registry.h"
 
 #include "settings/registry_database.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -254,6 +256,51 @@ std::filesystem::path RegistryDatabasePath()
     if (config != nullptr && config[0] == '/')
         return std::filesystem::path(config) / "Scrivel" / "registry.sqlite3";
     return std::filesystem::path(HomeFolder()) / ".config" / "Scrivel" / "registry.sqlite3";
+}
+
+RegStatus RegRemoveDatabaseIfEmpty()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const std::filesystem::path file = RegistryDatabasePath();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+        return kErrorSuccess;
+    if (!g_openKeys.empty() || g_nReadOnlyScopes > 0)
+        return kErrorAccessDenied;
+    {
+        std::shared_ptr<CRegistryDatabase> pDb;
+        RegStatus status = DefaultDatabase(&pDb);
+        if (status != kErrorSuccess)
+            return status;
+        if (pDb->IsReadOnly())
+            return kErrorAccessDenied;
+        std::int64_t nValues = 0;
+        status = pDb->CountValues(&nValues);
+        if (status != kErrorSuccess)
+            return status;
+        if (nValues != 0)
+            return kErrorAccessDenied;
+        // Closed here: the last connection to close folds the write-ahead log into the file
+        // and deletes it.
+        g_default = CDefaultDatabase();
+    }
+    // A log still there belongs to a connection of another process (a running editor), which
+    // would go on writing into a file that no longer has a name.
+    std::filesystem::path wal = file;
+    wal += "-wal";
+    if (std::filesystem::exists(std::filesystem::symlink_status(wal, error)))
+        return kErrorAccessDenied;
+    if (unlink(file.c_str()) != 0 && errno != ENOENT)
+        return kErrorAccessDenied;
+    for (const char* suffix : {"-shm", "-journal"})
+    {
+        std::filesystem::path beside = file;
+        beside += suffix;
+        (void)unlink(beside.c_str());
+    }
+    // Only an empty folder goes: anything else in it is not ours to remove.
+    (void)rmdir(file.parent_path().c_str());
+    return kErrorSuccess;
 }
 
 RegStatus RegCreateKey(RegHandle parent, std::string_view subKey, std::uint32_t access,

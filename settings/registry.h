@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstddef>
@@ -141,6 +142,13 @@ std::size_t RegOpenHandleCount();
 
 // Where the settings database lives for the current environment.
 std::filesystem::path RegistryDatabasePath();
+
+// Removes the settings database of the current environment once nothing of the user's is left
+// in it (no value under any root; empty keys do not count): the file, what SQLite keeps beside
+// it, and its folder when that is then empty. kErrorSuccess when the file is gone or was never
+// there; kErrorAccessDenied, with the file kept, while values are left, a handle of this process
+// is open, the file is read-only (the user keeps it as it is) or another process has it open.
+[[nodiscard]] RegStatus RegRemoveDatabaseIfEmpty();
 
 // While one of these lives, the calls of this process open the settings database read-only, for
 // looking at it: it is never written to and nothing is created beside it, whatever the file

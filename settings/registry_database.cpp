@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/registry_database.h"
 
 #include <sqlite3.h>
@@ -750,6 +751,15 @@ RegStatus CRegistryDatabase::DeleteKey(KeyId parent, const std::vector<std::stri
     if (status != kErrorSuccess)
         return status;
     return Status(tx.Commit());
+}
+
+RegStatus CRegistryDatabase::CountValues(std::int64_t* count)
+{
+    CStatement countValues(m_pDb, "SELECT COUNT(*) FROM reg_value");
+    const RegStatus status = RowStatus(countValues.Step(), kErrorBadDb);
+    if (status == kErrorSuccess)
+        *count = countValues.Int(0);
+    return status;
 }
 
 RegStatus CRegistryDatabase::Checkpoint()

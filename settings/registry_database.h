@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "settings/registry.h"
@@ -71,6 +72,8 @@ public:
     // Deletes the key at `names` below `parent` (`parent` itself when `names` is empty).
     [[nodiscard]] RegStatus DeleteKey(KeyId parent, const std::vector<std::string_view>& names);
     [[nodiscard]] RegStatus Checkpoint();
+    // Number of values in the whole database, under every root.
+    [[nodiscard]] RegStatus CountValues(std::int64_t* count);
 
 private:
     CRegistryDatabase(sqlite3* pDb, bool bReadOnly);

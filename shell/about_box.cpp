@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/about_box.h"
 
 #include "shell/about_banner.h"
@@ -12,9 +13,10 @@ namespace
 {
 constexpr CDialogControl kControls[] = {
     {kDialogIdNone, EDialogControl::Picture, "", 7, 7, 224, 50, "banner"},
-    {kDialogIdNone, EDialogControl::CentredLabel, "Scrivel Version 1.05", 7, 63, 224, 9},
-    {kDialogIdNone, EDialogControl::CentredLabel, "for Win 95,   Win NT 4.0,   Win 98", 7, 73, 224,
+    // This build's version and the platform it was built for (CMake's project version).
+    {kDialogIdNone, EDialogControl::CentredLabel, "Scrivel Version " SCRIVEL_VERSION, 7, 63, 224,
      9},
+    {kDialogIdNone, EDialogControl::CentredLabel, "for " SCRIVEL_PLATFORM, 7, 73, 224, 9},
     {CAboutBox::kIdNotice, EDialogControl::CentredLabel, "", 7, 88, 224, 9},
     {kDialogIdNone, EDialogControl::CentredLabel, "For further products", 7, 106, 224, 9},
     {CAboutBox::kIdWebLink, EDialogControl::Link, "", 7, 116, 224, 9},
@@ -31,7 +33,7 @@ constexpr CDialogTemplate kTemplate = {"About Scrivel", 238, 260, kControls};
 CAboutBox::CTexts CAboutBox::DefaultTexts()
 {
     CTexts texts;
-    texts.strNotice = QStringLiteral("Copyright (C) Orvanne Software 1998-99");
+    texts.strNotice = QStringLiteral("Copyright (C) Orvanne Software 1998-2026");
     texts.strAddress = QStringLiteral("Orvanne Software\n27 Weaver's Row\nKestlebury KB4 7QD");
     texts.strFax = QStringLiteral("Fax: +44 1632 960 418");
     texts.strWebText = QStringLiteral("scrivel.example.org");

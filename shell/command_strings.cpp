@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/command_strings.h"
 
 #include "shell/command_ids.h"

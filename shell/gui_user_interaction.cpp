@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/gui_user_interaction.h"
 
 #include "shell/command_strings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/help_viewer.h"
 
 #include "install/help_contents.h"
@@ -165,6 +166,8 @@ CHelpViewer* CHelpViewer::ShowHelp(const QString& appDir)
     {
         s_pViewer = new CHelpViewer();
         s_pViewer->setAttribute(Qt::WA_DeleteOnClose);
+        // Help goes with the program: it alone does not keep it running after Exit.
+        s_pViewer->setAttribute(Qt::WA_QuitOnClose, false);
     }
     if (!s_pViewer->Load(helpPath, appDir + QString::fromUtf8(CInstallPaths::kContentsFileName)))
         return nullptr;

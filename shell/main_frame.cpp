@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/main_frame.h"
 
 #include "documents/scrivel_doc.h"
@@ -421,6 +422,11 @@ bool CMainFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         UpdateIndicators();
+    // A maximized document window, whose buttons sit in the menu bar, appends " - [its title]"
+    // to this title at each change of either; the title names the active document already.
+    if (event->type() == QEvent::WindowTitleChange && !m_strTitle.isEmpty() &&
+        windowTitle() != m_strTitle)
+        setWindowTitle(m_strTitle);
     return QMainWindow::event(event);
 }
 
@@ -637,8 +643,9 @@ void CMainFrame::UpdateTitles()
     for (CChildFrame* pChild : children)
         pChild->UpdateTitle(++numbers[pChild->Document()], counts[pChild->Document()]);
     CChildFrame* pActive = ActiveChild();
-    setWindowTitle(pActive ? QStringLiteral("%1 - %2").arg(kMainTitle, pActive->windowTitle())
-                           : QString(kMainTitle));
+    m_strTitle = pActive ? QStringLiteral("%1 - %2").arg(kMainTitle, pActive->windowTitle())
+                         : QString(kMainTitle);
+    setWindowTitle(m_strTitle);
 }
 
 void CMainFrame::OnChildActivated(QMdiSubWindow*)

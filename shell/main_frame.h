@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "shell/doc_manager.h"
@@ -114,4 +115,6 @@ private:
     QPrinter* m_pPrinter = nullptr;
     IUserInteraction* m_pUi = nullptr;
     int m_nMenuResource = 0;
+    // The title as UpdateTitles() made it.
+    QString m_strTitle;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "uninstaller/uninstaller.h"
 
 #include "install/install_layout.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -159,18 +161,35 @@ bool CUninstaller::RemoveFiles(const std::string& programPath)
 
 void CUninstaller::RemoveRegistryKeys()
 {
-    // DeleteTree opens again the key that was current before it, creating it if it is gone. A
-    // store on a root itself has nothing to create, so no deleted key comes back behind the
-    // deletions (a store on the uninstall key would bring that key back every time).
-    CRegistryStore store(kHKeyLocalMachine, std::string(), CRegistryStore::kAccessReadWrite);
-    (void)store.DeleteTree(kHKeyLocalMachine, CInstallPaths::kUninstallKey);
-    (void)store.DeleteTree(kHKeyLocalMachine, CInstallPaths::kMachineClassesVltKey);
-    RegFlushKey(kHKeyLocalMachine);
-    (void)store.DeleteTree(kHKeyCurrentUser, CInstallPaths::kProfileKey);
-    RegFlushKey(kHKeyCurrentUser);
-    (void)store.DeleteTree(kHKeyClassesRoot, CInstallPaths::kDocumentTypeKey);
-    (void)store.DeleteTree(kHKeyClassesRoot, CInstallPaths::kExtensionKey);
-    RegFlushKey(kHKeyClassesRoot);
+    const std::pair<RegHandle, const char*> keys[] = {
+        {kHKeyLocalMachine, CInstallPaths::kUninstallKey},
+        {kHKeyLocalMachine, CInstallPaths::kMachineClassesVltKey},
+        {kHKeyCurrentUser, CInstallPaths::kProfileKey},
+        {kHKeyClassesRoot, CInstallPaths::kDocumentTypeKey},
+        {kHKeyClassesRoot, CInstallPaths::kExtensionKey},
+    };
+    {
+        // DeleteTree opens again the key that was current before it, creating it if it is gone.
+        // A store on a root itself has nothing to create, so no deleted key comes back behind
+        // the deletions (a store on the uninstall key would bring that key back every time).
+        CRegistryStore store(kHKeyLocalMachine, std::string(), CRegistryStore::kAccessReadWrite);
+        for (size_t i = 0; i < std::size(keys); ++i)
+        {
+            const auto& [hRoot, pszKey] = keys[i];
+            // DeleteTree makes the key, and its parents, before it deletes it: a key that is not
+            // there is passed by, so that the removal leaves no key of its own behind.
+            CRegKey key;
+            if (RegOpenKey(hRoot, pszKey, kKeyQueryValue, key.Receive()) == kErrorSuccess)
+            {
+                key.Reset();
+                (void)store.DeleteTree(hRoot, pszKey);
+            }
+            if (i + 1 == std::size(keys) || keys[i + 1].first != hRoot)
+                RegFlushKey(hRoot);
+        }
+    }
+    // With nothing of the user's left, the settings file and its folder go too.
+    (void)RegRemoveDatabaseIfEmpty();
 }
 
 void CUninstaller::RemoveMimeEntries()

@@ -1,4 +1,5 @@
 # bash completion for scrivel-cli                                  -*- shell-script -*-
+# SPDX-License-Identifier: GPL-3.0-or-later
 
 _scrivel_cli()
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five batch commands in the running editor, offscreen, through their real dialogs: counts and
 // summaries, eligibility, subfolders, the remembered folder, the confirmations, Group Text File
 // Encode (also at the Strong level), a batch stopped midway, and a tree of 2,000 files there and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch commands' logic without windows: the files a job expects against the files it hands
 // on, the per-file progress hook, the password rule of each command, Strong batches (one key
 // derivation each, the password's two forms), the names of Group Text File Encode, the progress

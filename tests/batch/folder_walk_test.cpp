@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/file_selection.h"
 #include "batch/folder_walk.h"
 #include "cipher/binary_cipher.h"

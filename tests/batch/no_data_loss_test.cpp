@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults injected into the file cipher (through the system-call table, system_calls.h): every
 // source stays intact or recoverable from a .vbn that decrypts to it.
 #include "batch/file_selection.h"

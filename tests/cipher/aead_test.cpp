@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chunk cipher of the Strong level (OpenSSL's ChaCha20-Poly1305 under an HChaCha20 subkey)
 // against libsodium's XChaCha20-Poly1305: the same sealed bytes for random keys, nonces,
 // associated data and lengths; each opens what the other sealed; any flipped bit is refused; no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/binary_cipher.h"
 #include "cipher/data_pass.h"
 #include "cipher/disk_output_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/block_pipeline.h"
 #include "tests/support/file_cipher_fixture.h"
 

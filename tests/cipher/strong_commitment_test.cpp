@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Version 2 of the Strong level commits to the file key. Without the commitment, a file can be
 // made whose every chunk verifies under two keys (Poly1305 is linear in the ciphertext for a
 // known key): the tags alone do not tell which password a file was made with. This test makes

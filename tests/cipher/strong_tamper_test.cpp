@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tamper run of the Strong level: files written by the program, each changed in every way
 // listed below, are all refused and nothing is written for any of them. Prints its figures.
 //  - bytes flipped (XOR 0xFF, one at a time): every byte of the files up to 2 KiB; of the larger

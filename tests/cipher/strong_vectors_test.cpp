@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Strong level's known-answer vectors (tests/data/strong): the writer reproduces them
 // byte for byte from their inputs, a decoder written from the format's description alone
 // (libsodium calls, and libargon2's for the key derivation in lanes; none of the program's code)

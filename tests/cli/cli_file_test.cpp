@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cipher/strong_format.h"
 #include "cli/cli_command.h"
 #include "platform/atomic_file.h"

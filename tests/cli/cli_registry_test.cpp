@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_command.h"
 #include "settings/registry.h"
 #include "tests/support/test_env.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How an encoded document's noise is shown: one visible character per noise byte, and the rows a
 // long paragraph of it wraps into when only the rows in sight are drawn.
 #include "documents/encoded_display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encrypt Text and Decrypt Text in the running editor: the commands of the main window, the
 // notice box and the memory message as the user sees them, a .vlt identical to the one
 // scrivel-cli writes, the remembered password across a restart, and the noise screenshot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/password_vault.h"
 
 #include "documents/keychain_backend.h"

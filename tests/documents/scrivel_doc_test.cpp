@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's document on its own: the open checks with their exact notices, saving with the
 // file's encoding, line breaks and permissions kept, the encrypted-name refusal and the close
 // query, and a large text loaded a piece at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password policy of new Strong files: the length rule, the estimate's thresholds and the
 // feedback the user reads.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encrypt Text and Decrypt Text on a document and its edit view, through the real password
 // dialog: the whole road from a text file to its .vlt and back, the noise, every refusal with its
 // notice, the "not yet saved" path, wrong passwords, and how an encoded document is saved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: any bytes as the database file. Checked: opened read-only, any file is left
 // byte for byte as it was, with nothing beside it; opened as the editor does, a file that is
 // refused is left so too; one that is taken can be read key by key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .vbn reader at every level: header, stored name and data. The input is a .vbn in a private
 // folder, decrypted with the password of the level its first bytes name. Checked: the only file
 // written is the decrypted one in that folder, no temporary file is left, and a failure always

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .vlt reader: the record is loaded from a file and, when it loads, decrypted with the seed
 // files' password of its level. Checked: reading writes nothing, a failed read has a message,
 // and a loaded record decrypts into exactly the room it claims.

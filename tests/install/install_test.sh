@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix (DESTDIR), makes the installed program folder
 # read-only and starts the installed editor offscreen as a user who may not write there (nobody,
 # when the tests run as root), then checks what an installed program must do: write nothing into
@@ -14,7 +15,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 need() { command -v "$1" >/dev/null || { echo "FAIL: $1 is not installed (scripts/deps.sh test)"; exit 1; }; }
-for tool in desktop-file-validate appstreamcli update-mime-database strace gzip; do need "$tool"; done
+for tool in desktop-file-validate appstreamcli appstream-util update-mime-database strace gzip; do need "$tool"; done
 
 work=$(mktemp -d /tmp/scrivel-install-XXXXXX)
 dest="$work/dest"
@@ -39,11 +40,13 @@ expected=(
     share/applications/$app.desktop share/metainfo/$app.metainfo.xml
     share/mime/packages/scrivel-document.xml
     share/icons/hicolor/scalable/apps/$app.svg
+    share/icons/hicolor/scalable/mimetypes/application-x-scrivel-document.svg
     share/man/man1/scrivel.1.gz share/man/man1/scrivel-cli.1.gz
     share/bash-completion/completions/scrivel-cli share/zsh/vendor-completions/_scrivel-cli
 )
 for size in 16 22 24 32 48 64 128 256; do
-    expected+=("share/icons/hicolor/${size}x${size}/apps/$app.png")
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$app.png"
+               "share/icons/hicolor/${size}x${size}/mimetypes/application-x-scrivel-document.png")
 done
 missing=0
 for f in "${expected[@]}"; do
@@ -58,11 +61,28 @@ desktop-file-validate "$prefix/share/applications/$app.desktop" &&
 grep -qx "Icon=$app" "$prefix/share/applications/$app.desktop" || fail "the desktop entry names no icon"
 grep -qx "Exec=/usr/libexec/scrivel/UnInstal.exe" "$prefix/share/applications/$app.desktop" ||
     fail "the Uninstall action does not start the installed uninstaller"
+# Many files at once, plain text among the types, and the class of the editor's windows.
+for line in "Exec=scrivel %F" "MimeType=application/x-scrivel-document;text/plain;" \
+            "StartupWMClass=Scrivel"; do
+    grep -qxF "$line" "$prefix/share/applications/$app.desktop" || fail "the desktop entry lacks $line"
+done
+grep -qF '<icon name="application-x-scrivel-document"/>' "$prefix/share/mime/packages/scrivel-document.xml" ||
+    fail "the MIME package names no document icon"
+# One version: the AppStream data's newest release and the manual pages are the program's.
+version=$("$prefix/bin/scrivel-cli" --version | sed -n 's/^scrivel-cli //p')
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app.metainfo.xml" ||
+    fail "the AppStream data has no release $version"
+! grep -q "example\.org" "$prefix/share/metainfo/$app.metainfo.xml" ||
+    fail "the AppStream data names a placeholder address"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/share/metainfo/$app.metainfo.xml" ||
+    fail "the AppStream data names no licence"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >"$work/appstream.log" 2>&1 &&
     pass "appstreamcli validate --no-net" || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+appstream-util validate-relax --nonet "$prefix/share/metainfo/$app.metainfo.xml" >"$work/appstream-util.log" 2>&1 &&
+    pass "appstream-util validate-relax --nonet" || { cat "$work/appstream-util.log"; fail "appstream-util validate-relax"; }
 for page in scrivel scrivel-cli; do
     gzip -t "$prefix/share/man/man1/$page.1.gz" && zcat "$prefix/share/man/man1/$page.1.gz" |
-        grep -q "^\.TH $(echo "$page" | tr a-z A-Z) 1" || fail "manual page $page(1)"
+        grep -q "^\.TH $(echo "$page" | tr a-z A-Z) 1 .* \"Scrivel $version\"" || fail "manual page $page(1)"
 done
 # The bash completion offers the commands, the levels and each command's options.
 completes() {

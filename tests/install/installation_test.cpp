@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/desktop_entry.h"
 #include "install/document_type_registration.h"
 #include "install/help_contents.h"
@@ -98,11 +99,12 @@ TEST_F(InstallationTest, FirstStartWritesTheCarriedFilesTheDesktopEntryAndTheVal
     EXPECT_EQ(DesktopEntryValue(entry, "Desktop Entry", "Type"), "Application");
     EXPECT_EQ(DesktopEntryValue(entry, "Desktop Entry", "Name"), "Scrivel");
     EXPECT_EQ(DesktopEntryValue(entry, "Desktop Entry", "MimeType"),
-              std::string(CInstallPaths::kMimeType) + ";");
+              std::string(CInstallPaths::kMimeType) + ";text/plain;");
+    EXPECT_EQ(DesktopEntryValue(entry, "Desktop Entry", "StartupWMClass"), "Scrivel");
     EXPECT_EQ(DesktopEntryValue(entry, "Desktop Entry", "Actions"), "Uninstall;");
     const auto exec = SplitExecValue(*DesktopEntryValue(entry, "Desktop Entry", "Exec"));
     ASSERT_TRUE(exec.has_value());
-    EXPECT_EQ(*exec, (std::vector<std::string>{m_program, "%f"}));
+    EXPECT_EQ(*exec, (std::vector<std::string>{m_program, "%F"}));
     const auto uninstall =
         SplitExecValue(*DesktopEntryValue(entry, "Desktop Action Uninstall", "Exec"));
     ASSERT_TRUE(uninstall.has_value());
@@ -255,10 +257,10 @@ TEST(DesktopEntry, ExecArgumentsComeBackUnchanged)
     {
         const std::string text = CDesktopEntry::Compose(path, path + "-uninstall");
         // Every value stays on its one line.
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15) << path;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16) << path;
         const auto exec = SplitExecValue(*DesktopEntryValue(text, "Desktop Entry", "Exec"));
         ASSERT_TRUE(exec.has_value()) << path;
-        EXPECT_EQ(*exec, (std::vector<std::string>{path, "%f"})) << path;
+        EXPECT_EQ(*exec, (std::vector<std::string>{path, "%F"})) << path;
         const auto uninstall =
             SplitExecValue(*DesktopEntryValue(text, "Desktop Action Uninstall", "Exec"));
         ASSERT_TRUE(uninstall.has_value()) << path;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kills scrivel-cli with SIGKILL at random moments of `encrypt --wipe` and
 # `encrypt-folder --subfolders --wipe`, re-runs the same command until it completes, and counts
 # the files lost: a file is lost unless it is still whole under its name or a .vbn beside it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keeps secrets in the process: no core file and no dumping (HardenProcess), and memory for
 // keys and decrypted data that is locked into RAM and wiped when freed (CLockedBuffer, and the
 // key slots that share its pages, CLockedSlot).

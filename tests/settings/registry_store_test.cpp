@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/user_interaction.h"
 #include "settings/registry_store.h"
 #include "tests/support/test_env.h"

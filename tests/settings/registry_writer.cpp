@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helper: a second process that writes settings while a test watches.
 //
 //   registry_writer TAG COUNT

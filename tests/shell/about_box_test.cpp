@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/about_banner.h"
 #include "shell/about_box.h"
 #include "tests/support/test_env.h"
@@ -5,7 +6,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <sys/utsname.h>
 
 #include <memory>
 
@@ -43,9 +47,16 @@ private slots:
         QStringList texts;
         for (QLabel* pLabel : box.findChildren<QLabel*>())
             texts << pLabel->text();
-        for (const char* fixed : {"Scrivel Version 1.05", "for Win 95,   Win NT 4.0,   Win 98",
-                                  "For further products", "Email:", "Postal Mail:"})
+        for (const char* fixed : {"For further products", "Email:", "Postal Mail:"})
             QVERIFY2(texts.contains(QString::fromUtf8(fixed)), fixed);
+        // The version line: this build's version, and the system and processor it runs on.
+        utsname system{};
+        QCOMPARE(uname(&system), 0);
+        QVERIFY2(texts.contains(QStringLiteral("Scrivel Version " SCRIVEL_VERSION)),
+                 qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(QStringLiteral("for %1 %2").arg(system.sysname, system.machine)),
+                 qPrintable(texts.join('|')));
+        QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(SCRIVEL_VERSION).hasMatch());
 
         const CAboutBox::CTexts defaults = CAboutBox::DefaultTexts();
         const struct

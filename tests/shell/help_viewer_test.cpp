@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/help_contents.h"
 #include "shell/help_viewer.h"
 #include "tests/support/install_test_helpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel through which a second start hands its files to the running editor: the files
 // arrive, and whatever the editor does with them (a modal notice, during which the second start
 // disconnects and its socket goes) cannot pull the socket from under the channel's own handler.

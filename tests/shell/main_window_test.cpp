@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor driven through its real main window, offscreen: the command line, editing and
 // saving, refused files, the recent-file list across runs, printing to PDF, New Window, drops,
 // the second start, and the toolbar's hot tracking.

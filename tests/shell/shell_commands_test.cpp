@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/install_paths.h"
 #include "shell/about_box.h"
 #include "shell/command_ids.h"

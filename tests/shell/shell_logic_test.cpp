@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell's logic that needs no window: the recent-file list and its profile entries, and the
 // command line.
 #include "settings/dialog_folders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the screenshots of the about box and the help viewer for docs/screenshots/.
 // Usage (under Xvfb): shell_screenshots <output folder>
 #include "shell/about_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/batch_test_support.h"
 
 #include "batch/file_dialog_encrypt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the batch command tests share: a user that records (and lets a test act while a notice is

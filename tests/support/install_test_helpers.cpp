@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/install_test_helpers.h"
 
 #include "install/document_type_registration.h"

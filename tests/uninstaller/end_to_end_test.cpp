@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor started once puts itself in place; the uninstaller it wrote removes it again.
 // Both programs run as they do for a user, as separate processes in the test's home.
 #include "install/install_paths.h"

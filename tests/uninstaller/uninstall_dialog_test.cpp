@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/install_paths.h"
 #include "settings/registry_store.h"
 #include "tests/support/test_env.h"

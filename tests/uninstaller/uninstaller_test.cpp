@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "install/install_paths.h"
 #include "install/system_tool.h"
 #include "platform/user_interaction.h"
@@ -117,6 +118,32 @@ TEST_F(UninstallerTest, CompleteRunRemovesEverythingButItself)
     // Only the table's names go: the uninstaller and the user's own file stay.
     EXPECT_TRUE(fs::is_regular_file(m_folder / "UnInstal.exe"));
     EXPECT_EQ(ReadFileBytes(m_folder / "notes.txt"), "the user's own file");
+}
+
+// The settings file holds nothing but what the editor wrote: once that is removed, the file
+// and its folder go too. A value of anything else keeps the file, and the removal makes no key.
+TEST_F(UninstallerTest, SettingsFileGoesWhenNothingOfTheUsersIsLeft)
+{
+    const fs::path database = RegistryDatabasePath();
+    ASSERT_TRUE(fs::exists(database));
+    CRecordingUi ui;
+    CUninstaller(ui).Run();
+    EXPECT_FALSE(fs::exists(database));
+    EXPECT_FALSE(fs::exists(database.parent_path()));
+
+    RunInstallationSteps(m_program);
+    {
+        CRegistryStore machine(kHKeyLocalMachine, std::string(), CRegistryStore::kAccessReadWrite);
+        (void)machine.DeleteTree(kHKeyLocalMachine, "Software\\Classes");
+        CRegistryStore other(kHKeyCurrentUser, "Software\\Other", CRegistryStore::kAccessReadWrite);
+        other.Write("Kept", std::string("yes"));
+    }
+    ASSERT_FALSE(RegKeyExists(kHKeyLocalMachine, "Software\\Classes"));
+    CUninstaller(ui).Run();
+    ASSERT_TRUE(fs::exists(database));
+    ExpectKeysGone();
+    EXPECT_FALSE(RegKeyExists(kHKeyLocalMachine, "Software\\Classes"));
+    EXPECT_TRUE(RegKeyExists(kHKeyCurrentUser, "Software\\Other"));
 }
 
 struct CFileErrorCase

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/registry.h"
 #include "tests/support/test_env.h"
 #include "widgets/link_label.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Decoder of the two older formats (levels 0 and 1), written from docs/formats.md alone.
 
 It exists to check that document: it uses nothing of the program, only the standard library.
