@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_notices.h"
 
 #include "batch/batch_summary.h"

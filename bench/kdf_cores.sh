@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The key derivation's timings behind the rule for which id new files get (docs/formats.md,
 # "Which id new files get"), at the default cost (3 passes over 64 MiB):
 #  - id 1, one lane (libsodium), as the system gives it memory, and again with huge pages (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/keeping_commit.h"
 
 #include "platform/file_descriptor.h"

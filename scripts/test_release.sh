@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cryptographic tests again in a Release build (-O3, no sanitizers), which is what users run:
 # key derivation, chunk cipher, the Strong level's vectors, files and refusals, and the legacy
 # key-stream kernels. Only their targets are built, in build-rel/; they run with a private home

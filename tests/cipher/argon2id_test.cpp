@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Argon2id in lanes through libargon2 with the program's own block memory: RFC 9106's own
 // vector, libsodium's bytes at one lane, the same bytes on any number of threads, and what
 // happens when the memory or the threads cannot be had.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scrivel-cli's password prompt on a real terminal (a pseudo-terminal, with the program in its
 // foreground as a shell would start it): echo is off while the password is typed, and comes back
 // however the prompt ends: Ctrl-C, Ctrl-Z (and again when the program goes on), SIGTERM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two things at once on the same files: a run in this process is held at a chosen system call
 // (through the seam, system_calls.h) while a real second process (scrivel-cli, or a program
 // writing to the source) does its part; nothing may be lost, and every result must say what

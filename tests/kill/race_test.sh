@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts two scrivel-cli runs at the same moment on files whose names collide, round after round,
 # with no fault injected, and counts what was lost and every exit status that did not tell the
 # truth:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Trash at the top of a file system other than the home's: used only as the freedesktop.org
 // rules allow, so that another local user cannot prepare a folder that receives the files.
 #include "platform/trash.h"

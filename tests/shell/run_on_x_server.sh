@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program on an X server of its own (Xvfb), whose clipboard nobody has ever owned.
 # Where Xvfb is not installed the program runs without a display and skips its tests, saying why.
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor on a real X server of the test's own (run_on_x_server.sh starts one), with the
 // desktop's fonts: paste and drop while the clipboard has never been owned (it then hands out
 // data that holds nothing, which the editing area must take as nothing to insert, never as a
