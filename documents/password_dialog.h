@@ -25,6 +25,7 @@ enum EPasswordDialogControl
     kIdCamouflage = 1010,
     kIdWipe = 1012,
     kIdRemember = 1015,
+    kIdShowPassword = 1016, // added after the original controls
 };
 
 // "Password Entry" (dialog 140): asks for the password of every command that encrypts or
@@ -60,6 +61,12 @@ private:
     // A click on a level button: the level, and the boxes' limit that goes with it.
     void ChooseLevel(int nLevel);
     void ApplyBoxLimit();
+    void ApplyAccessKeys();
+    // The tab order of the controls shown, with the chosen level button in it.
+    void ApplyTabOrder();
+    void OnLevelToggled();
+    // OK is off while a new Strong password is shorter than the rule.
+    void UpdateOkButton();
     // Places the controls for the level shown (with the strength band of a new Strong
     // password), sets the limits label and fits the dialog to what is shown.
     void Relayout();
@@ -76,6 +83,7 @@ private:
     QCheckBox* m_pCamouflage = nullptr;
     QCheckBox* m_pWipe = nullptr;
     QRadioButton* m_pRemember = nullptr;
+    QCheckBox* m_pShowPassword = nullptr;
     QButtonGroup* m_pLevelGroup = nullptr;
     QButtonGroup* m_pRememberGroup = nullptr;
     QLabel* m_pLimitsLabel = nullptr;
