@@ -135,6 +135,17 @@ QObject* CDocument::FirstView() const
     return m_views.isEmpty() ? nullptr : m_views.first();
 }
 
+QList<QObject*> CDocument::Views() const
+{
+    QList<QObject*> views;
+    for (const QPointer<QObject>& pView : m_views)
+    {
+        if (pView)
+            views.append(pView);
+    }
+    return views;
+}
+
 bool CDocument::OnNewDocument()
 {
     EndLoading();

@@ -52,6 +52,7 @@ public:
     void RemoveView(QObject* pView);
     int ViewCount() const { return static_cast<int>(m_views.size()); }
     QObject* FirstView() const;
+    QList<QObject*> Views() const;
 
     virtual bool OnNewDocument();
     [[nodiscard]] virtual bool OnOpenDocument(const QString& path);

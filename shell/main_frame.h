@@ -3,6 +3,7 @@
 #include "shell/doc_manager.h"
 #include "shell/lock_keys.h"
 
+#include <QFont>
 #include <QHash>
 #include <QLabel>
 #include <QList>
@@ -11,6 +12,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class CChildFrame;
 class CDocManager;
@@ -65,6 +68,15 @@ public:
     // Files dropped on the window or handed over by a second start.
     void OpenFiles(const QStringList& paths);
 
+    // The font and line wrapping of every edit view, kept in the settings.
+    const QFont& EditorFont() const { return m_editorFont; }
+    void SetEditorFont(const QFont& font);
+    bool WordWrap() const { return m_bWordWrap; }
+    void SetWordWrap(bool bWrap);
+    // The font a stored description gives, or the system's fixed-width font for none (or one
+    // that cannot be read).
+    static QFont EditorFontFrom(const std::optional<std::string>& description);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -82,6 +94,9 @@ private:
     void UpdateWindowMenu(QMenu* pMenu);
     void CreateStatusBar();
     void UpdateIndicators();
+    void UpdatePositionPane();
+    void LoadEditorSettings();
+    void OnViewFont();
     void OnChildActivated(QMdiSubWindow* pWindow);
     void UpdateCommandStates();
     void UpdateTitles();
@@ -100,6 +115,9 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     CToolBarEx* m_wndToolBar = nullptr;
     QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_pPositionPane = nullptr;
+    QFont m_editorFont;
+    bool m_bWordWrap = true;
     std::unique_ptr<ILockKeyState> m_pLockKeys;
     QHash<int, QAction*> m_actions;
     QList<QAction*> m_recentActions;
