@@ -299,10 +299,11 @@ bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes, EF
     bool bOk = file.Open(target, mode) && file.Write(bytes.data(), bytes.size()) &&
                (mode == 0666 || ::fchmod(file.Descriptor(), mode) == 0);
     int error = 0;
-    if (bOk && m_bKeepReplaced)
+    if (bOk && (m_bKeepReplaced || m_bKeepReplacedOnce))
     {
         bOk = CommitKeepingOlder(file, &m_strTrashedOlder) != EKeepingCommit::Failed;
         error = bOk ? 0 : errno;
+        m_bKeepReplacedOnce = m_bKeepReplacedOnce && !bOk;
     }
     else if (bOk)
         bOk = file.Commit();

@@ -80,12 +80,21 @@ CScrivelDoc* CDocManager::OpenDocumentFile(const QString& path)
     return pDoc;
 }
 
+CScrivelDoc* CDocManager::OpenDocumentFileForUser(const QString& path)
+{
+    const bool bWasOpen = FindDocument(path) != nullptr;
+    CScrivelDoc* pDoc = OpenDocumentFile(path);
+    if (pDoc != nullptr && !bWasOpen && pDoc->IsEncoded() && m_pWindows)
+        m_pWindows->AskPasswordOfOpened(pDoc);
+    return pDoc;
+}
+
 CScrivelDoc* CDocManager::OpenRecentFile(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_recent.Size())
         return nullptr;
     const QString path = QString::fromStdString(m_recent[static_cast<size_t>(index)]);
-    CScrivelDoc* pDoc = OpenDocumentFile(path);
+    CScrivelDoc* pDoc = OpenDocumentFileForUser(path);
     if (!pDoc)
     {
         // The entry may have moved meanwhile; remove it by its path.

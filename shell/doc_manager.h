@@ -18,6 +18,8 @@ public:
     virtual void CreateDocumentWindow(CScrivelDoc* pDoc) = 0;
     // Brings the document's first window to the front.
     virtual void ActivateDocumentWindow(CScrivelDoc* pDoc) = 0;
+    // An encrypted document the user has just opened: its password is asked for at once.
+    virtual void AskPasswordOfOpened(CScrivelDoc* /*pDoc*/) {}
 };
 
 // The open documents: one per path, opened, created and closed here, with the recent-file list
@@ -39,6 +41,9 @@ public:
     // Opens a file in a new window, or activates the window of the document that already has
     // it open. Nullptr when the file was refused (the user has been told why).
     CScrivelDoc* OpenDocumentFile(const QString& path);
+    // Opens a file the user asked for (command line, Open, a drop, a second start, the recent
+    // files): as OpenDocumentFile, and an encrypted document just opened asks for its password.
+    CScrivelDoc* OpenDocumentFileForUser(const QString& path);
     // Opens an entry of the recent-file list; an entry that cannot be opened leaves the list.
     CScrivelDoc* OpenRecentFile(int index);
 

@@ -2,6 +2,7 @@
 
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
+#include "documents/text_commands.h"
 #include "documents/text_search.h"
 #include "resources/resources.h"
 #include "settings/editor_settings.h"
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 
 namespace
@@ -600,6 +602,16 @@ void CMainFrame::ActivateDocumentWindow(CScrivelDoc* pDoc)
     }
 }
 
+void CMainFrame::AskPasswordOfOpened(CScrivelDoc* pDoc)
+{
+    QTimer::singleShot(0, pDoc,
+                       [this, pDoc]
+                       {
+                           ActivateDocumentWindow(pDoc);
+                           DecryptOpenedDocument(*pDoc, this);
+                       });
+}
+
 void CMainFrame::OnWindowNew()
 {
     if (CScrivelDoc* pDoc = ActiveDocument())
@@ -733,7 +745,7 @@ QFont CMainFrame::EditorFontFrom(const std::optional<std::string>& description)
 void CMainFrame::OpenFiles(const QStringList& paths)
 {
     for (const QString& path : paths)
-        m_manager.OpenDocumentFile(path);
+        m_manager.OpenDocumentFileForUser(path);
     if (isMinimized())
         showNormal();
     raise();

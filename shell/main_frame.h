@@ -64,6 +64,8 @@ public:
     // IDocumentWindows
     void CreateDocumentWindow(CScrivelDoc* pDoc) override;
     void ActivateDocumentWindow(CScrivelDoc* pDoc) override;
+    // Once its window shows, from the event loop.
+    void AskPasswordOfOpened(CScrivelDoc* pDoc) override;
 
     // Files dropped on the window or handed over by a second start.
     void OpenFiles(const QStringList& paths);

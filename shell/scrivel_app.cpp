@@ -157,7 +157,10 @@ bool CScrivelApp::CreateMainFrame()
         m_pGuiUi->SetParent(m_pMainFrame.get());
     }
     if (m_pGuiPrompts)
+    {
         m_pGuiPrompts->SetParent(m_pMainFrame.get());
+        m_pGuiPrompts->SetUserInteraction(m_pUi);
+    }
     WireAppCommands();
     return true;
 }
@@ -274,7 +277,7 @@ CScrivelApp::EStart CScrivelApp::ProcessShellCommand()
     {
         bool bAny = false;
         for (const QString& file : m_cmdInfo.m_files)
-            bAny = m_pDocManager->OpenDocumentFile(file) != nullptr || bAny;
+            bAny = m_pDocManager->OpenDocumentFileForUser(file) != nullptr || bAny;
         return bAny ? EStart::Run : EStart::Failed;
     }
     case EShell::FilePrint:
@@ -344,7 +347,7 @@ void CScrivelApp::OnFileOpen()
         return;
     const QString path = dialog.selectedFiles().first();
     CDialogFolderSetting::StoreFolderOf(EDialogKind::Document, path.toStdString());
-    m_pDocManager->OpenDocumentFile(path);
+    m_pDocManager->OpenDocumentFileForUser(path);
 }
 
 void CScrivelApp::OnFilePrintSetup()
