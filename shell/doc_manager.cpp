@@ -1,5 +1,6 @@
 #include "shell/doc_manager.h"
 
+#include "documents/recovery_file.h"
 #include "documents/scrivel_doc.h"
 #include "shell/command_strings.h"
 #include "shell/recent_file_list.h"
@@ -28,6 +29,29 @@ CScrivelDoc* CDocManager::CreateDocument()
     auto* pDoc = new CScrivelDoc(m_ui, m_prompts, this);
     connect(pDoc, &CDocument::PathUsed, this, &CDocManager::AddToRecentFiles);
     connect(pDoc, &CDocument::AllViewsClosed, this, [this, pDoc] { CloseDocument(pDoc); });
+    emit DocumentCreated(pDoc);
+    return pDoc;
+}
+
+CScrivelDoc* CDocManager::OpenRecoveredDocument(const CRecoveredDocument& recovered)
+{
+    const CRecoveryInfo& info = recovered.info;
+    QString path = QString::fromStdString(info.strPath);
+    QString title = QString::fromStdString(info.strTitle);
+    if (!path.isEmpty() && FindDocument(path) != nullptr)
+    {
+        title = QFileInfo(path).fileName();
+        path.clear();
+    }
+    if (path.isEmpty())
+        title = tr("%1 (recovered)").arg(title);
+    CScrivelDoc* pDoc = CreateDocument();
+    const std::string_view text = recovered.Text();
+    pDoc->RestoreRecoveredText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                               path, title, info.format, info.nEncryptedLevel);
+    m_documents.append(pDoc);
+    if (m_pWindows)
+        m_pWindows->CreateDocumentWindow(pDoc);
     return pDoc;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 class CRecentFileList;
+class CRecoveredDocument;
 class CScrivelDoc;
 class IDocumentPrompts;
 class IUserInteraction;
@@ -47,6 +48,10 @@ public:
     // Opens an entry of the recent-file list; an entry that cannot be opened leaves the list.
     CScrivelDoc* OpenRecentFile(int index);
 
+    // A document put back from a recovery file, in a window of its own, with its text as an
+    // unsaved change. One whose file is open already comes back untitled, "name (recovered)".
+    CScrivelDoc* OpenRecoveredDocument(const CRecoveredDocument& recovered);
+
     CScrivelDoc* FindDocument(const QString& path) const;
     const QList<CScrivelDoc*>& Documents() const { return m_documents; }
 
@@ -60,6 +65,8 @@ public:
 
 signals:
     void RecentFilesChanged();
+    // Every document, as soon as it is made (before it is opened or filled).
+    void DocumentCreated(CScrivelDoc* pDoc);
 
 private:
     CScrivelDoc* CreateDocument();
