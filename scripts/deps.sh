@@ -30,6 +30,8 @@ if [ "${1:-}" = "test" ]; then
     # data, MIME type through gio), bash's completion framework, and strace, which shows that
     # nothing writes into the program folder.
     packages+=(appstream libglib2.0-bin bash-completion strace)
+    # The recovery test kills the editor on a display of its own and types into it.
+    packages+=(xvfb xdotool)
 fi
 if [ "${1:-}" = "package" ]; then
     # scripts/package.sh: CPack's dependency computation (dpkg-shlibdeps, file) and lintian.
