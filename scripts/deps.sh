@@ -18,6 +18,8 @@ packages=(
     libsecret-1-0
     # The user's MIME and desktop-entry databases, refreshed when the editor registers itself.
     shared-mime-info desktop-file-utils
+    # Qt's Wayland platform: the editor runs as a native client of a Wayland desktop.
+    qt6-wayland
 )
 if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.
@@ -30,8 +32,9 @@ if [ "${1:-}" = "test" ]; then
     # data, MIME type through gio), bash's completion framework, and strace, which shows that
     # nothing writes into the program folder.
     packages+=(appstream libglib2.0-bin bash-completion strace)
-    # The recovery test kills the editor on a display of its own and types into it.
-    packages+=(xvfb xdotool)
+    # The recovery test kills the editor on a display of its own and types into it; the Wayland
+    # test runs it under weston's headless back end.
+    packages+=(xvfb xdotool weston)
 fi
 if [ "${1:-}" = "package" ]; then
     # scripts/package.sh: CPack's dependency computation (dpkg-shlibdeps, file) and lintian.

@@ -189,11 +189,30 @@ void CMainFrame::RestorePlacement()
 void CMainFrame::SavePlacement() const
 {
     // A maximized window keeps the place it goes back to.
-    CWindowPlacement place = PlacementOf(isMaximized() ? normalGeometry() : geometry());
-    place.m_bMaximized = isMaximized();
+    CWindowPlacement shown = PlacementOf(isMaximized() ? normalGeometry() : geometry());
+    shown.m_bMaximized = isMaximized();
+    const std::optional<CWindowPlacement> saved = CWindowPlacementSetting::Load();
+    const bool bPositionKnown =
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const CWindowPlacement place = PlacementToStore(shown, saved, bPositionKnown);
     // A write is made durable at once; an unchanged place costs the exit nothing.
-    if (CWindowPlacementSetting::Load() != place)
+    if (saved != place)
         CWindowPlacementSetting::Store(place);
+}
+
+CWindowPlacement CMainFrame::PlacementToStore(const CWindowPlacement& shown,
+                                              const std::optional<CWindowPlacement>& saved,
+                                              bool bPositionKnown)
+{
+    // Wayland tells no client where its window is: the position stored before stays, and only
+    // the size and the maximized state are the window's own.
+    CWindowPlacement place = shown;
+    if (!bPositionKnown && saved)
+    {
+        place.m_nX = saved->m_nX;
+        place.m_nY = saved->m_nY;
+    }
+    return place;
 }
 
 void CMainFrame::CreateActions()

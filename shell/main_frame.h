@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/window_placement.h"
 #include "shell/doc_manager.h"
 #include "shell/lock_keys.h"
 
@@ -75,6 +76,11 @@ public:
     void SetEditorFont(const QFont& font);
     bool WordWrap() const { return m_bWordWrap; }
     void SetWordWrap(bool bWrap);
+    // The place kept when the window closes: where it is shown, except that a windowing system
+    // that does not tell positions (Wayland) keeps the position stored before.
+    static CWindowPlacement PlacementToStore(const CWindowPlacement& shown,
+                                             const std::optional<CWindowPlacement>& saved,
+                                             bool bPositionKnown);
     // The font a stored description gives, or the system's fixed-width font for none (or one
     // that cannot be read).
     static QFont EditorFontFrom(const std::optional<std::string>& description);
