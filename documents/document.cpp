@@ -136,6 +136,17 @@ QObject* CDocument::FirstView() const
     return m_views.isEmpty() ? nullptr : m_views.first();
 }
 
+QList<QObject*> CDocument::Views() const
+{
+    QList<QObject*> views;
+    for (const QPointer<QObject>& pView : m_views)
+    {
+        if (pView)
+            views.append(pView);
+    }
+    return views;
+}
+
 bool CDocument::OnNewDocument()
 {
     EndLoading();
@@ -294,10 +305,11 @@ bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes, EF
     bool bOk = file.Open(target, mode) && file.Write(bytes.data(), bytes.size()) &&
                (mode == 0666 || ::fchmod(file.Descriptor(), mode) == 0);
     int error = 0;
-    if (bOk && m_bKeepReplaced)
+    if (bOk && (m_bKeepReplaced || m_bKeepReplacedOnce))
     {
         bOk = CommitKeepingOlder(file, &m_strTrashedOlder) != EKeepingCommit::Failed;
         error = bOk ? 0 : errno;
+        m_bKeepReplacedOnce = m_bKeepReplacedOnce && !bOk;
     }
     else if (bOk)
         bOk = file.Commit();

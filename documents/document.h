@@ -53,6 +53,7 @@ public:
     void RemoveView(QObject* pView);
     int ViewCount() const { return static_cast<int>(m_views.size()); }
     QObject* FirstView() const;
+    QList<QObject*> Views() const;
 
     virtual bool OnNewDocument();
     [[nodiscard]] virtual bool OnOpenDocument(const QString& path);
@@ -83,11 +84,14 @@ public:
     IUserInteraction& UserInteraction() const { return m_ui; }
     // True once the text came from a decryption: what is written of it is its owner's alone.
     bool IsPrivateText() const { return m_ePlainAccess == EFileAccess::OwnerOnly; }
+    IDocumentPrompts& Prompts() const { return m_prompts; }
 
     // Saves from now on move a file with other bytes under the name to the Trash instead of
     // replacing it (a batch writes names the user did not type); TrashedOlder() then says where
     // the last one went, empty when none.
     void KeepReplacedFilesInTrash() { m_bKeepReplaced = true; }
+    // The same for the next save that writes a file only.
+    void KeepNextReplacedFileInTrash() { m_bKeepReplacedOnce = true; }
     const std::string& TrashedOlder() const { return m_strTrashedOlder; }
 
     static constexpr const char* kSaveAsFilter =
@@ -135,6 +139,7 @@ private:
     IUserInteraction& m_ui;
     IDocumentPrompts& m_prompts;
     bool m_bKeepReplaced = false;
+    bool m_bKeepReplacedOnce = false;
     std::string m_strTrashedOlder;
     QTextDocument* m_pText = nullptr;
     bool m_bLineLayout = true;

@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -45,6 +46,47 @@ constexpr int kDialogWidth = 183;
 // With every control shown; the dialog then fits itself to the controls that are shown.
 constexpr CDialogTemplate kTemplate = {"Password Entry", kDialogWidth, 146, kControls};
 static_assert(kIdOk == kDialogIdOk && kIdCancel == kDialogIdCancel);
+
+// The show-password check box sits in a row of its own under the boxes; the controls from its top
+// down move below it.
+constexpr int kShowPasswordTop = 52;
+constexpr int kShowPasswordBand = 12;
+constexpr CDialogControl kShowPassword = {
+    kIdShowPassword, EKind::CheckBox, "&Show password", 34, 52, 90, 10, "showPasswordBox"};
+
+// Access keys over the template's texts: every control that takes the focus is reached with Alt
+// and a letter (a label's key focuses its box); OK and Cancel are Enter and Esc.
+struct SAccessKey
+{
+    const char* pszName;
+    const char* pszText;
+};
+constexpr SAccessKey kAccessKeys[] = {
+    {"passwordLabel", "&Password"},
+    {"confirmLabel", "&Confirm "},
+    {"moderateButton", "&Moderate (faster)"},
+    {"highButton", "&High  "},
+    {"strongButton", "S&trong"},
+    {"camouflageBox", "&Generate Camouflaged File Name"},
+    {"wipeBox", "&Wipe/Delete source file"},
+    {"rememberButton", "  &Remember password"},
+};
+
+// The strength bar's colour: red for a password that is too short or very weak, orange for a
+// weak one, green for a good or strong one.
+QColor StrengthColour(EStrengthColour eColour)
+{
+    switch (eColour)
+    {
+    case EStrengthColour::Red:
+        return QColor(0xD3, 0x2F, 0x2F);
+    case EStrengthColour::Orange:
+        return QColor(0xEF, 0x8A, 0x17);
+    case EStrengthColour::Green:
+        return QColor(0x2E, 0x9D, 0x3E);
+    }
+    return {};
+}
 
 // While a new Strong password is typed, a band under the boxes shows its strength; the controls
 // from its top down move below it.
@@ -139,6 +181,7 @@ void CPasswordDialog::BuildControls()
     m_pWipe = static_cast<QCheckBox*>(Control(kIdWipe));
     m_pRemember = static_cast<QCheckBox*>(Control(kIdRemember));
     m_pLimitsLabel = findChild<QLabel*>(QStringLiteral("limitsLabel"));
+    ApplyAccessKeys();
     for (QLineEdit* pBox : {m_pPasswordBox, m_pConfirmBox})
         pBox->setMaxLength(PasswordBoxLimit(m_nLevel));
     auto* pIcon = findChild<QLabel*>(QStringLiteral("icon"));
@@ -149,6 +192,15 @@ void CPasswordDialog::BuildControls()
     // The strength band, placed by Relayout.
     m_pStrengthBar = MakeStrengthBar(*this);
     m_pStrengthFeedback = MakeStrengthFeedback(*this);
+    m_pShowPassword = new QCheckBox(QString::fromLatin1(kShowPassword.pszText), this);
+    m_pShowPassword->setObjectName(QString::fromLatin1(kShowPassword.pszName));
+    m_pShowPassword->setProperty("controlId", kShowPassword.nId);
+    connect(m_pShowPassword, &QCheckBox::toggled, this,
+            [this](bool bShow)
+            {
+                for (QLineEdit* pBox : {m_pPasswordBox, m_pConfirmBox})
+                    pBox->setEchoMode(bShow ? QLineEdit::Normal : QLineEdit::Password);
+            });
 
     m_pLevelGroup = new QButtonGroup(this);
     m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
@@ -167,11 +219,18 @@ void CPasswordDialog::BuildControls()
                     WithdrawRememberedOffer();
                     m_pRemember->setChecked(false);
                 });
+    connect(m_pLevelGroup, &QButtonGroup::idToggled, this,
+            [this](int, bool bChecked)
+            {
+                if (bChecked)
+                    OnLevelToggled();
+            });
+    connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::UpdateOkButton);
     connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
     connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
     connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kStrongLevel); });
     for (QAbstractButton* pButton : std::initializer_list<QAbstractButton*>{
-             m_pModerate, m_pHigh, m_pStrong, m_pCamouflage, m_pWipe, m_pRemember})
+             m_pModerate, m_pHigh, m_pStrong, m_pCamouflage, m_pWipe, m_pRemember, m_pShowPassword})
         connect(pButton, &QAbstractButton::clicked, this, &CPasswordDialog::FocusPasswordBox);
     connect(static_cast<QPushButton*>(Control(kIdOk)), &QPushButton::clicked, this,
             &CPasswordDialog::OnOk);
@@ -182,7 +241,55 @@ void CPasswordDialog::BuildControls()
 
 QWidget* CPasswordDialog::Control(int nId) const
 {
+    if (nId == kIdShowPassword)
+        return m_pShowPassword;
     return DialogControl(*this, nId);
+}
+
+void CPasswordDialog::ApplyAccessKeys()
+{
+    for (const SAccessKey& key : kAccessKeys)
+    {
+        QWidget* pControl = findChild<QWidget*>(QString::fromLatin1(key.pszName));
+        const QString text = QString::fromLatin1(key.pszText);
+        if (auto* pButton = qobject_cast<QAbstractButton*>(pControl))
+            pButton->setText(text);
+        else if (auto* pGroup = qobject_cast<QGroupBox*>(pControl))
+            pGroup->setTitle(text);
+        else if (auto* pLabel = qobject_cast<QLabel*>(pControl))
+            pLabel->setText(text);
+    }
+    findChild<QLabel*>(QStringLiteral("passwordLabel"))->setBuddy(m_pPasswordBox);
+    findChild<QLabel*>(QStringLiteral("confirmLabel"))->setBuddy(m_pConfirmBox);
+}
+
+void CPasswordDialog::ApplyTabOrder()
+{
+    // Down the left-hand column as the controls are placed, then OK and Cancel; of the level
+    // buttons only the one chosen is in the chain (the arrow keys move between them), so Tab
+    // lands on it.
+    QRadioButton* pLevel = m_pStrong->isChecked() ? m_pStrong
+                           : m_pHigh->isChecked() ? m_pHigh
+                                                  : m_pModerate;
+    for (QRadioButton* pButton : {m_pModerate, m_pHigh, m_pStrong})
+        pButton->setFocusPolicy(pButton == pLevel ? Qt::StrongFocus : Qt::ClickFocus);
+    QWidget* const chain[] = {m_pPasswordBox, m_pConfirmBox,  m_pShowPassword,
+                              pLevel,         m_pRemember,    m_pCamouflage,
+                              m_pWipe,        Control(kIdOk), Control(kIdCancel)};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void CPasswordDialog::UpdateOkButton()
+{
+    // A new Strong password shorter than the rule cannot be taken: OK waits for it.
+    bool bEnabled = true;
+    if (ShowsStrength())
+    {
+        const CSecretString typed = BoxText(*m_pPasswordBox);
+        bEnabled = AssessStrongPassword(typed.str()).bLongEnough;
+    }
+    Control(kIdOk)->setEnabled(bEnabled);
 }
 
 int CPasswordDialog::DoModal()
@@ -221,6 +328,7 @@ void CPasswordDialog::OnInitDialog()
     SetBoxText(*m_pPasswordBox, m_strPassword);
     SetBoxText(*m_pConfirmBox, m_strConfirm);
     m_bPrefillShown = !m_strPrefill.empty();
+    m_pShowPassword->setChecked(false);
     Relayout();
     FocusPasswordBox();
 }
@@ -254,6 +362,15 @@ void CPasswordDialog::ShowPrefill()
     }
 }
 
+void CPasswordDialog::OnLevelToggled()
+{
+    // The arrow keys move between the level buttons without a click: the level follows them.
+    const int nChecked = m_pLevelGroup->checkedId();
+    if (m_bInitialised && nChecked >= 0 && nChecked != m_nLevel)
+        ChooseLevel(nChecked);
+    ApplyTabOrder();
+}
+
 void CPasswordDialog::Relayout()
 {
     const CDialogUnits units(font());
@@ -265,8 +382,8 @@ void CPasswordDialog::Relayout()
     // The band's own controls stay where they are; the template's move below them.
     auto place = [&](QWidget* pWidget, const CDialogControl& control, bool bMoves = true)
     {
-        const int y =
-            control.y + (bMoves && bStrength && control.y >= kStrengthTop ? kStrengthBand : 0);
+        const int y = control.y + (control.y >= kShowPasswordTop ? kShowPasswordBand : 0) +
+                      (bMoves && bStrength && control.y >= kStrengthTop ? kStrengthBand : 0);
         pWidget->setGeometry(units.Rect(control.x, y, control.cx, control.cy));
         if (!pWidget->isHidden())
             nBottom = std::max(nBottom, y + control.cy);
@@ -275,6 +392,9 @@ void CPasswordDialog::Relayout()
         place(findChild<QWidget*>(QString::fromLatin1(control.pszName)), control);
     place(m_pStrengthBar, kStrengthBar, false);
     place(m_pStrengthFeedback, kStrengthFeedback, false);
+    // The check box's own row: placed where the template's band starts, not below it.
+    m_pShowPassword->setGeometry(
+        units.Rect(kShowPassword.x, kShowPassword.y, kShowPassword.cx, kShowPassword.cy));
     // The dialog ends below its lowest shown control: no empty band where hidden ones sit. One
     // already shown (centred over its window) grows or shrinks about its centre.
     const bool bPlaced = isVisible();
@@ -287,6 +407,8 @@ void CPasswordDialog::Relayout()
         setGeometry(placed);
     }
     ShowStrength();
+    UpdateOkButton();
+    ApplyTabOrder();
 }
 
 void CPasswordDialog::ShowStrength()
@@ -296,6 +418,9 @@ void CPasswordDialog::ShowStrength()
     const CSecretString typed = BoxText(*m_pPasswordBox);
     const CStrongPasswordVerdict verdict = AssessStrongPassword(typed.str());
     m_pStrengthBar->setValue(typed.empty() ? 0 : VerdictBars(verdict));
+    QPalette palette = m_pStrengthBar->palette();
+    palette.setColor(QPalette::Highlight, StrengthColour(VerdictColour(verdict)));
+    m_pStrengthBar->setPalette(palette);
     m_pStrengthBar->setFormat(
         typed.empty()
             ? QStringLiteral("Strength")

@@ -26,6 +26,7 @@ enum EPasswordDialogControl
     kIdCamouflage = 1010,
     kIdWipe = 1012,
     kIdRemember = 1015,
+    kIdShowPassword = 1016, // added after the original controls
 };
 
 // "Password Entry" (dialog 140): asks for the password of every command that encrypts or
@@ -63,6 +64,12 @@ private:
     void ChooseLevel(int nLevel);
     void ShowPrefill();
     void ApplyBoxLimit();
+    void ApplyAccessKeys();
+    // The tab order of the controls shown, with the chosen level button in it.
+    void ApplyTabOrder();
+    void OnLevelToggled();
+    // OK is off while a new Strong password is shorter than the rule.
+    void UpdateOkButton();
     // Places the controls for the level shown (with the strength band of a new Strong
     // password), sets the limits label and fits the dialog to what is shown.
     void Relayout();
@@ -79,6 +86,7 @@ private:
     QCheckBox* m_pCamouflage = nullptr;
     QCheckBox* m_pWipe = nullptr;
     QCheckBox* m_pRemember = nullptr;
+    QCheckBox* m_pShowPassword = nullptr;
     QButtonGroup* m_pLevelGroup = nullptr;
     // The boxes hold the remembered password as the dialog put it there, untouched.
     bool m_bPrefillShown = false;

@@ -5,6 +5,8 @@ namespace
 {
 bool IsCrLfStyle(std::string_view text)
 {
+    if (text.find_first_of("\r\n") == std::string_view::npos)
+        return false;
     for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
     {
         if (i == 0 || text[i - 1] != '\r')

@@ -18,7 +18,8 @@ enum class ELineBreak
 struct CPlainTextFormat
 {
     ETextEncoding eEncoding = ETextEncoding::Utf8;
-    ELineBreak eLineBreak = ELineBreak::CrLf;
+    // The program's own style, which a new document and a file without a line break get.
+    ELineBreak eLineBreak = ELineBreak::Lf;
 };
 
 struct CDecodedText
@@ -28,10 +29,10 @@ struct CDecodedText
     uint64_t nTextBytes = 0; // bytes before the first zero byte
 };
 
-// The bytes up to the first zero byte, decoded. A file is LF style when some LF in it does not
-// follow a CR, else CR LF style (also when it has no line break: new lines then get the
-// program's own CR LF). Each CR LF, LF and lone CR becomes "\n", as the edit control shows
-// them; a file that mixes styles is written back in its one style.
+// The bytes up to the first zero byte, decoded. A file is CR LF style when it has a line break
+// and every LF in it follows a CR, else LF style (also when it has no line break: new lines then
+// get the program's own LF, as in a new document). Each CR LF, LF and lone CR becomes "\n", as
+// the edit control shows them; a file that mixes styles is written back in its one style.
 CDecodedText DecodePlainText(std::string_view fileBytes);
 
 // The same decoding a piece at a time, for a large text that is shown while it loads. The format

@@ -10,6 +10,7 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -119,6 +120,8 @@ bool CScrivelDoc::CheckOpenedFile(const QString& path)
 bool CScrivelDoc::OnSaveDocument(const QString& path)
 {
     const bool bEncryptedName = IsEncryptedName(path.toStdString());
+    if (!IsEncoded() && SavesEncrypted() && bEncryptedName)
+        return SaveTextEncrypted(path);
     if (!IsEncoded() && bEncryptedName)
     {
         UserInteraction().ShowNotice(kEncryptBeforeSavingNotice);
@@ -126,7 +129,128 @@ bool CScrivelDoc::OnSaveDocument(const QString& path)
     }
     if (IsEncoded())
         return SaveEncodedDocument(path);
-    return CDocument::OnSaveDocument(path);
+    if (!CDocument::OnSaveDocument(path))
+        return false;
+    // Saved under a plain name (a Save As the user typed): from now on a plain text file.
+    ForgetSavePassword();
+    m_nEncryptedLevel = -1;
+    return true;
+}
+
+bool CScrivelDoc::KeepPasswordForSave(const CSecretString& password, int nLevel)
+{
+    ForgetSavePassword();
+    CLockedBuffer kept(std::max<size_t>(password.size(), 1));
+    if (!kept)
+    {
+        UserInteraction().ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    std::copy(password.str().begin(), password.str().end(), kept.data());
+    try
+    {
+        if (LevelFromValue(nLevel) == ELevel::Strong)
+            m_pResaveKeys = std::make_unique<strong::CKeys>(password.str(), m_strongKdf);
+    }
+    catch (const std::bad_alloc&)
+    {
+        UserInteraction().ShowMessage(kMemoryShortageText);
+        return false;
+    }
+    m_resavePassword = std::move(kept);
+    m_nResavePasswordSize = password.size();
+    m_nResaveLevel = nLevel;
+    m_nEncryptedLevel = nLevel;
+    m_eResave = EResave::Keyed;
+    return true;
+}
+
+void CScrivelDoc::RequirePasswordForSave(int nLevel)
+{
+    ForgetSavePassword();
+    m_nResaveLevel = nLevel;
+    m_nEncryptedLevel = nLevel;
+    m_eResave = EResave::NeedsPassword;
+}
+
+void CScrivelDoc::ForgetSavePassword()
+{
+    m_eResave = EResave::None;
+    m_resavePassword = CLockedBuffer();
+    m_nResavePasswordSize = 0;
+    m_pResaveKeys.reset();
+}
+
+bool CScrivelDoc::SaveTextEncrypted(const QString& path)
+{
+    if (m_eResave == EResave::NeedsPassword)
+    {
+        std::optional<IDocumentPrompts::SNewPassword> answer =
+            Prompts().AskNewPassword(m_nResaveLevel);
+        if (!answer || !KeepPasswordForSave(answer->password, answer->nLevel))
+            return false;
+    }
+    FinishLoading();
+    CWaitCursor wait(UserInteraction());
+    try
+    {
+        CPlainTextFormat format = m_format;
+        const CSecretString text(Text());
+        const CSecretString plain(EncodePlainText(text.str(), format));
+        const size_t length = plain.size();
+        // Room for the terminator from the start: a secret buffer must never be reallocated.
+        CSecretString buffer;
+        buffer.str().reserve(length + 1);
+        buffer.str().assign(plain.str());
+        buffer.str().push_back('\0');
+        // A record of its own: the document keeps showing its text and stays unencoded.
+        CCodeString record(m_nResaveLevel);
+        const int64_t seconds = m_clock();
+        const std::string_view password(reinterpret_cast<const char*>(m_resavePassword.data()),
+                                        m_nResavePasswordSize);
+        const ECodeStringStatus status = record.Encrypt(
+            password, buffer.str().data(), length, format.eEncoding, [seconds] { return seconds; },
+            m_pResaveKeys.get());
+        if (status != ECodeStringStatus::Ok)
+        {
+            UserInteraction().ShowMessage(CodeStringMessage(status));
+            return false;
+        }
+        std::string bytes;
+        record.StoreTo(bytes);
+        if (!WriteWholeFile(path, bytes,
+                            record.IsStrong() ? EFileAccess::OwnerOnly : EFileAccess::AsBefore))
+            return false;
+        m_format = format;
+        SetModifiedFlag(false);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        UserInteraction().ShowMessage(kMemoryShortageText);
+        return false;
+    }
+}
+
+void CScrivelDoc::RestoreRecoveredText(const QString& utf8, const QString& path,
+                                       const QString& title, const CPlainTextFormat& format,
+                                       int nEncryptedLevel)
+{
+    (void)OnNewDocument();
+    if (path.isEmpty())
+        SetTitle(title);
+    else
+        SetPathName(path);
+    m_format = format;
+    SetText(utf8, ETextLayout::Lines);
+    TextDocument()->clearUndoRedoStacks();
+    if (nEncryptedLevel >= 0)
+    {
+        RequirePasswordForSave(nEncryptedLevel);
+        m_ePlainAccess = EFileAccess::OwnerOnly;
+    }
+    // An unsaved change, as it was when the editor stopped.
+    SetModifiedFlag(true);
 }
 
 bool CScrivelDoc::SaveEncodedDocument(const QString& path)
@@ -229,6 +353,8 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, ELevel level, stron
         std::string noise(buffer.str().data(), m_codeString.GetCount());
         HidePlainCharacters(noise, plain.str());
         m_format = format;
+        // The record encrypted now is what Save writes.
+        ForgetSavePassword();
         ReplaceText(NoiseText(noise));
         return true;
     }
@@ -263,6 +389,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
             DecodeDecryptedText(std::string_view(buffer.str().data(), count), m_format);
         const CSecretString utf8(std::move(decoded.strUtf8));
         m_format = decoded.format;
+        m_nEncryptedLevel = m_codeString.GetLevel();
         ReplaceText(utf8.str());
         // Decrypted text is saved for its owner alone, at every level.
         m_ePlainAccess = EFileAccess::OwnerOnly;

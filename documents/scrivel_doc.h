@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/secure_buffer.h"
 
+#include <memory>
 #include <string>
 
 // The editor's document. It holds plain text, which its views show, or a cipher text in its
@@ -56,6 +57,29 @@ public:
     // document's path. False when the document has no path or either step failed.
     [[nodiscard]] bool EncryptAndSaveAsVlt(const CSecretString& password, ELevel level);
 
+    // A .vlt opened and decrypted in one step: from now on Save encrypts the text again, at
+    // `nLevel` (the level value of the record it came from) with `password`, and writes the
+    // .vlt, while the document goes on showing its text. The password is kept in locked memory.
+    // False after telling the user when there is no memory for it.
+    [[nodiscard]] bool KeepPasswordForSave(const CSecretString& password, int nLevel);
+    // A text that may only be written encrypted, without its password (restored from a recovery
+    // file of an encrypted document): Save asks for a password first, starting at `nLevel`.
+    void RequirePasswordForSave(int nLevel);
+    // True while Save writes the text encrypted (after one of the two calls above).
+    bool SavesEncrypted() const { return m_eResave != EResave::None; }
+    bool NeedsPasswordForSave() const { return m_eResave == EResave::NeedsPassword; }
+    // The level value of the encrypted document this text came from (by a decryption, or a
+    // recovery of one), -1 for a text that is plain on disk or was never saved.
+    int EncryptedLevel() const { return m_nEncryptedLevel; }
+
+    // A text restored from a recovery file: `utf8` as an unsaved change of a document at
+    // `path` (empty: untitled, shown as `title`), written in `format`; `nEncryptedLevel` >= 0
+    // for an encrypted document, which then needs a password to be saved. The text is put in as
+    // the document's whole text (no undo leads back from it).
+    void RestoreRecoveredText(const QString& utf8, const QString& path, const QString& title,
+                              const CPlainTextFormat& format, int nEncryptedLevel);
+    const CPlainTextFormat& Format() const { return m_format; }
+
     // The clock that seeds the noise; tests fix it.
     void SetClock(ClockFunction clock) { m_clock = std::move(clock); }
     // The key derivation cost of texts encrypted at the Strong level; tests make it cheap.
@@ -78,6 +102,9 @@ private:
     // Replaces the views' text without touching the modified flag; no undo leads back.
     void ReplaceText(const std::string& utf8);
     void ReplaceText(const QString& text);
+    // Save of a text that is written encrypted (SavesEncrypted()) under a .vlt name.
+    [[nodiscard]] bool SaveTextEncrypted(const QString& path);
+    void ForgetSavePassword();
     // The open checks made once the file has been read as text: false refuses the file.
     [[nodiscard]] bool CheckOpenedFile(const QString& path);
 
@@ -86,4 +113,18 @@ private:
     strong::CKdfParams m_strongKdf = strong::DefaultKdf();
     uint64_t m_nLoadedTextBytes = 0;
     int m_nDecryptedFromLevel = LevelValue(ELevel::High);
+
+    enum class EResave
+    {
+        None,
+        Keyed,         // the password of the one-step open is kept
+        NeedsPassword, // a recovered encrypted text: Save asks for one
+    };
+    EResave m_eResave = EResave::None;
+    int m_nResaveLevel = 1;
+    CLockedBuffer m_resavePassword;
+    size_t m_nResavePasswordSize = 0;
+    // Strong keys made once from the kept password, so that each Save derives no key again.
+    std::unique_ptr<strong::CKeys> m_pResaveKeys;
+    int m_nEncryptedLevel = -1;
 };

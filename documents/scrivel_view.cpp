@@ -4,12 +4,15 @@
 #include "documents/document.h"
 #include "documents/find_dialog.h"
 #include "documents/noise_view.h"
+#include "documents/replace_dialog.h"
 #include "documents/scrivel_doc.h"
 #include "documents/text_commands.h"
+#include "documents/text_search.h"
 #include "platform/atomic_file.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QInputDialog>
 #include <QMimeData>
 #include <QPaintEngine>
 #include <QPlainTextDocumentLayout>
@@ -18,6 +21,9 @@
 #include <QPrinter>
 #include <QTextDocument>
 #include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -27,8 +33,19 @@ CScrivelView::CScrivelView(CDocument* pDocument, QWidget* parent)
     : QPlainTextEdit(parent), m_pDocument(pDocument), m_pBlank(new QTextDocument(this))
 {
     // No horizontal scroll bar and no automatic horizontal scrolling: lines wrap at the edge.
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetWordWrap(true);
+    m_editorFont = font();
+    // A further window of a document shows it as large as the others: they share its layout.
+    for (QObject* pOther : pDocument->Views())
+    {
+        if (auto* pView = qobject_cast<CScrivelView*>(pOther))
+        {
+            m_editorFont = pView->m_editorFont;
+            m_nZoomSteps = pView->m_nZoomSteps;
+            setFont(pView->font());
+            break;
+        }
+    }
     setFrameShape(QFrame::NoFrame);
     m_pBlank->setDocumentLayout(new QPlainTextDocumentLayout(m_pBlank));
     if (auto* pDoc = qobject_cast<CScrivelDoc*>(pDocument))
@@ -234,19 +251,166 @@ void CScrivelView::OnEditRepeat()
         return;
     }
     if (!FindText(m_strLastFind, m_bLastMatchCase, m_bLastForward))
-        QApplication::beep();
+        m_pDocument->UserInteraction().ShowMessage(NotFoundMessage(m_strLastFind));
 }
 
 bool CScrivelView::FindText(const QString& text, bool bMatchCase, bool bForward)
 {
     // A search answers for the whole text.
     m_pDocument->FinishLoading();
-    QTextDocument::FindFlags flags;
-    if (bMatchCase)
-        flags |= QTextDocument::FindCaseSensitively;
-    if (!bForward)
-        flags |= QTextDocument::FindBackward;
-    return find(text, flags);
+    QTextCursor cursor = textCursor();
+    CSearchOptions options;
+    options.bMatchCase = bMatchCase;
+    options.bBackward = !bForward;
+    if (!FindInText(*document(), cursor, text, options))
+        return false;
+    setTextCursor(cursor);
+    return true;
+}
+
+void CScrivelView::OnEditReplace()
+{
+    if (!m_pReplaceDialog)
+    {
+        m_pReplaceDialog = new CReplaceDialog(this);
+        m_pReplaceDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_pReplaceDialog, &CReplaceDialog::FindNext, this,
+                [this]
+                {
+                    const CSearchOptions options = m_pReplaceDialog->Options();
+                    m_strLastFind = m_pReplaceDialog->FindText();
+                    m_bLastMatchCase = options.bMatchCase;
+                    m_bLastForward = true;
+                    OnEditRepeat();
+                });
+        connect(m_pReplaceDialog, &CReplaceDialog::Replace, this, [this] { OnReplace(false); });
+        connect(m_pReplaceDialog, &CReplaceDialog::ReplaceAll, this, [this] { OnReplace(true); });
+    }
+    const QString selected = textCursor().selectedText();
+    m_pReplaceDialog->SetFindText(selected.isEmpty() || selected.contains(QChar::ParagraphSeparator)
+                                      ? m_strLastFind
+                                      : selected);
+    m_pReplaceDialog->show();
+    m_pReplaceDialog->raise();
+    m_pReplaceDialog->activateWindow();
+}
+
+CReplaceDialog* CScrivelView::ReplaceDialog() const
+{
+    return m_pReplaceDialog;
+}
+
+void CScrivelView::OnReplace(bool bAll)
+{
+    // The noise of an encoded document is no text to change.
+    if (m_bNoise || isReadOnly())
+        return;
+    m_pDocument->FinishLoading();
+    const QString text = m_pReplaceDialog->FindText();
+    const CSearchOptions options = m_pReplaceDialog->Options();
+    m_strLastFind = text;
+    m_bLastMatchCase = options.bMatchCase;
+    m_bLastForward = true;
+    IUserInteraction& ui = m_pDocument->UserInteraction();
+    if (bAll)
+    {
+        ui.ShowMessage(ReplacedCountMessage(
+            ReplaceAll(*document(), text, m_pReplaceDialog->ReplaceText(), options)));
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    const CReplaceResult result =
+        ReplaceAndFindNext(*document(), cursor, text, m_pReplaceDialog->ReplaceText(), options);
+    setTextCursor(cursor);
+    if (!result.bFoundNext)
+        ui.ShowMessage(NotFoundMessage(text));
+}
+
+void CScrivelView::OnEditGoTo()
+{
+    m_pDocument->FinishLoading();
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("goToLineDialog"));
+    dialog.setWindowTitle(tr("Go To Line"));
+    dialog.setLabelText(tr("&Line number:"));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(1, std::max(1, document()->blockCount()));
+    dialog.setIntValue(textCursor().blockNumber() + 1);
+    if (dialog.exec() == QDialog::Accepted)
+        GoToLine(dialog.intValue());
+}
+
+void CScrivelView::GoToLine(int nLine)
+{
+    setTextCursor(LineStart(*document(), nLine));
+    centerCursor();
+}
+
+void CScrivelView::SetEditorFont(const QFont& font)
+{
+    m_editorFont = font;
+    ApplyZoom();
+}
+
+void CScrivelView::ZoomIn()
+{
+    m_nZoomSteps = std::min(m_nZoomSteps + 1, kMostZoomSteps);
+    ApplyZoom();
+}
+
+void CScrivelView::ZoomOut()
+{
+    m_nZoomSteps = std::max(m_nZoomSteps - 1, kLeastZoomSteps);
+    ApplyZoom();
+}
+
+void CScrivelView::ZoomReset()
+{
+    m_nZoomSteps = 0;
+    ApplyZoom();
+}
+
+void CScrivelView::ApplyZoom()
+{
+    // Each step is a tenth of the editor font's size, so that zooming in and out again comes back
+    // to exactly the size chosen.
+    QFont zoomed = m_editorFont;
+    const double size = m_editorFont.pointSizeF() > 0 ? m_editorFont.pointSizeF() : 10.0;
+    zoomed.setPointSizeF(std::max(1.0, size * (10 + m_nZoomSteps) / 10.0));
+    setFont(zoomed);
+    // The windows of one document share its text's layout, so they zoom together.
+    for (QObject* pOther : m_pDocument->Views())
+    {
+        auto* pView = qobject_cast<CScrivelView*>(pOther);
+        if (pView != nullptr && pView != this &&
+            (pView->m_nZoomSteps != m_nZoomSteps || pView->m_editorFont != m_editorFont))
+        {
+            pView->m_editorFont = m_editorFont;
+            pView->m_nZoomSteps = m_nZoomSteps;
+            pView->setFont(zoomed);
+        }
+    }
+}
+
+void CScrivelView::SetWordWrap(bool bWrap)
+{
+    setLineWrapMode(bWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(bWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void CScrivelView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier)
+    {
+        const int nDelta = event->angleDelta().y();
+        if (nDelta > 0)
+            ZoomIn();
+        else if (nDelta < 0)
+            ZoomOut();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
 }
 
 namespace

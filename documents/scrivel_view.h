@@ -7,6 +7,7 @@
 class CDocument;
 class CFindDialog;
 class CNoiseView;
+class CReplaceDialog;
 class QPrinter;
 
 // The edit view of a document: the document's text in an editing area whose lines wrap at the
@@ -34,11 +35,30 @@ public:
     void OnEncryptText();
     void OnDecryptText();
 
-    // Find: the find dialog; Find Next repeats the last search.
+    // Find: the find dialog; Find Next repeats the last search and says when the text is not
+    // there.
     void OnEditFind();
     void OnEditRepeat();
     // Searches from the cursor; true when found (the match is then selected).
     bool FindText(const QString& text, bool bMatchCase, bool bForward);
+    // Replace: the replace dialog, whose buttons act on this view.
+    void OnEditReplace();
+    CReplaceDialog* ReplaceDialog() const;
+    // Go To Line: asks for the line, then puts the cursor at its start.
+    void OnEditGoTo();
+    void GoToLine(int nLine);
+
+    // The font the text is shown in, before zooming; zooming steps from it.
+    void SetEditorFont(const QFont& font);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+    // Steps zoomed in (negative: out) from the editor font, each a tenth of its size.
+    int ZoomSteps() const { return m_nZoomSteps; }
+    static constexpr int kLeastZoomSteps = -9;
+    static constexpr int kMostZoomSteps = 40;
+    // Lines wrap at the window's edge, or scroll sideways.
+    void SetWordWrap(bool bWrap);
 
     // What the view shows: the editor's text, or the noise of an encoded document.
     QString ShownText() const;
@@ -46,6 +66,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Ctrl with the wheel zooms, as in other editors.
+    void wheelEvent(QWheelEvent* event) override;
     // Files dragged over the view go to the main window, which opens them as documents.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -57,6 +79,8 @@ protected:
 
 private:
     void PrintTo(QPrinter* pPrinter);
+    void ApplyZoom();
+    void OnReplace(bool bAll);
     // Attaches the editing area to the document's text, or shows the noise of an encoded one.
     void ShowDocument();
     // While the document's text is replaced the editing area holds nothing, so that it does not
@@ -71,4 +95,7 @@ private:
     QString m_strLastFind;
     bool m_bLastMatchCase = false;
     bool m_bLastForward = true;
+    QPointer<CReplaceDialog> m_pReplaceDialog;
+    QFont m_editorFont;
+    int m_nZoomSteps = 0;
 };

@@ -122,6 +122,23 @@ int VerdictBars(const CStrongPasswordVerdict& verdict)
     return verdict.bLongEnough ? static_cast<int>(verdict.eStrength) + 1 : 0;
 }
 
+EStrengthColour VerdictColour(const CStrongPasswordVerdict& verdict)
+{
+    if (!verdict.bLongEnough)
+        return EStrengthColour::Red;
+    switch (verdict.eStrength)
+    {
+    case EPasswordStrength::VeryWeak:
+        return EStrengthColour::Red;
+    case EPasswordStrength::Weak:
+        return EStrengthColour::Orange;
+    case EPasswordStrength::Good:
+    case EPasswordStrength::Strong:
+        break;
+    }
+    return EStrengthColour::Green;
+}
+
 CStrongPasswordVerdict AssessStrongPassword(std::string_view utf8)
 {
     CStrongPasswordVerdict verdict;

@@ -38,6 +38,15 @@ const char* StrengthName(EPasswordStrength strength);
 const char* VerdictName(const CStrongPasswordVerdict& verdict);
 // The bar's fill, 0 to 4: 0 below the length rule, else 1 (very weak) to 4 (strong).
 int VerdictBars(const CStrongPasswordVerdict& verdict);
+// The bar's colour: red below the length rule and for a very weak password, orange for a weak
+// one, green for a good or a strong one.
+enum class EStrengthColour
+{
+    Red,
+    Orange,
+    Green,
+};
+EStrengthColour VerdictColour(const CStrongPasswordVerdict& verdict);
 // The strength from log10 of the guesses (the thresholds above).
 EPasswordStrength StrengthOfGuesses(double dGuessesLog10);
 // The number of code points of UTF-8 text.

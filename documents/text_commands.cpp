@@ -67,3 +67,47 @@ void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
     if (dialog.m_strPassword.size() >= static_cast<size_t>(kPasswordMinChars))
         (void)doc.DecryptText(dialog.m_strPassword);
 }
+
+void DecryptOpenedDocument(CScrivelDoc& doc, QWidget* pDialogOwner)
+{
+    IUserInteraction& ui = doc.UserInteraction();
+    if (!doc.IsEncoded())
+        return;
+    strong::CKdfParams kdf;
+    if (doc.GetCodeString().NeedsCostlyConsent(&kdf))
+    {
+        if (!ui.AskYesNo(strong::CostlyKdfQuestion(kdf)))
+            return;
+        doc.GetCodeString().AllowCostlyKdf(true);
+    }
+    const int nRecordLevel = doc.GetCodeString().GetLevel();
+    // Only the Strong level tells a wrong password; the others decrypt with any.
+    while (doc.IsEncoded())
+    {
+        CPasswordDialog dialog(pDialogOwner, nRecordLevel, ui);
+        dialog.SetUpFor(EPasswordCaller::DecryptText, nRecordLevel);
+        if (dialog.DoModal() != kIdOk)
+            return;
+        CWaitCursor wait(ui);
+        if (doc.DecryptText(dialog.m_strPassword))
+        {
+            // A mistyped password is not found out at Moderate and High: the first Save keeps
+            // the file it replaces in the Trash, so wrong text saved over it loses nothing.
+            if (doc.KeepPasswordForSave(dialog.m_strPassword, nRecordLevel) &&
+                LevelFromValue(nRecordLevel) != ELevel::Strong)
+                doc.KeepNextReplacedFileInTrash();
+            return;
+        }
+    }
+}
+
+std::optional<IDocumentPrompts::SNewPassword> AskPasswordToEncrypt(QWidget* pDialogOwner,
+                                                                   int nLevel, IUserInteraction& ui)
+{
+    CPasswordDialog dialog(pDialogOwner, nLevel, ui);
+    dialog.SetUpFor(EPasswordCaller::EncryptText);
+    dialog.SetLevel(nLevel);
+    if (dialog.DoModal() != kIdOk)
+        return std::nullopt;
+    return IDocumentPrompts::SNewPassword{dialog.m_strPassword, dialog.GetLevel()};
+}

@@ -22,6 +22,8 @@ packages=(
     libsecret-1-0
     # The user's MIME and desktop-entry databases, refreshed when the editor registers itself.
     shared-mime-info desktop-file-utils
+    # Qt's Wayland platform: the editor runs as a native client of a Wayland desktop.
+    qt6-wayland
 )
 if [ "${1:-}" = "test" ]; then
     # The secret store the keychain tests talk to, and the session bus it runs on.
@@ -37,6 +39,9 @@ if [ "${1:-}" = "test" ]; then
     # data with both validators, MIME type through gio), bash's completion framework, and strace,
     # which shows that nothing writes into the program folder.
     packages+=(appstream appstream-util libglib2.0-bin bash-completion strace)
+    # The recovery test kills the editor on a display of its own and types into it; the Wayland
+    # test runs it under weston's headless back end.
+    packages+=(xdotool weston)
 fi
 if [ "${1:-}" = "package" ]; then
     # scripts/package.sh: the source package's build (dpkg-buildpackage, debhelper, ninja) and

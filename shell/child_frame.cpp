@@ -17,8 +17,20 @@ CChildFrame::CChildFrame(CScrivelDoc* pDoc, QWidget* parent)
 
 void CChildFrame::UpdateTitle(int nWindow, int nWindows)
 {
-    const QString title = m_pDoc->Title();
-    setWindowTitle(nWindows > 1 ? QStringLiteral("%1:%2").arg(title).arg(nWindow) : title);
+    setWindowTitle(TitleFor(m_pDoc->Title(), m_pDoc->IsModified(), nWindow, nWindows));
+}
+
+QString CChildFrame::TitleFor(const QString& title, bool bModified, int nWindow, int nWindows)
+{
+    const QString shown = nWindows > 1 ? QStringLiteral("%1:%2").arg(title).arg(nWindow) : title;
+    return bModified ? QLatin1Char('*') + shown : shown;
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowTitleChange && watched != widget())
+        return false;
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

@@ -17,11 +17,16 @@ public:
 
     CScrivelView* View() const { return m_pView; }
     CScrivelDoc* Document() const { return m_pDoc; }
-    // "name", or "name:n" while the document has more than one window.
+    // "name", or "name:n" while the document has more than one window; "*" before it while
+    // the document has unsaved changes.
     void UpdateTitle(int nWindow, int nWindows);
+    static QString TitleFor(const QString& title, bool bModified, int nWindow, int nWindows);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The main window's title is the main window's own (CMainFrame::UpdateTitles): a maximized
+    // window does not add " - [title]" to it each time it changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CScrivelDoc* m_pDoc;

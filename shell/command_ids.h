@@ -23,8 +23,10 @@ enum ECommandId : int
     ID_EDIT_FIND = 57636,
     ID_EDIT_PASTE = 57637,
     ID_EDIT_REPEAT = 57639,
+    ID_EDIT_REPLACE = 57641,
     ID_EDIT_SELECT_ALL = 57642,
     ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
     ID_WINDOW_NEW = 57648,
     ID_WINDOW_ARRANGE = 57649,
     ID_WINDOW_CASCADE = 57650,
@@ -45,6 +47,14 @@ enum ECommandId : int
     ID_EXPLORER_SHORTCUT = 32799,
     ID_BINARY_ENCRYPT_FOLDER = 32802,
     ID_BINARY_DECRYPT_FOLDER = 32803,
+
+    // The editing basics added after the original commands.
+    ID_EDIT_GOTO_LINE = 32810,
+    ID_VIEW_FONT = 32811,
+    ID_VIEW_ZOOM_IN = 32812,
+    ID_VIEW_ZOOM_OUT = 32813,
+    ID_VIEW_ZOOM_RESET = 32814,
+    ID_VIEW_WORD_WRAP = 32815,
 };
 
 // Resource ids that name windows and their menus.

@@ -52,6 +52,15 @@ constexpr SCommandString s_strings[] = {
     {ID_EXPLORER_SHORTCUT, "Short Cut to Explorer\nShort Cut  to Windows Explorer"},
     {ID_APP_ABOUT, "About\nAbout "},
     {ID_HELP, "Help\nHelp File"},
+    // The editing basics added after the original commands.
+    {ID_EDIT_REDO, "Redo the previously undone action\nRedo"},
+    {ID_EDIT_REPLACE, "Replace specific text with different text\nReplace"},
+    {ID_EDIT_GOTO_LINE, "Move to a line of the document by its number\nGo To Line"},
+    {ID_VIEW_FONT, "Choose the font the documents are shown in\nFont"},
+    {ID_VIEW_ZOOM_IN, "Show the text larger\nZoom In"},
+    {ID_VIEW_ZOOM_OUT, "Show the text smaller\nZoom Out"},
+    {ID_VIEW_ZOOM_RESET, "Show the text at the font's own size\nReset Zoom"},
+    {ID_VIEW_WORD_WRAP, "Wrap lines at the window's edge\nWord Wrap"},
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/doc_manager.h"
 
+#include "documents/recovery_file.h"
 #include "documents/scrivel_doc.h"
 #include "shell/command_strings.h"
 #include "shell/recent_file_list.h"
@@ -33,6 +34,29 @@ CScrivelDoc* CDocManager::CreateDocument()
     auto* pDoc = new CScrivelDoc(m_routed, m_prompts, this);
     connect(pDoc, &CDocument::PathUsed, this, &CDocManager::AddToRecentFiles);
     connect(pDoc, &CDocument::AllViewsClosed, this, [this, pDoc] { CloseDocument(pDoc); });
+    emit DocumentCreated(pDoc);
+    return pDoc;
+}
+
+CScrivelDoc* CDocManager::OpenRecoveredDocument(const CRecoveredDocument& recovered)
+{
+    const CRecoveryInfo& info = recovered.info;
+    QString path = QString::fromStdString(info.strPath);
+    QString title = QString::fromStdString(info.strTitle);
+    if (!path.isEmpty() && FindDocument(path) != nullptr)
+    {
+        title = QFileInfo(path).fileName();
+        path.clear();
+    }
+    if (path.isEmpty())
+        title = tr("%1 (recovered)").arg(title);
+    CScrivelDoc* pDoc = CreateDocument();
+    const std::string_view text = recovered.Text();
+    pDoc->RestoreRecoveredText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                               path, title, info.format, info.nEncryptedLevel);
+    m_documents.append(pDoc);
+    if (m_pWindows)
+        m_pWindows->CreateDocumentWindow(pDoc);
     return pDoc;
 }
 
@@ -86,12 +110,21 @@ CScrivelDoc* CDocManager::OpenDocumentFile(const QString& path, ERecentFile eRec
     return pDoc;
 }
 
+CScrivelDoc* CDocManager::OpenDocumentFileForUser(const QString& path)
+{
+    const bool bWasOpen = FindDocument(path) != nullptr;
+    CScrivelDoc* pDoc = OpenDocumentFile(path);
+    if (pDoc != nullptr && !bWasOpen && pDoc->IsEncoded() && m_pWindows)
+        m_pWindows->AskPasswordOfOpened(pDoc);
+    return pDoc;
+}
+
 CScrivelDoc* CDocManager::OpenRecentFile(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_recent.Size())
         return nullptr;
     const QString path = QString::fromStdString(m_recent[static_cast<size_t>(index)]);
-    CScrivelDoc* pDoc = OpenDocumentFile(path);
+    CScrivelDoc* pDoc = OpenDocumentFileForUser(path);
     if (!pDoc)
     {
         // The entry may have moved meanwhile; remove it by its path.

@@ -8,6 +8,7 @@
 #include <QString>
 
 class CRecentFileList;
+class CRecoveredDocument;
 class CScrivelDoc;
 class IDocumentPrompts;
 class IUserInteraction;
@@ -21,6 +22,8 @@ public:
     virtual void CreateDocumentWindow(CScrivelDoc* pDoc) = 0;
     // Brings the document's first window to the front.
     virtual void ActivateDocumentWindow(CScrivelDoc* pDoc) = 0;
+    // An encrypted document the user has just opened: its password is asked for at once.
+    virtual void AskPasswordOfOpened(CScrivelDoc* /*pDoc*/) {}
 };
 
 // The open documents: one per path, opened, created and closed here, with the recent-file list
@@ -50,8 +53,15 @@ public:
     CScrivelDoc* OpenDocumentFile(const QString& path, ERecentFile eRecent = ERecentFile::Add);
     // While set, what the documents tell the user goes through `pUi`; null: to the user.
     void RouteNotices(IUserInteraction* pUi) { m_routed.m_pRoute = pUi; }
+    // Opens a file the user asked for (command line, Open, a drop, a second start, the recent
+    // files): as OpenDocumentFile, and an encrypted document just opened asks for its password.
+    CScrivelDoc* OpenDocumentFileForUser(const QString& path);
     // Opens an entry of the recent-file list; an entry that cannot be opened leaves the list.
     CScrivelDoc* OpenRecentFile(int index);
+
+    // A document put back from a recovery file, in a window of its own, with its text as an
+    // unsaved change. One whose file is open already comes back untitled, "name (recovered)".
+    CScrivelDoc* OpenRecoveredDocument(const CRecoveredDocument& recovered);
 
     CScrivelDoc* FindDocument(const QString& path) const;
     const QList<CScrivelDoc*>& Documents() const { return m_documents; }
@@ -66,6 +76,8 @@ public:
 
 signals:
     void RecentFilesChanged();
+    // Every document, as soon as it is made (before it is opened or filled).
+    void DocumentCreated(CScrivelDoc* pDoc);
 
 private:
     CScrivelDoc* CreateDocument();

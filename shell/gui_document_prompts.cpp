@@ -2,6 +2,7 @@
 #include "shell/gui_document_prompts.h"
 
 #include "documents/document.h"
+#include "documents/text_commands.h"
 #include "shell/command_strings.h"
 #include "widgets/dialog_start.h"
 #include "widgets/file_dialog_columns.h"
@@ -42,4 +43,11 @@ IDocumentPrompts::ESaveChanges CGuiDocumentPrompts::AskSaveChanges(const QString
     if (answer == QMessageBox::No)
         return ESaveChanges::No;
     return ESaveChanges::Cancel;
+}
+
+std::optional<IDocumentPrompts::SNewPassword> CGuiDocumentPrompts::AskNewPassword(int nLevel)
+{
+    if (m_pUi == nullptr)
+        return std::nullopt;
+    return AskPasswordToEncrypt(m_pParent, nLevel, *m_pUi);
 }

@@ -3,7 +3,10 @@
 
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
+#include "documents/text_commands.h"
+#include "documents/text_search.h"
 #include "resources/resources.h"
+#include "settings/editor_settings.h"
 #include "settings/window_placement.h"
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
@@ -20,6 +23,8 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,6 +57,14 @@ constexpr int s_commandIds[] = {
     ID_EDIT_SELECT_ALL,
     ID_EDIT_FIND,
     ID_EDIT_REPEAT,
+    ID_EDIT_REDO,
+    ID_EDIT_REPLACE,
+    ID_EDIT_GOTO_LINE,
+    ID_VIEW_FONT,
+    ID_VIEW_ZOOM_IN,
+    ID_VIEW_ZOOM_OUT,
+    ID_VIEW_ZOOM_RESET,
+    ID_VIEW_WORD_WRAP,
     ID_ENCRYPT_TEXT,
     ID_DECRYPT_TEXT,
     ID_GROUP_TEXT_ENCODE,
@@ -78,6 +91,8 @@ constexpr int s_documentCommands[] = {
     ID_FILE_PRINT_PREVIEW, ID_EDIT_SELECT_ALL, ID_EDIT_FIND,        ID_EDIT_REPEAT,
     ID_WINDOW_NEW,         ID_WINDOW_CASCADE,  ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
     ID_NEXT_PANE,          ID_PREV_PANE,       ID_ENCRYPT_TEXT,     ID_DECRYPT_TEXT,
+    ID_EDIT_REPLACE,       ID_EDIT_GOTO_LINE,  ID_VIEW_ZOOM_IN,     ID_VIEW_ZOOM_OUT,
+    ID_VIEW_ZOOM_RESET,
 };
 
 const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
@@ -117,6 +132,7 @@ bool CMainFrame::Create()
     m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_pMdiArea);
+    LoadEditorSettings();
     CreateActions();
     SetLockKeyState(MakeLockKeyState());
 
@@ -213,13 +229,32 @@ void CMainFrame::showEvent(QShowEvent* event)
 void CMainFrame::SavePlacement() const
 {
     // A maximized window keeps the place it goes back to; a place off the screen is never kept.
-    CWindowPlacement place =
+    CWindowPlacement shown =
         isMaximized() ? PlacementOf(normalGeometry())
                       : PlaceWindow(PlacementOf(geometry()), ScreenOf(screen()), FrameOf(*this));
-    place.m_bMaximized = isMaximized();
+    shown.m_bMaximized = isMaximized();
+    const std::optional<CWindowPlacement> saved = CWindowPlacementSetting::Load();
+    const bool bPositionKnown =
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const CWindowPlacement place = PlacementToStore(shown, saved, bPositionKnown);
     // A write is made durable at once; an unchanged place costs the exit nothing.
-    if (CWindowPlacementSetting::Load() != place)
+    if (saved != place)
         CWindowPlacementSetting::Store(place);
+}
+
+CWindowPlacement CMainFrame::PlacementToStore(const CWindowPlacement& shown,
+                                              const std::optional<CWindowPlacement>& saved,
+                                              bool bPositionKnown)
+{
+    // Wayland tells no client where its window is: the position stored before stays, and only
+    // the size and the maximized state are the window's own.
+    CWindowPlacement place = shown;
+    if (!bPositionKnown && saved)
+    {
+        place.m_nX = saved->m_nX;
+        place.m_nY = saved->m_nY;
+    }
+    return place;
 }
 
 void CMainFrame::CreateActions()
@@ -251,14 +286,13 @@ void CMainFrame::CreateActions()
         keys[accelerators.pEntries[i].nId].append(QKeySequence(accelerators.pEntries[i].pszKeys));
     for (auto it = keys.begin(); it != keys.end(); ++it)
         Action(it.key())->setShortcuts(it.value());
-    Action(ID_EDIT_SELECT_ALL)->setShortcut(QKeySequence::SelectAll);
-    Action(ID_EDIT_FIND)->setShortcut(QKeySequence::Find);
-    Action(ID_EDIT_REPEAT)->setShortcut(QKeySequence::FindNext);
     for (const int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
     {
         Action(id)->setCheckable(true);
         Action(id)->setChecked(true);
     }
+    Action(ID_VIEW_WORD_WRAP)->setCheckable(true);
+    Action(ID_VIEW_WORD_WRAP)->setChecked(m_bWordWrap);
 }
 
 void CMainFrame::BuildMenu(int nResource)
@@ -366,6 +400,16 @@ void CMainFrame::CreateStatusBar()
     m_wndStatusBar = new QStatusBar(this);
     m_wndStatusBar->setObjectName(QStringLiteral("statusBar%1").arg(ID_VIEW_STATUS_BAR));
     setStatusBar(m_wndStatusBar);
+    // The cursor's line and column, before the lock keys; empty without an edit view.
+    m_pPositionPane = new QLabel(m_wndStatusBar);
+    m_pPositionPane->setObjectName(QStringLiteral("positionPane"));
+    m_pPositionPane->setFrameShape(QFrame::Panel);
+    m_pPositionPane->setFrameShadow(QFrame::Sunken);
+    m_pPositionPane->setAlignment(Qt::AlignCenter);
+    m_pPositionPane->setMinimumWidth(
+        m_pPositionPane->fontMetrics().horizontalAdvance(QStringLiteral("Ln 99999, Col 9999")) +
+        12);
+    m_wndStatusBar->addPermanentWidget(m_pPositionPane);
     for (int i = 0; i < 3; ++i)
     {
         auto* pPane = new QLabel(m_wndStatusBar);
@@ -475,6 +519,14 @@ void CMainFrame::WireFrameCommands()
     on(ID_EDIT_SELECT_ALL, withView([](CScrivelView* pView) { pView->selectAll(); }));
     on(ID_EDIT_FIND, withView([](CScrivelView* pView) { pView->OnEditFind(); }));
     on(ID_EDIT_REPEAT, withView([](CScrivelView* pView) { pView->OnEditRepeat(); }));
+    on(ID_EDIT_REDO, withView([](CScrivelView* pView) { pView->redo(); }));
+    on(ID_EDIT_REPLACE, withView([](CScrivelView* pView) { pView->OnEditReplace(); }));
+    on(ID_EDIT_GOTO_LINE, withView([](CScrivelView* pView) { pView->OnEditGoTo(); }));
+    on(ID_VIEW_ZOOM_IN, withView([](CScrivelView* pView) { pView->ZoomIn(); }));
+    on(ID_VIEW_ZOOM_OUT, withView([](CScrivelView* pView) { pView->ZoomOut(); }));
+    on(ID_VIEW_ZOOM_RESET, withView([](CScrivelView* pView) { pView->ZoomReset(); }));
+    on(ID_VIEW_FONT, [this] { OnViewFont(); });
+    connect(Action(ID_VIEW_WORD_WRAP), &QAction::toggled, this, &CMainFrame::SetWordWrap);
     on(ID_ENCRYPT_TEXT, withView([](CScrivelView* pView) { pView->OnEncryptText(); }));
     on(ID_DECRYPT_TEXT, withView([](CScrivelView* pView) { pView->OnDecryptText(); }));
     connect(Action(ID_VIEW_TOOLBAR), &QAction::toggled, m_wndToolBar, &QWidget::setVisible);
@@ -545,8 +597,15 @@ QList<CChildFrame*> CMainFrame::ChildFrames() const
 void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
 {
     auto* pChild = new CChildFrame(pDoc);
+    pChild->View()->SetEditorFont(m_editorFont);
+    pChild->View()->SetWordWrap(m_bWordWrap);
     m_pMdiArea->addSubWindow(pChild);
     connect(pDoc, &CDocument::TitleChanged, this, &CMainFrame::UpdateTitles, Qt::UniqueConnection);
+    connect(pDoc, &CDocument::ModifiedChanged, this, &CMainFrame::UpdateTitles,
+            Qt::UniqueConnection);
+    // Maximizing and restoring a window rewrites the main window's title on the way.
+    connect(pChild, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::UpdateTitles,
+            Qt::QueuedConnection);
     connect(pDoc, &CDocument::LoadProgress, this, &CMainFrame::OnLoadProgress,
             Qt::UniqueConnection);
     connect(pDoc, &CDocument::LoadFinished, m_wndStatusBar, &QStatusBar::clearMessage,
@@ -610,6 +669,16 @@ void CMainFrame::ActivateDocumentWindow(CScrivelDoc* pDoc)
     }
 }
 
+void CMainFrame::AskPasswordOfOpened(CScrivelDoc* pDoc)
+{
+    QTimer::singleShot(0, pDoc,
+                       [this, pDoc]
+                       {
+                           ActivateDocumentWindow(pDoc);
+                           DecryptOpenedDocument(*pDoc, this);
+                       });
+}
+
 void CMainFrame::OnWindowNew()
 {
     if (CScrivelDoc* pDoc = ActiveDocument())
@@ -661,7 +730,12 @@ void CMainFrame::OnChildActivated(QMdiSubWindow*)
             connect(pView, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandStates));
         m_viewConnections.append(
             connect(pView, &QPlainTextEdit::copyAvailable, this, &CMainFrame::UpdateCommandStates));
+        m_viewConnections.append(
+            connect(pView, &QPlainTextEdit::redoAvailable, this, &CMainFrame::UpdateCommandStates));
+        m_viewConnections.append(connect(pView, &QPlainTextEdit::cursorPositionChanged, this,
+                                         &CMainFrame::UpdatePositionPane));
     }
+    UpdatePositionPane();
     // The document menu while a document window is open, the main menu otherwise.
     BuildMenu(ChildFrames().isEmpty() ? IDR_MAINFRAME : IDR_SCRIVELTYPE);
     UpdateCommandStates();
@@ -676,16 +750,70 @@ void CMainFrame::UpdateCommandStates()
         Action(id)->setEnabled(bView);
     const bool bSelection = bView && pView->textCursor().hasSelection();
     Action(ID_EDIT_UNDO)->setEnabled(bView && pView->document()->isUndoAvailable());
+    Action(ID_EDIT_REDO)->setEnabled(bView && pView->document()->isRedoAvailable());
     Action(ID_EDIT_CUT)->setEnabled(bSelection);
     Action(ID_EDIT_COPY)->setEnabled(bSelection);
     const QMimeData* pClip = QApplication::clipboard()->mimeData();
     Action(ID_EDIT_PASTE)->setEnabled(bView && pClip && pClip->hasText());
+    UpdatePositionPane();
+}
+
+void CMainFrame::UpdatePositionPane()
+{
+    CScrivelView* pView = ActiveView();
+    m_pPositionPane->setText(pView && !pView->ShowsNoise() ? LineColumnText(pView->textCursor())
+                                                           : QString());
+}
+
+void CMainFrame::LoadEditorSettings()
+{
+    m_editorFont = EditorFontFrom(CEditorSettings::LoadFont());
+    m_bWordWrap = CEditorSettings::LoadWordWrap();
+}
+
+void CMainFrame::OnViewFont()
+{
+    bool bOk = false;
+    const QFont chosen = QFontDialog::getFont(&bOk, m_editorFont, this, tr("Font"));
+    if (!bOk)
+        return;
+    SetEditorFont(chosen);
+}
+
+void CMainFrame::SetEditorFont(const QFont& font)
+{
+    m_editorFont = font;
+    CEditorSettings::StoreFont(font.toString().toStdString());
+    for (CChildFrame* pChild : ChildFrames())
+        pChild->View()->SetEditorFont(font);
+}
+
+void CMainFrame::SetWordWrap(bool bWrap)
+{
+    if (Action(ID_VIEW_WORD_WRAP)->isChecked() != bWrap)
+        Action(ID_VIEW_WORD_WRAP)->setChecked(bWrap);
+    if (m_bWordWrap == bWrap)
+        return;
+    m_bWordWrap = bWrap;
+    CEditorSettings::StoreWordWrap(bWrap);
+    for (CChildFrame* pChild : ChildFrames())
+        pChild->View()->SetWordWrap(bWrap);
+}
+
+QFont CMainFrame::EditorFontFrom(const std::optional<std::string>& description)
+{
+    QFont font;
+    if (description && font.fromString(QString::fromStdString(*description)))
+        return font;
+    // A fixed-width font by default: columns line up and Go To Line's numbers read as in a
+    // terminal.
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 
 void CMainFrame::OpenFiles(const QStringList& paths)
 {
     for (const QString& path : paths)
-        m_manager.OpenDocumentFile(path);
+        m_manager.OpenDocumentFileForUser(path);
     if (isMinimized())
         showNormal();
     raise();

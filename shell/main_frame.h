@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/window_placement.h"
 #include "shell/doc_manager.h"
 #include "shell/lock_keys.h"
 
+#include <QFont>
 #include <QHash>
 #include <QLabel>
 #include <QList>
@@ -12,6 +14,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class CChildFrame;
 class CDocManager;
@@ -64,9 +68,25 @@ public:
     // IDocumentWindows
     void CreateDocumentWindow(CScrivelDoc* pDoc) override;
     void ActivateDocumentWindow(CScrivelDoc* pDoc) override;
+    // Once its window shows, from the event loop.
+    void AskPasswordOfOpened(CScrivelDoc* pDoc) override;
 
     // Files dropped on the window or handed over by a second start.
     void OpenFiles(const QStringList& paths);
+
+    // The font and line wrapping of every edit view, kept in the settings.
+    const QFont& EditorFont() const { return m_editorFont; }
+    void SetEditorFont(const QFont& font);
+    bool WordWrap() const { return m_bWordWrap; }
+    void SetWordWrap(bool bWrap);
+    // The place kept when the window closes: where it is shown, except that a windowing system
+    // that does not tell positions (Wayland) keeps the position stored before.
+    static CWindowPlacement PlacementToStore(const CWindowPlacement& shown,
+                                             const std::optional<CWindowPlacement>& saved,
+                                             bool bPositionKnown);
+    // The font a stored description gives, or the system's fixed-width font for none (or one
+    // that cannot be read).
+    static QFont EditorFontFrom(const std::optional<std::string>& description);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +109,9 @@ private:
     void UpdateWindowMenu(QMenu* pMenu);
     void CreateStatusBar();
     void UpdateIndicators();
+    void UpdatePositionPane();
+    void LoadEditorSettings();
+    void OnViewFont();
     void OnChildActivated(QMdiSubWindow* pWindow);
     void UpdateCommandStates();
     void UpdateTitles();
@@ -107,6 +130,9 @@ private:
     QStatusBar* m_wndStatusBar = nullptr;
     CToolBarEx* m_wndToolBar = nullptr;
     QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_pPositionPane = nullptr;
+    QFont m_editorFont;
+    bool m_bWordWrap = true;
     std::unique_ptr<ILockKeyState> m_pLockKeys;
     QHash<int, QAction*> m_actions;
     QList<QAction*> m_recentActions;

@@ -24,8 +24,13 @@ namespace
         ITEM(ID_BINARY_DECRYPT_FILES, "Files..."), ITEM(ID_BINARY_DECRYPT_FOLDER, "Folders..."), \
         END, END, END
 
+// The items after the separators were added to the original menus.
 #define VIEW_MENU                                                                                \
-    POPUP("&View"), ITEM(ID_VIEW_TOOLBAR, "&Toolbar"), ITEM(ID_VIEW_STATUS_BAR, "&Status Bar"), END
+    POPUP("&View"), ITEM(ID_VIEW_TOOLBAR, "&Toolbar"), ITEM(ID_VIEW_STATUS_BAR, "&Status Bar"),  \
+        SEPARATOR, ITEM(ID_VIEW_FONT, "&Font..."), ITEM(ID_VIEW_ZOOM_IN, "Zoom &In\tCtrl++"),    \
+        ITEM(ID_VIEW_ZOOM_OUT, "Zoom &Out\tCtrl+-"),                                             \
+        ITEM(ID_VIEW_ZOOM_RESET, "&Reset Zoom\tCtrl+0"), SEPARATOR,                              \
+        ITEM(ID_VIEW_WORD_WRAP, "&Word Wrap"), END
 
 constexpr SMenuEntry s_mainMenu[] = {
     POPUP("&File"),
@@ -71,6 +76,14 @@ constexpr SMenuEntry s_documentMenu[] = {
     ITEM(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
     ITEM(ID_EDIT_COPY, "&Copy\tCtrl+C"),
     ITEM(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
+    SEPARATOR,
+    ITEM(ID_EDIT_REDO, "&Redo\tCtrl+Y"),
+    ITEM(ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A"),
+    SEPARATOR,
+    ITEM(ID_EDIT_FIND, "&Find...\tCtrl+F"),
+    ITEM(ID_EDIT_REPEAT, "Find &Next\tF3"),
+    ITEM(ID_EDIT_REPLACE, "R&eplace...\tCtrl+H"),
+    ITEM(ID_EDIT_GOTO_LINE, "&Go To Line...\tCtrl+G"),
     END,
     ENCRYPT_DECRYPT_MENU,
     VIEW_MENU,
@@ -119,6 +132,11 @@ constexpr SAccelerator s_accelerators[] = {
     {ID_EDIT_CUT, "Ctrl+X"},         {ID_EDIT_CUT, "Shift+Del"},     {ID_EDIT_COPY, "Ctrl+C"},
     {ID_EDIT_COPY, "Ctrl+Ins"},      {ID_EDIT_PASTE, "Ctrl+V"},      {ID_EDIT_PASTE, "Shift+Ins"},
     {ID_NEXT_PANE, "F6"},            {ID_PREV_PANE, "Shift+F6"},
+    // Added after the original table.
+    {ID_EDIT_REDO, "Ctrl+Y"},        {ID_EDIT_REDO, "Ctrl+Shift+Z"}, {ID_EDIT_SELECT_ALL, "Ctrl+A"},
+    {ID_EDIT_FIND, "Ctrl+F"},        {ID_EDIT_REPEAT, "F3"},         {ID_EDIT_REPLACE, "Ctrl+H"},
+    {ID_EDIT_GOTO_LINE, "Ctrl+G"},   {ID_VIEW_ZOOM_IN, "Ctrl++"},    {ID_VIEW_ZOOM_IN, "Ctrl+="},
+    {ID_VIEW_ZOOM_OUT, "Ctrl+-"},    {ID_VIEW_ZOOM_RESET, "Ctrl+0"}, {ID_HELP, "F1"},
 };
 
 #undef ITEM

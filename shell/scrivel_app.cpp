@@ -2,8 +2,12 @@
 #include "shell/scrivel_app.h"
 
 #include "batch/batch_commands.h"
+#include "documents/document_recovery.h"
 #include "documents/password_rules.h"
 #include "documents/password_vault.h"
+#include "documents/recovery_folder.h"
+#include "documents/recovery_key_store.h"
+#include "documents/recovery_offer_dialog.h"
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
 #include "install/document_type_registration.h"
@@ -51,9 +55,11 @@ CScrivelApp::CScrivelApp(QStringList arguments, QObject* parent)
 
 CScrivelApp::~CScrivelApp()
 {
-    // Windows and their views go before the documents they show.
+    // Windows and their views go before the documents they show, and the documents before the
+    // recovery that keeps their files.
     m_pMainFrame.reset();
     m_pDocManager.reset();
+    m_pRecovery.reset();
     CPasswordEntry::SetPasswordStore(nullptr);
     if (s_pApp == this)
         s_pApp = nullptr;
@@ -100,6 +106,7 @@ CScrivelApp::EStart CScrivelApp::InitInstance()
     // The list is kept as it changes: a run ended by a signal (a logout) loses none of it.
     connect(m_pDocManager.get(), &CDocManager::RecentFilesChanged, this,
             [this] { m_pRecentFiles->WriteList(*m_pProfile); });
+    StartRecovery();
     if (!CreateMainFrame())
         return EStart::Failed;
     RegisterUninstaller();
@@ -115,6 +122,7 @@ CScrivelApp::EStart CScrivelApp::InitInstance()
         return start;
     SetDialogBackground();
     m_pMainFrame->show();
+    QTimer::singleShot(0, this, &CScrivelApp::OfferRecovery);
     return EStart::Run;
 }
 
@@ -162,7 +170,10 @@ bool CScrivelApp::CreateMainFrame()
         m_pGuiUi->SetParent(m_pMainFrame.get());
     }
     if (m_pGuiPrompts)
+    {
         m_pGuiPrompts->SetParent(m_pMainFrame.get());
+        m_pGuiPrompts->SetUserInteraction(m_pUi);
+    }
     WireAppCommands();
     return true;
 }
@@ -229,6 +240,38 @@ void CScrivelApp::LoadRememberedPassword()
     CPasswordEntry::SetPasswordStore(m_pVault);
 }
 
+void CScrivelApp::StartRecovery()
+{
+    // Every document is watched from the moment it is made; the key is only asked for when a
+    // document first has unsaved changes, or when files of an earlier run are found.
+    const std::string folder = RecoveryFolder();
+    if (!m_pRecoveryKeys)
+    {
+        m_pOwnRecoveryKeys = std::make_unique<CRecoveryKeyStore>(*m_pUi, folder);
+        m_pRecoveryKeys = m_pOwnRecoveryKeys.get();
+    }
+    m_pRecovery = std::make_unique<CDocumentRecovery>(*m_pRecoveryKeys, folder, *m_pUi);
+    connect(m_pDocManager.get(), &CDocManager::DocumentCreated, m_pRecovery.get(),
+            &CDocumentRecovery::Watch);
+}
+
+void CScrivelApp::OfferRecovery()
+{
+    if (!m_pRecovery || !m_pMainFrame)
+        return;
+    CDocumentRecovery::SOffer offer = m_pRecovery->CollectOrphans();
+    if (offer.documents.empty())
+        return;
+    std::vector<SRecoveryRow> rows;
+    for (const CDocumentRecovery::SRecoverable& recoverable : offer.documents)
+        rows.push_back(RecoveryRowOf(recoverable.document));
+    CRecoveryOfferDialog dialog(rows, m_pMainFrame.get());
+    dialog.exec();
+    m_pRecovery->Finish(offer, dialog.Choice(), dialog.Marked(),
+                        [this](const CRecoveredDocument& recovered)
+                        { return m_pDocManager->OpenRecoveredDocument(recovered); });
+}
+
 void CScrivelApp::MakeShortcut()
 {
     ProgramInstallation().CreateStartMenuShortcut();
@@ -279,7 +322,7 @@ CScrivelApp::EStart CScrivelApp::ProcessShellCommand()
     {
         bool bAny = false;
         for (const QString& file : m_cmdInfo.m_files)
-            bAny = m_pDocManager->OpenDocumentFile(file) != nullptr || bAny;
+            bAny = m_pDocManager->OpenDocumentFileForUser(file) != nullptr || bAny;
         // Every file was refused, each with its notice: the editor starts as without a file
         // rather than vanish once the notices are read.
         if (!bAny)
@@ -353,7 +396,7 @@ void CScrivelApp::OnFileOpen()
         return;
     const QString path = dialog.selectedFiles().first();
     CDialogFolderSetting::StoreFolderOf(EDialogKind::Document, path.toStdString());
-    m_pDocManager->OpenDocumentFile(path);
+    m_pDocManager->OpenDocumentFileForUser(path);
 }
 
 void CScrivelApp::OnFilePrintSetup()

@@ -12,12 +12,14 @@
 class CAppBatchHost;
 class CBatchCommands;
 class CDocManager;
+class CDocumentRecovery;
 class CGuiDocumentPrompts;
 class CGuiUserInteraction;
 class CInstanceChannel;
 class CMainFrame;
 class CPasswordVault;
 class CRecentFileList;
+class CRecoveryKeyStore;
 class CRegistryProfile;
 class IDocumentPrompts;
 class IUserInteraction;
@@ -48,6 +50,8 @@ public:
     // Tests give the remembered password a store of their own; otherwise the desktop's secret
     // store is used. Call before InitInstance; the vault must outlive the application object.
     void SetPasswordVault(CPasswordVault* pVault) { m_pVault = pVault; }
+    // The same for the recovery key; call before InitInstance.
+    void SetRecoveryKeyStore(CRecoveryKeyStore* pKeys) { m_pRecoveryKeys = pKeys; }
 
     [[nodiscard]] EStart InitInstance();
     // Saves the recent-file list; returns the exit code.
@@ -64,6 +68,11 @@ public:
     const QString& AppDir() const { return m_strAppDir; }
     // Where the remembered password is kept; the password dialog takes it from there.
     CPasswordVault* PasswordVault() const { return m_pVault; }
+    // Crash recovery of the open documents; null before InitInstance.
+    CDocumentRecovery* Recovery() const { return m_pRecovery.get(); }
+    // The offer of what an editor that is gone left unsaved: restore or discard. Run once the
+    // main window shows.
+    void OfferRecovery();
 
     void OnFileNew();
     void OnFileOpen();
@@ -79,6 +88,7 @@ private:
     [[nodiscard]] bool CreateMainFrame();
     void RegisterUninstaller();
     void LoadRememberedPassword();
+    void StartRecovery();
     void MakeShortcut();
     void WriteUninstaller();
     void WriteHelpFiles();
@@ -102,6 +112,9 @@ private:
     IDocumentPrompts* m_pPrompts = nullptr;
     std::unique_ptr<CRegistryProfile> m_pProfile;
     std::unique_ptr<CRecentFileList> m_pRecentFiles;
+    std::unique_ptr<CRecoveryKeyStore> m_pOwnRecoveryKeys;
+    CRecoveryKeyStore* m_pRecoveryKeys = nullptr;
+    std::unique_ptr<CDocumentRecovery> m_pRecovery;
     std::unique_ptr<CDocManager> m_pDocManager;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CInstanceChannel> m_pChannel;

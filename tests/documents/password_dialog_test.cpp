@@ -149,34 +149,42 @@ private slots:
         QVERIFY(pOk->isDefault());
         QCOMPARE(Find<QPushButton>(dialog, kIdCancel)->text(), QStringLiteral("Cancel"));
         QCOMPARE(Find<QGroupBox>(dialog, kIdLevelGroup)->title(), QStringLiteral("Security Level"));
+        // The texts as they were, each with an access key.
         QCOMPARE(Find<QRadioButton>(dialog, kIdModerate)->text(),
-                 QStringLiteral("Moderate (faster)"));
-        QCOMPARE(Find<QRadioButton>(dialog, kIdHigh)->text(), QStringLiteral("High  "));
+                 QStringLiteral("&Moderate (faster)"));
+        QCOMPARE(Find<QRadioButton>(dialog, kIdHigh)->text(), QStringLiteral("&High  "));
         QRadioButton* pStrong = Find<QRadioButton>(dialog, kIdStrong);
-        QCOMPARE(pStrong->text(), QStringLiteral("Strong"));
+        QCOMPARE(pStrong->text(), QStringLiteral("S&trong"));
         QVERIFY(pStrong->isEnabled());
         QVERIFY(!pStrong->isChecked());
         QCheckBox* pCamouflage = Find<QCheckBox>(dialog, kIdCamouflage);
         QCheckBox* pWipe = Find<QCheckBox>(dialog, kIdWipe);
-        QCOMPARE(pCamouflage->text(), QStringLiteral("Generate Camouflaged File Name"));
-        QCOMPARE(pWipe->text(), QStringLiteral("Wipe/Delete source file"));
+        QCOMPARE(pCamouflage->text(), QStringLiteral("&Generate Camouflaged File Name"));
+        QCOMPARE(pWipe->text(), QStringLiteral("&Wipe/Delete source file"));
         QVERIFY(!pCamouflage->isVisible());
         QVERIFY(!pWipe->isVisible());
         QCheckBox* pRemember = Find<QCheckBox>(dialog, kIdRemember);
-        QCOMPARE(pRemember->text(), QStringLiteral("  Remember password"));
+        QCOMPARE(pRemember->text(), QStringLiteral("  &Remember password"));
+        QCheckBox* pShow = Find<QCheckBox>(dialog, kIdShowPassword);
+        QCOMPARE(pShow->text(), QStringLiteral("&Show password"));
+        QVERIFY(pShow->isVisible());
+        QVERIFY(!pShow->isChecked());
         QVERIFY(pRemember->isVisible());
         QVERIFY(!pRemember->isChecked());
 
         // The labels sit above their boxes, the limits below both, the icon at the top left.
         QLineEdit* pPassword = Find<QLineEdit>(dialog, kIdPasswordBox);
         QLineEdit* pConfirm = Find<QLineEdit>(dialog, kIdConfirmBox);
-        QLabel* pPasswordLabel = FindLabel(dialog, QStringLiteral("Password"));
-        QLabel* pConfirmLabel = FindLabel(dialog, QStringLiteral("Confirm "));
+        QLabel* pPasswordLabel = FindLabel(dialog, QStringLiteral("&Password"));
+        QLabel* pConfirmLabel = FindLabel(dialog, QStringLiteral("&Confirm "));
+        QCOMPARE(pPasswordLabel->buddy(), static_cast<QWidget*>(pPassword));
+        QCOMPARE(pConfirmLabel->buddy(), static_cast<QWidget*>(pConfirm));
         QLabel* pLimits = FindLabel(dialog, QStringLiteral("(2 characters min. /  12 max.)"));
         QVERIFY(pPasswordLabel->geometry().bottom() < pPassword->geometry().top());
         QVERIFY(pPassword->geometry().bottom() < pConfirmLabel->geometry().top());
         QVERIFY(pConfirmLabel->geometry().bottom() < pConfirm->geometry().top());
-        QVERIFY(pConfirm->geometry().bottom() < pLimits->geometry().top());
+        QVERIFY(pConfirm->geometry().bottom() < pShow->geometry().top());
+        QVERIFY(pShow->geometry().bottom() < pLimits->geometry().top());
         QVERIFY(pLimits->alignment() & Qt::AlignHCenter);
         QLabel* pIcon = dialog.findChild<QLabel*>(QStringLiteral("icon"));
         QVERIFY(pIcon != nullptr);
@@ -212,10 +220,10 @@ private slots:
             TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("password1"));
         }
         QList<QWidget*> controls = pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        // The template's 15 and the strength bar and its feedback.
-        QCOMPARE(controls.size(), 17);
+        // The template's 15, the show-password box and the strength bar and its feedback.
+        QCOMPARE(controls.size(), 18);
         controls.removeIf([](QWidget* pControl) { return pControl->isHidden(); });
-        QCOMPARE(controls.size(), strong ? 17 : 15);
+        QCOMPARE(controls.size(), strong ? 18 : 16);
         const QRect client = pDialog->rect();
         for (QWidget* pControl : controls)
         {
@@ -241,21 +249,23 @@ private slots:
     }
 
     // The size in dialog units: 183 wide, and as high as its lowest shown control and a margin
-    // of 2, so no empty band is left where hidden controls would sit.
+    // of 2, so no empty band is left where hidden controls would sit; the show-password row adds
+    // 12.
     void sizeFromDialogUnits_data()
     {
         QTest::addColumn<int>("caller"); // EPasswordCaller
         QTest::addColumn<bool>("strong");
         QTest::addColumn<int>("height");
         QTest::newRow("binary options shown")
-            << int(EPasswordCaller::BinaryEncryptFiles) << false << 146;
-        QTest::newRow("text: Remember last") << int(EPasswordCaller::EncryptText) << false << 124;
+            << int(EPasswordCaller::BinaryEncryptFiles) << false << 146 + 12;
+        QTest::newRow("text: Remember last")
+            << int(EPasswordCaller::EncryptText) << false << 124 + 12;
         QTest::newRow("decryption: the level group last")
-            << int(EPasswordCaller::DecryptText) << false << 111;
+            << int(EPasswordCaller::DecryptText) << false << 111 + 12;
         QTest::newRow("text at Strong: the strength band")
-            << int(EPasswordCaller::EncryptText) << true << 124 + 40;
+            << int(EPasswordCaller::EncryptText) << true << 124 + 12 + 40;
         QTest::newRow("binary options at Strong")
-            << int(EPasswordCaller::BinaryEncryptFolder) << true << 146 + 40;
+            << int(EPasswordCaller::BinaryEncryptFolder) << true << 146 + 12 + 40;
     }
 
     void sizeFromDialogUnits()
@@ -342,9 +352,6 @@ private slots:
         QTest::addColumn<bool>("feedback");    // the feedback line is filled
         QTest::addColumn<int>("questions");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("7 characters")
-            << QStringLiteral("k9#Lm2q") << true << QStringLiteral("Strength: too short") << true
-            << 0 << false;
         QTest::newRow("very weak, declined")
             << QStringLiteral("password") << false << QStringLiteral("Strength: very weak") << true
             << 1 << false;
@@ -388,28 +395,164 @@ private slots:
             QVERIFY(m_ui.m_questions[0].find("very weak") != std::string::npos);
         QCOMPARE(pDialog->result(), int(accepted ? QDialog::Accepted : QDialog::Rejected));
         QCOMPARE(pDialog->isVisible(), !accepted);
-        if (password.size() < 8)
-            QCOMPARE(QString::fromStdString(Notices(m_ui)),
-                     QString::fromLatin1(kStrongPasswordTooShortNotice) + "|");
-        else
-            QVERIFY(m_ui.m_notices.empty());
+        QVERIFY(m_ui.m_notices.empty());
     }
 
-    void tabOrderFollowsTemplate()
+    // Tab goes down the controls as they are placed, then to OK and Cancel; of the level
+    // buttons only the chosen one takes the focus, and the arrow keys choose another.
+    void tabOrderFollowsTheControls_data()
+    {
+        QTest::addColumn<int>("caller"); // EPasswordCaller
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("encrypt text")
+            << int(EPasswordCaller::EncryptText)
+            << QList<int>{kIdPasswordBox, kIdConfirmBox, kIdShowPassword, kIdHigh,
+                          kIdRemember,    kIdOk,         kIdCancel};
+        QTest::newRow("encrypt files")
+            << int(EPasswordCaller::BinaryEncryptFiles)
+            << QList<int>{kIdPasswordBox, kIdConfirmBox, kIdShowPassword, kIdModerate, kIdRemember,
+                          kIdCamouflage,  kIdWipe,       kIdOk,           kIdCancel};
+        QTest::newRow("decrypt text")
+            << int(EPasswordCaller::DecryptText)
+            << QList<int>{kIdPasswordBox, kIdShowPassword, kIdOk, kIdCancel};
+    }
+
+    void tabOrderFollowsTheControls()
+    {
+        QFETCH(int, caller);
+        QFETCH(QList<int>, expected);
+        auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller));
+        QWidget* pStart = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        QCOMPARE(QApplication::focusWidget(), pStart);
+        // What Tab reaches, pressed as the user would.
+        QList<int> order{kIdPasswordBox};
+        for (int i = 0; i < 12; ++i)
+        {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == pStart)
+                break;
+            order << QApplication::focusWidget()->property("controlId").toInt();
+        }
+        QCOMPARE(order, expected);
+    }
+
+    void arrowKeysChooseTheLevelThatTabReaches()
     {
         auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
-        QList<int> order;
-        QWidget* pWidget = Find<QLineEdit>(*pDialog, kIdPasswordBox);
-        do
-        {
-            if (pWidget->isVisible() && pWidget->isEnabled() &&
-                (pWidget->focusPolicy() & Qt::TabFocus))
-                order << pWidget->property("controlId").toInt();
-            pWidget = pWidget->nextInFocusChain();
-        } while (pWidget != Find<QLineEdit>(*pDialog, kIdPasswordBox));
-        const QList<int> expected = {kIdPasswordBox, kIdConfirmBox, kIdOk,     kIdCancel,
-                                     kIdModerate,    kIdHigh,       kIdStrong, kIdRemember};
-        QCOMPARE(order, expected);
+        auto* pHigh = Find<QRadioButton>(*pDialog, kIdHigh);
+        auto* pStrong = Find<QRadioButton>(*pDialog, kIdStrong);
+        pHigh->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pHigh, Qt::Key_Down);
+        QVERIFY(pStrong->isChecked());
+        QCOMPARE(pDialog->GetLevel(), int(kStrongLevel));
+        // Now Strong is the one Tab reaches from the show-password box.
+        auto* pShow = Find<QCheckBox>(*pDialog, kIdShowPassword);
+        pShow->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pShow, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pStrong));
+    }
+
+    // Alt and the underlined letter reach each control.
+    void accessKeysReachTheirControls_data()
+    {
+        QTest::addColumn<int>("caller"); // EPasswordCaller
+        QTest::addColumn<QChar>("key");
+        QTest::addColumn<int>("focused"); // the control that has the focus afterwards
+        QTest::addColumn<int>("checked"); // the control that is checked afterwards, or 0
+        const int encrypt = int(EPasswordCaller::EncryptText);
+        const int files = int(EPasswordCaller::BinaryEncryptFiles);
+        QTest::newRow("Password") << encrypt << QChar('p') << int(kIdPasswordBox) << 0;
+        QTest::newRow("Confirm") << encrypt << QChar('c') << int(kIdConfirmBox) << 0;
+        QTest::newRow("Moderate") << encrypt << QChar('m') << int(kIdPasswordBox)
+                                  << int(kIdModerate);
+        QTest::newRow("High") << files << QChar('h') << int(kIdPasswordBox) << int(kIdHigh);
+        QTest::newRow("Strong") << encrypt << QChar('t') << int(kIdPasswordBox) << int(kIdStrong);
+        QTest::newRow("Remember") << encrypt << QChar('r') << int(kIdPasswordBox)
+                                  << int(kIdRemember);
+        QTest::newRow("Show password")
+            << encrypt << QChar('s') << int(kIdPasswordBox) << int(kIdShowPassword);
+        QTest::newRow("Camouflage")
+            << files << QChar('g') << int(kIdPasswordBox) << int(kIdCamouflage);
+        QTest::newRow("Wipe") << files << QChar('w') << int(kIdPasswordBox) << int(kIdWipe);
+    }
+
+    void accessKeysReachTheirControls()
+    {
+        QFETCH(int, caller);
+        QFETCH(QChar, key);
+        QFETCH(int, focused);
+        QFETCH(int, checked);
+        auto pDialog = OpenDialog(static_cast<EPasswordCaller>(caller));
+        // From the confirmation box, so that a move to the password box shows.
+        Find<QLineEdit>(*pDialog, kIdConfirmBox)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key.toLatin1(), Qt::AltModifier);
+        // A button's key clicks it (shown pressed for a moment first), and a click on one of
+        // them sends the focus back to the password box.
+        if (checked != 0)
+            QTRY_VERIFY(qobject_cast<QAbstractButton*>(pDialog->Control(checked))->isChecked());
+        QTRY_COMPARE(QApplication::focusWidget(), pDialog->Control(focused));
+    }
+
+    void showPasswordShowsBothBoxesUntilClosed()
+    {
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
+        QLineEdit* pConfirm = Find<QLineEdit>(*pDialog, kIdConfirmBox);
+        auto* pShow = Find<QCheckBox>(*pDialog, kIdShowPassword);
+        QTest::mouseClick(pShow, Qt::LeftButton);
+        QCOMPARE(pPassword->echoMode(), QLineEdit::Normal);
+        QCOMPARE(pConfirm->echoMode(), QLineEdit::Normal);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pPassword));
+        QTest::mouseClick(pShow, Qt::LeftButton);
+        QCOMPARE(pPassword->echoMode(), QLineEdit::Password);
+        // Shown again, the dialog starts masked whatever it was left at.
+        QTest::mouseClick(pShow, Qt::LeftButton);
+        pDialog->reject();
+        pDialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pDialog.get()));
+        QVERIFY(!pShow->isChecked());
+        QCOMPARE(pPassword->echoMode(), QLineEdit::Password);
+    }
+
+    // OK waits for a new Strong password of 8 characters; other levels and decryption do not
+    // wait. The bar is red, orange or green as the estimate says.
+    void okAndTheBarFollowAStrongPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("okEnabled");
+        QTest::addColumn<QColor>("colour");
+        const QColor red(0xD3, 0x2F, 0x2F);
+        const QColor orange(0xEF, 0x8A, 0x17);
+        const QColor green(0x2E, 0x9D, 0x3E);
+        QTest::newRow("empty") << QString() << false << red;
+        QTest::newRow("1 character") << QStringLiteral("a") << false << red;
+        QTest::newRow("7 characters") << QStringLiteral("k9#Lm2q") << false << red;
+        QTest::newRow("very weak") << QStringLiteral("password") << true << red;
+        QTest::newRow("weak") << QStringLiteral("Tulip1998") << true << orange;
+        QTest::newRow("strong") << QStringLiteral("gravel orbit tulip sermon") << true << green;
+    }
+
+    void okAndTheBarFollowAStrongPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, okEnabled);
+        QFETCH(QColor, colour);
+        auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
+        QWidget* pOk = pDialog->Control(kIdOk);
+        QVERIFY(pOk->isEnabled());
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
+        TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), password);
+        QCOMPARE(pOk->isEnabled(), okEnabled);
+        auto* pBar = pDialog->findChild<QProgressBar*>(QStringLiteral("strengthBar"));
+        if (!password.isEmpty())
+            QCOMPARE(pBar->palette().color(QPalette::Highlight), colour);
+        // High takes any password of 2 characters or more.
+        QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdHigh), Qt::LeftButton);
+        QVERIFY(pOk->isEnabled());
+        // Decrypting a Strong document: any length may be its password.
+        auto pDecrypt = OpenDialog(EPasswordCaller::DecryptText, kStrongLevel);
+        TypeText(Find<QLineEdit>(*pDecrypt, kIdPasswordBox), QStringLiteral("ab"));
+        QVERIFY(pDecrypt->Control(kIdOk)->isEnabled());
     }
 
     void thirteenthCharacterCannotBeTyped()
@@ -511,8 +654,8 @@ private slots:
         {
             int nId;
             int nLevelAfter;
-        } clicks[] = {{kIdHigh, 1}, {kIdCamouflage, 1}, {kIdStrong, 2},
-                      {kIdWipe, 2}, {kIdModerate, 0},   {kIdRemember, 0}};
+        } clicks[] = {{kIdHigh, 1},     {kIdCamouflage, 1}, {kIdStrong, 2},      {kIdWipe, 2},
+                      {kIdModerate, 0}, {kIdRemember, 0},   {kIdShowPassword, 0}};
         for (const auto& click : clicks)
         {
             Find<QLineEdit>(*pDialog, kIdConfirmBox)->setFocus();
@@ -639,8 +782,6 @@ private slots:
         QTest::newRow("257 bytes")
             << int(EPasswordCaller::EncryptText) << max + QLatin1Char('b')
             << QString::fromLatin1(kStrongPasswordTooLongMessage) << QString();
-        QTest::newRow("1 byte") << int(EPasswordCaller::EncryptText) << QStringLiteral("a")
-                                << QString() << QString::fromLatin1(kInvalidPasswordNotice);
     }
 
     void strongTakesUtf8Passwords()

@@ -85,9 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "a\xC2\xA0"
                     "b\n",
                     ETextEncoding::Utf8, ELineBreak::Lf, true},
-        SDecodeCase{"NoLineBreakGetsCrLf", "abc", "abc", ETextEncoding::Utf8, ELineBreak::CrLf,
-                    true},
-        SDecodeCase{"StopsAtFirstZero", "ab\0cd\r\n"s, "ab", ETextEncoding::Utf8, ELineBreak::CrLf,
+        SDecodeCase{"NoLineBreakGetsLf", "abc", "abc", ETextEncoding::Utf8, ELineBreak::Lf, true},
+        SDecodeCase{"StopsAtFirstZero", "ab\0cd\r\n"s, "ab", ETextEncoding::Utf8, ELineBreak::Lf,
                     true},
         SDecodeCase{"MixedIsLfStyle", "a\r\nb\nc", "a\nb\nc", ETextEncoding::Utf8, ELineBreak::Lf,
                     false},

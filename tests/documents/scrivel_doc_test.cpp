@@ -38,6 +38,8 @@ private slots:
     void unreadableFileIsRefusedWithItsReasonOnly();
     void saveKeepsEncodingAndLineBreaks_data();
     void saveKeepsEncodingAndLineBreaks();
+    void newLinesGetTheFilesBreaksOrLf_data();
+    void newLinesGetTheFilesBreaksOrLf();
     void saveKeepsPermissionsAndLeavesNoTemporaryFile();
     void plainDocumentUnderEncryptedNameIsRefused();
     void readOnlyFileIsSavedThroughSaveAs();
@@ -195,6 +197,42 @@ void CScrivelDocTest::saveKeepsEncodingAndLineBreaks()
     QCOMPARE(QByteArray::fromStdString(ReadFileBytes(m_pHome->Work() / "notes.txt")),
              "X" + original);
     QVERIFY(!pDoc->IsModified());
+}
+
+void CScrivelDocTest::newLinesGetTheFilesBreaksOrLf_data()
+{
+    // No file: a new document. The lines typed are put at the end of the text.
+    QTest::addColumn<bool>("bNewDocument");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("new document") << true << QByteArray() << QByteArray("one\ntwo\n");
+    QTest::newRow("file without a line break")
+        << false << QByteArray("abc") << QByteArray("abcone\ntwo\n");
+    QTest::newRow("CR LF file") << false << QByteArray("abc\r\n")
+                                << QByteArray("abc\r\none\r\ntwo\r\n");
+    QTest::newRow("LF file") << false << QByteArray("abc\n") << QByteArray("abc\none\ntwo\n");
+}
+
+void CScrivelDocTest::newLinesGetTheFilesBreaksOrLf()
+{
+    QFETCH(bool, bNewDocument);
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, saved);
+    auto pDoc = NewDoc();
+    if (bNewDocument)
+    {
+        QVERIFY(pDoc->OnNewDocument());
+    }
+    else
+    {
+        WriteFileBytes(m_pHome->Work() / "lines.txt", original.toStdString());
+        QVERIFY(pDoc->OnOpenDocument(Path("lines.txt")));
+    }
+    QTextCursor cursor(pDoc->TextDocument());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText("one\ntwo\n");
+    QVERIFY(pDoc->DoSave(Path("lines.txt")));
+    QCOMPARE(QByteArray::fromStdString(ReadFileBytes(m_pHome->Work() / "lines.txt")), saved);
 }
 
 void CScrivelDocTest::saveKeepsPermissionsAndLeavesNoTemporaryFile()

@@ -366,10 +366,8 @@ void CTextCryptTest::noiseAfterEncryptionShowsNoPlainCharacter()
     editor.pView->OnEncryptText();
     QVERIFY(editor.pDoc->IsEncoded());
 
-    // A new document is written with CR LF: the noise covers both bytes of each line break.
-    std::string bytes;
-    for (const char c : text)
-        bytes += c == '\n' ? "\r\n"s : std::string(1, c);
+    // A new document is written with LF: one noise character for each line break.
+    const std::string bytes = text;
     const QString noise = ViewText(editor);
     const QList<int> draws = NoiseDraws(kFixedSeconds, bytes.size());
     QCOMPARE(noise.size(), draws.size());
@@ -493,7 +491,7 @@ void CTextCryptTest::unsavedDocumentIsOfferedSaveAsBeforeDecryption()
     QCOMPARE(ViewText(editor), QString("line one\nline two"));
     QCOMPARE(editor.pDoc->PathName(), path.isEmpty() ? QString() : Path(path.toStdString()));
     if (!written.isEmpty())
-        QCOMPARE(Bytes(written.toStdString()).size(), size_t(8 + 2 * 18));
+        QCOMPARE(Bytes(written.toStdString()).size(), size_t(8 + 2 * 17));
     if (saveAs == "kept.txt")
         QVERIFY(!fs::exists(m_pHome->Work() / "kept.txt"));
 }

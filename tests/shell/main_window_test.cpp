@@ -635,7 +635,8 @@ void CMainWindowTest::newWindowIsASecondViewOfTheDocument()
     children[0]->close();
     QTRY_COMPARE(Frame()->ChildFrames().size(), 1);
     QVERIFY(m_prompts.m_saveChangesTitles.isEmpty());
-    QTRY_COMPARE(Frame()->ChildFrames()[0]->windowTitle(), QString("shared.txt"));
+    // The text has changes: the title shows the marker.
+    QTRY_COMPARE(Frame()->ChildFrames()[0]->windowTitle(), QString("*shared.txt"));
     QTest::keyClicks(Frame()->ChildFrames()[0]->View(), "x");
     m_prompts.m_saveChangesAnswers = {IDocumentPrompts::ESaveChanges::Cancel,
                                       IDocumentPrompts::ESaveChanges::No};

@@ -3,6 +3,7 @@
 // command line.
 #include "settings/dialog_folders.h"
 #include "shell/command_line.h"
+#include "shell/main_frame.h"
 #include "shell/recent_file_list.h"
 #include "shell/registry_profile.h"
 #include "tests/support/test_env.h"
@@ -215,4 +216,20 @@ TEST(DialogFolderSetting, EachKindRemembersItsOwnFolderAcrossStores)
     // A folder is remembered as it is.
     CDialogFolderSetting::StoreFolderOf(EDialogKind::GroupText, home.Work().string());
     EXPECT_EQ(CDialogFolderSetting::Load(EDialogKind::GroupText), home.Work().string());
+}
+
+TEST(WindowPlacement, WithoutKnownPositionsTheStoredPositionStays)
+{
+    const CWindowPlacement shown{0, 0, 900, 700, false};
+    const CWindowPlacement stored{120, 80, 640, 480, false};
+    // X11: everything as shown.
+    EXPECT_EQ(CMainFrame::PlacementToStore(shown, stored, true), shown);
+    // Wayland: the position kept, the size and state the window's own.
+    EXPECT_EQ(CMainFrame::PlacementToStore(shown, stored, false),
+              (CWindowPlacement{120, 80, 900, 700, false}));
+    const CWindowPlacement maximized{0, 0, 900, 700, true};
+    EXPECT_EQ(CMainFrame::PlacementToStore(maximized, stored, false),
+              (CWindowPlacement{120, 80, 900, 700, true}));
+    // Nothing stored yet: what is shown (the first start centres it anyway).
+    EXPECT_EQ(CMainFrame::PlacementToStore(shown, std::nullopt, false), shown);
 }

@@ -59,8 +59,20 @@ public:
                                               : m_saveChangesAnswers.takeFirst();
     }
 
+    std::optional<SNewPassword> AskNewPassword(int nLevel) override
+    {
+        m_newPasswordLevels.append(nLevel);
+        if (m_newPasswordAnswers.isEmpty())
+            return std::nullopt;
+        return m_newPasswordAnswers.takeFirst();
+    }
+
     QStringList m_saveAsAnswers;
     QList<ESaveChanges> m_saveChangesAnswers;
+    // Answers of the new-password dialog in order (none left: Cancel), and the levels it was
+    // opened at.
+    QList<SNewPassword> m_newPasswordAnswers;
+    QList<int> m_newPasswordLevels;
     QStringList m_saveAsSuggestions;
     QStringList m_saveChangesTitles;
 };

@@ -13,11 +13,12 @@ CTestHome::CTestHome()
     if (mkdtemp(templ.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     m_root = templ;
-    for (const char* sub : {"home", "config", "data", "registry", "work"})
+    for (const char* sub : {"home", "config", "data", "state", "registry", "work"})
         std::filesystem::create_directories(m_root / sub);
     setenv("HOME", (m_root / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
     setenv("SCRIVEL_REGISTRY_DIR", (m_root / "registry").c_str(), 1);
 }
 

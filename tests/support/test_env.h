@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <string>
 
-// A temporary folder that is HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and SCRIVEL_REGISTRY_DIR for
-// as long as the object lives; removed afterwards. No test touches the real home.
+// A temporary folder that is HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and
+// SCRIVEL_REGISTRY_DIR for as long as the object lives; removed afterwards. No test touches the
+// real home.
 class CTestHome
 {
 public:
@@ -16,6 +17,7 @@ public:
 
     const std::filesystem::path& Root() const { return m_root; }
     std::filesystem::path Work() const { return m_root / "work"; }
+    std::filesystem::path State() const { return m_root / "state"; }
 
 private:
     std::filesystem::path m_root;
