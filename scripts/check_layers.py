@@ -7,6 +7,12 @@
 
 Exits 1 when an include breaks the layering, a folder without Qt includes Qt, a test includes
 another test folder's files, or the folders include each other in a cycle.
+
+Tests follow the same table: tests/<folder>/ may include what <folder>/ may include and <folder>/
+itself, directly or through the shared doubles of tests/support/ (each support file counts with
+everything it includes); tests/app/ holds the tests of the whole program and may include any
+folder. The fuzz harnesses (tests/fuzz/) are built from the Qt-free folders and the Qt-free
+message tables above them.
 """
 import re
 import subprocess
@@ -31,6 +37,13 @@ ALLOWED = {
 }
 # Folders whose code builds without Qt.
 QT_FREE = {"platform", "cipher", "settings", "install"}
+# Test folders that are not one layer's, and what they may include.
+TEST_ALLOWED = {
+    "app": set(ALLOWED),
+    # Built from the Qt-free folders, with the Qt-free tables that name every result (documents/
+    # crypt_messages, batch/file_notices), so that no input leaves a result without its words.
+    "fuzz": {"platform", "cipher", "settings", "documents", "batch"},
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]', re.M)
 
@@ -67,13 +80,66 @@ def find_cycle(edges):
     return None
 
 
+def support_layers(root, sources):
+    """Each file of tests/support/ and the project folders it reaches, through other support
+    files included."""
+    direct = {}
+    for path in sources:
+        if path.parts[:2] != ("tests", "support"):
+            continue
+        text = (root / path).read_text(encoding="utf-8", errors="replace")
+        direct[path.as_posix()] = {name for kind, name in INCLUDE.findall(text) if kind == '"'}
+    # A support .cpp counts with its header: the test links it.
+    for name in list(direct):
+        if name.endswith(".h") and name[:-2] + ".cpp" in direct:
+            direct[name] |= direct[name[:-2] + ".cpp"]
+    reached = {}
+
+    def reach(name, seen):
+        if name in reached:
+            return reached[name]
+        out = set()
+        for inc in direct.get(name, ()):
+            top = inc.split("/")[0]
+            if top in ALLOWED:
+                out.add(top)
+            elif inc.startswith("tests/support/") and inc not in seen:
+                out |= reach(inc, seen | {inc})
+        reached[name] = out
+        return out
+
+    for name in direct:
+        reach(name, {name})
+    return reached
+
+
+def test_home(parts):
+    """The test folder of a file under tests/, or None for files outside one."""
+    if parts[0] != "tests" or len(parts) < 3 or parts[1] == "support":
+        return None
+    return parts[1]
+
+
+def test_may_include(home):
+    if home in TEST_ALLOWED:
+        return TEST_ALLOWED[home]
+    if home in ALLOWED:
+        return ALLOWED[home] | {home}
+    return None
+
+
 def main():
     root = Path(__file__).resolve().parent.parent
     problems = []
     edges = defaultdict(lambda: defaultdict(int))
-    for path in tracked_sources(root):
+    test_edges = defaultdict(lambda: defaultdict(int))
+    sources = tracked_sources(root)
+    support = support_layers(root, sources)
+    for path in sources:
         parts = path.parts
         text = (root / path).read_text(encoding="utf-8", errors="replace")
+        home = test_home(parts)
+        allowed_here = test_may_include(home) if home else None
         for kind, name in INCLUDE.findall(text):
             line = text.count("\n", 0, text.find(name)) + 1
             where = f"{path}:{line}"
@@ -84,6 +150,19 @@ def main():
             if name.endswith(".moc") or "/" not in name:
                 continue
             target = name.split("/")[0]
+            if allowed_here is not None:
+                if target in ALLOWED:
+                    reached = {target}
+                elif name.startswith("tests/support/"):
+                    reached = support.get(name, set())
+                else:
+                    reached = set()
+                for layer in sorted(reached):
+                    test_edges[f"tests/{home}"][layer] += 1
+                    if layer not in allowed_here:
+                        how = name if layer == target else f"{name} (which reaches {layer}/)"
+                        problems.append(f"{where}: tests/{home}/ may not include {how}; "
+                                        "a test of the whole program belongs in tests/app/")
             if parts[0] in ALLOWED:
                 if target != parts[0]:
                     edges[parts[0]][target] += 1
@@ -104,6 +183,10 @@ def main():
             if src in edges:
                 row = ", ".join(f"{dst} {n}" for dst, n in sorted(edges[src].items()))
                 print(f"  {src} -> {row}")
+        print("Includes of the tests (test folder -> folder: includes, with tests/support's):")
+        for src in sorted(test_edges):
+            row = ", ".join(f"{dst} {n}" for dst, n in sorted(test_edges[src].items()))
+            print(f"  {src} -> {row}")
     for p in problems:
         print(p)
     if problems:

@@ -9,7 +9,7 @@ scripts/deps.sh test
 # lays it out (scripts/format.sh rewrites them so).
 python3 scripts/check_layers.py
 scripts/format.sh --check
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON -DSCRIVEL_WERROR=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 
 scratch=$(mktemp -d /tmp/scrivel-ci-XXXXXX)
