@@ -1062,7 +1062,6 @@ void CBatchCommandsTest::dialogsAreCentredOverTheMainWindow()
     // A main window away from the middle of the screen.
     Frame()->setGeometry(10, 20, 560, 440);
     QVERIFY(QTest::qWaitForWindowExposed(Frame()));
-    const QPoint centre = Frame()->geometry().center();
     CFileDialogSeen files;
     CPasswordSeen password;
     CConfirmSeen confirm;
@@ -1077,14 +1076,17 @@ void CBatchCommandsTest::dialogsAreCentredOverTheMainWindow()
     QCOMPARE(files.pParent, static_cast<QWidget*>(Frame()));
     QCOMPARE(password.pParent, static_cast<QWidget*>(Frame()));
     QCOMPARE(confirm.pParent, static_cast<QWidget*>(Frame()));
-    // The smaller dialogs sit in the middle of the window (the file dialog may be too large for
-    // this screen to centre it).
-    for (const QPoint& at : {password.centre, confirm.centre})
+    // The smaller dialogs sit in the middle of the window as it was when each showed (the file
+    // dialog may be too large for this screen to centre it).
+    for (const auto& [at, centre] : {std::pair{password.centre, password.parentCentre},
+                                     std::pair{confirm.centre, confirm.parentCentre}})
         QVERIFY2((at - centre).manhattanLength() <= 20, qPrintable(QString("%1,%2 against %3,%4")
                                                                        .arg(at.x())
                                                                        .arg(at.y())
                                                                        .arg(centre.x())
                                                                        .arg(centre.y())));
+    // Both away from the middle of the screen, where a dialog without its parent would go.
+    QVERIFY(password.parentCentre.x() < 400 && confirm.parentCentre.x() < 400);
 }
 
 // --- Progress, stop and size -------------------------------------------------------------------

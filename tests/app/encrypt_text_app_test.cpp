@@ -293,7 +293,11 @@ void CEncryptTextAppTest::decryptedTextTakesTheTypingInItsOwnWindow()
         QVERIFY(encrypted.EncryptText(CSecretString(std::string("pw1234")), ELevel::High));
         QVERIFY(encrypted.DoSave(Work("secret.vlt")));
     }
+    // The password asked for at opening is declined: the noise stays, for Decrypt Text.
+    m_pDriver->Answer({CDialogAnswer::Cancel()});
     QCOMPARE(Start({Work("other.txt"), Work("secret.vlt")}), CScrivelApp::EStart::Run);
+    QTRY_COMPARE(m_pDriver->Seen().size(), 1);
+    Frame()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Frame()));
     CScrivelDoc* pSecret = Frame()->ActiveDocument();
     CScrivelView* pView = Frame()->ActiveView();

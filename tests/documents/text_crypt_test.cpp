@@ -952,10 +952,14 @@ void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel()
         QCOMPARE(editor.pDoc->GetCodeString().GetLevel(), kLevelHigh);
         return;
     }
-    // Nothing offered: Enter is refused, and the document stays as it was, at no level lower.
+    // Nothing offered: Enter is refused (at Strong, OK is not even available while the password
+    // is short), and the document stays as it was, at no level lower.
     QCOMPARE(m_pDriver->Refused(), 1);
     QVERIFY(!editor.pDoc->IsEncoded());
-    QCOMPARE(m_ui.m_notices, std::vector<std::string>{kInvalidPasswordNotice});
+    const std::vector<std::string> told = level == kStrongLevel
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{kInvalidPasswordNotice};
+    QCOMPARE(m_ui.m_notices, told);
 }
 
 // Remember opens ticked while the remembered password is on offer; unticked, it is forgotten

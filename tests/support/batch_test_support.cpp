@@ -150,6 +150,8 @@ CDialogStep ChooseFiles(const QString& folder, const QStringList& names, CFileDi
             pSeen->strStartFolder = pDialog->directory().absolutePath();
             pSeen->pParent = pDialog->parentWidget();
             pSeen->centre = pDialog->geometry().center();
+            if (pDialog->parentWidget() != nullptr)
+                pSeen->parentCentre = pDialog->parentWidget()->geometry().center();
         }
         if (names.isEmpty())
         {
@@ -190,6 +192,8 @@ CDialogStep EnterPassword(const QString& password, bool bWipe, bool bHigh, CPass
             pSeen->bConfirmEnabled = pConfirm->isEnabled();
             pSeen->pParent = pDialog->parentWidget();
             pSeen->centre = pDialog->geometry().center();
+            if (pDialog->parentWidget() != nullptr)
+                pSeen->parentCentre = pDialog->parentWidget()->geometry().center();
         }
         if (password.isEmpty())
         {
@@ -257,6 +261,8 @@ CDialogStep ConfirmFolder(bool bOk, bool bSubfolders, CConfirmSeen* pSeen)
             pSeen->strWipeLine = pSeen->bWipeLinePresent ? pWipeLine->text() : QString();
             pSeen->pParent = pModal->parentWidget();
             pSeen->centre = pModal->geometry().center();
+            if (pModal->parentWidget() != nullptr)
+                pSeen->parentCentre = pModal->parentWidget()->geometry().center();
             pSeen->labels.clear();
             for (QLabel* pLabel : pModal->findChildren<QLabel*>())
             {

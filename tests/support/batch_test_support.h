@@ -87,6 +87,7 @@ struct CFileDialogSeen
     QString strStartFolder;
     QWidget* pParent = nullptr;
     QPoint centre;
+    QPoint parentCentre; // the centre of its parent window as the dialog showed
 };
 
 // What the password dialog showed.
@@ -97,6 +98,7 @@ struct CPasswordSeen
     bool bConfirmEnabled = false;
     QWidget* pParent = nullptr;
     QPoint centre;
+    QPoint parentCentre; // the centre of its parent window as the dialog showed
 };
 
 // What a folder browser showed.
@@ -117,6 +119,7 @@ struct CConfirmSeen
     QStringList labels;
     QWidget* pParent = nullptr;
     QPoint centre;
+    QPoint parentCentre; // the centre of its parent window as the dialog showed
 };
 
 // Steps. An empty selection, folder or password cancels the dialog.
