@@ -276,9 +276,9 @@ bool CDocument::ReadWholeFile(const QString& path, std::string& bytes)
         {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
+            const int readError = errno;
             ::close(fd);
-            m_ui.ShowMessage("Cannot read " + name + ".\r\n" + ErrorText(error) + ".");
+            m_ui.ShowMessage("Cannot read " + name + ".\r\n" + ErrorText(readError) + ".");
             return false;
         }
         bytes.append(buffer, static_cast<size_t>(n));

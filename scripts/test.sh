@@ -30,3 +30,6 @@ dbus-run-session -- sh -c 'echo -n ci | gnome-keyring-daemon --unlock --componen
 if command -v clang++ >/dev/null; then
     scripts/fuzz.sh 20
 fi
+
+# The programs and the cryptographic tests again, built by the second compiler (clang, Release).
+scripts/test_release.sh

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CCountCase{"DecryptFolderTree", EBinaryBatch::DecryptFolder, true, 3},
                       CCountCase{"EncryptFiles", EBinaryBatch::EncryptFiles, false, 3},
                       CCountCase{"DecryptFiles", EBinaryBatch::DecryptFiles, false, 2}),
-    [](const ::testing::TestParamInfo<CCountCase>& info) { return info.param.pszName; });
+    [](const ::testing::TestParamInfo<CCountCase>& testCase) { return testCase.param.pszName; });
 
 // --- A stopped batch --------------------------------------------------------------------------
 
@@ -377,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, BatchStrong,
                                                        EBinaryBatch::DecryptFolder},
                                            CStrongCase{"Files", EBinaryBatch::EncryptFiles,
                                                        EBinaryBatch::DecryptFiles}),
-                         [](const ::testing::TestParamInfo<CStrongCase>& info)
-                         { return info.param.pszName; });
+                         [](const ::testing::TestParamInfo<CStrongCase>& testCase)
+                         { return testCase.param.pszName; });
 
 class BatchPasswordForms : public CFileCipherTest
 {

@@ -113,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(KeyCursor, KernelCase,
                          ::testing::Combine(::testing::Values(EKeyKernel::Scalar, EKeyKernel::Avx2,
                                                               EKeyKernel::Avx512),
                                             ::testing::Values(0, 1)),
-                         [](const auto& info)
+                         [](const auto& testCase)
                          {
-                             return std::string(KeyKernelName(std::get<0>(info.param))) +
-                                    (std::get<1>(info.param) == 0 ? "_Moderate" : "_High");
+                             return std::string(KeyKernelName(std::get<0>(testCase.param))) +
+                                    (std::get<1>(testCase.param) == 0 ? "_Moderate" : "_High");
                          });
 
 TEST(KeyCursor, AgreesWithTheKeyTableOfAPassword)

@@ -220,7 +220,7 @@ TEST_P(PasswordOkTest, ChecksInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PasswordOkTest, ::testing::ValuesIn(kOkCases),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+                         [](const auto& testCase) { return std::string(testCase.param.pszName); });
 
 TEST_F(PasswordEntryTest, DialogStaysUsableAfterRefusal)
 {
@@ -349,7 +349,7 @@ TEST_P(PasswordOpenTest, EachCallerSetUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, PasswordOpenTest, ::testing::ValuesIn(kOpenCases),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+                         [](const auto& testCase) { return std::string(testCase.param.pszName); });
 
 // --- Binary decryption: the Strong rule under the High look ---
 
@@ -416,13 +416,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BinaryDecryptRuleTest,
                          ::testing::Combine(::testing::Values(EPasswordCaller::BinaryDecryptFiles,
                                                               EPasswordCaller::BinaryDecryptFolder),
                                             ::testing::ValuesIn(kBinaryDecryptCases)),
-                         [](const auto& info)
+                         [](const auto& testCase)
                          {
-                             return std::string(std::get<0>(info.param) ==
+                             return std::string(std::get<0>(testCase.param) ==
                                                         EPasswordCaller::BinaryDecryptFiles
                                                     ? "Files"
                                                     : "Folder") +
-                                    std::get<1>(info.param).pszName;
+                                    std::get<1>(testCase.param).pszName;
                          });
 
 // The other callers keep their rules: a Decrypt Text of a High record still refuses what has no
@@ -584,7 +584,7 @@ TEST_P(StrongRememberTest, OnlyWhatEveryLevelCanUse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrongRememberTest, ::testing::ValuesIn(kStrongRememberCases),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+                         [](const auto& testCase) { return std::string(testCase.param.pszName); });
 
 // The remembered password is offered only at the level it was remembered at; one kept by an
 // earlier version without its level, at Moderate and High only.
@@ -637,7 +637,7 @@ TEST_P(RememberedOfferTest, OnlyAtItsOwnLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RememberedOfferTest, ::testing::ValuesIn(kOfferCases),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+                         [](const auto& testCase) { return std::string(testCase.param.pszName); });
 
 // Remember unticked while the remembered password is on offer forgets it, in the run and in the
 // store; an offer withdrawn by typing or left as it was changes nothing; a new password is kept

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC\xE2\x82\xAC"
                     "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\n",
                     ETextEncoding::Windows1252, ELineBreak::CrLf, true}),
-    [](const testing::TestParamInfo<SDecodeCase>& info) { return info.param.pszName; });
+    [](const testing::TestParamInfo<SDecodeCase>& testCase) { return testCase.param.pszName; });
 
 TEST(PlainTextEncode, KeepsStyleAndEncodingOfTheFile)
 {

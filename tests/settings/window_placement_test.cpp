@@ -72,5 +72,5 @@ TEST_P(PlaceWindowTest, OnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlaceWindowTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.pszName); });
+                         [](const auto& testCase) { return std::string(testCase.param.pszName); });
 } // namespace

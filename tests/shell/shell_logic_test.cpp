@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"/start/here/a.txt"},
                          "Laser"},
         SCommandLineCase{"Dde", {"/dde"}, EShell::FileDDE, {}, {}}),
-    [](const testing::TestParamInfo<SCommandLineCase>& info) { return info.param.pszName; });
+    [](const testing::TestParamInfo<SCommandLineCase>& testCase) { return testCase.param.pszName; });
 } // namespace
 
 // --- Where file dialogs open ------------------------------------------------------------------
