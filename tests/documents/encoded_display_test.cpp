@@ -82,4 +82,5 @@ INSTANTIATE_TEST_SUITE_P(
                     SWrapCase{"WideCharacterEndsARow", u"aWaWa", 4, {0, 2, 4}},
                     // A character wider than the window still gets a row of its own.
                     SWrapCase{"WiderThanTheWidth", u"WaW", 2, {0, 1, 2}}),
-    [](const testing::TestParamInfo<SWrapCase>& testCase) { return std::string(testCase.param.name); });
+    [](const testing::TestParamInfo<SWrapCase>& testCase)
+    { return std::string(testCase.param.name); });

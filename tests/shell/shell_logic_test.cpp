@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {"/start/here/a.txt"},
                          "Laser"},
         SCommandLineCase{"Dde", {"/dde"}, EShell::FileDDE, {}, {}}),
-    [](const testing::TestParamInfo<SCommandLineCase>& testCase) { return testCase.param.pszName; });
+    [](const testing::TestParamInfo<SCommandLineCase>& testCase)
+    { return testCase.param.pszName; });
 } // namespace
 
 // --- Where file dialogs open ------------------------------------------------------------------

@@ -208,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        {"Welcome.txt", "Scrivel.hlp", "Scrivel.cnt", "Scrivel.GID", "scrivel-cli"},
                        true}),
-    [](const ::testing::TestParamInfo<CFileErrorCase>& testCase) { return testCase.param.pszName; });
+    [](const ::testing::TestParamInfo<CFileErrorCase>& testCase)
+    { return testCase.param.pszName; });
 
 TEST_F(UninstallerTest, SymbolicLinksAreRefusedNotFollowed)
 {
