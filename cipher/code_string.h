@@ -13,8 +13,7 @@
 
 // Outcome of the record's operations that can fail; CodeStringMessage (documents/crypt_messages.h)
 // gives the user's text.
-enum class ECodeStringStatus
-{
+enum class [[nodiscard]] ECodeStringStatus{
     Ok,
     NoMemoryToEncrypt, // the word array for encryption could not be allocated
     NoMemoryToLoad,    // the word array for loading could not be allocated
@@ -74,7 +73,8 @@ public:
     // and empties the record. At Moderate and High a wrong password is not detected and the
     // result is always Ok. At Strong a wrong password or a changed record is detected: the
     // record stays as it was and `out` is left untouched.
-    ECodeStringStatus Decrypt(std::string_view password, char* out, strong::CKeys* keys = nullptr);
+    [[nodiscard]] ECodeStringStatus Decrypt(std::string_view password, char* out,
+                                            strong::CKeys* keys = nullptr);
     // A Strong record asking for more than 4 times the usual key derivation work (see
     // strong::NeedsConsent) is only opened by Decrypt without `keys` once this is set.
     void AllowCostlyKdf(bool allow) { m_bAllowCostlyKdf = allow; }

@@ -5,6 +5,7 @@
 // construction: a per-file nonce prefix, the chunk counter and a last-chunk flag make each
 // chunk's nonce). docs/formats.md describes the layout byte by byte.
 
+#include "cipher/aead.h"
 #include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
 #include "platform/user_interaction.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +86,7 @@ inline constexpr uint32_t kConsentFactor = 4;
 // True when `kdf` (within the caps) asks for more than kConsentFactor times the default cost.
 bool NeedsConsent(CKdfParams kdf);
 
-enum class EStatus
-{
+enum class [[nodiscard]] EStatus{
     Ok,
     NotStrong,     // the first four bytes are not the Strong level
     Unsupported,   // an unknown magic, version, key derivation or chunk size
@@ -228,14 +229,15 @@ private:
 // The nonce of chunk `counter` (0 is the first chunk; data chunks count from 1).
 std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t counter, bool last);
 
-// Seals `size` bytes at `plain` into `sealed` (size + kTagSize bytes; may be the same memory).
-void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
-               size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed);
-// Opens `sealedSize` bytes into `plain` (sealedSize - kTagSize bytes). False when the tag
-// does not verify; `plain` is then zeroed.
-[[nodiscard]] bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
-                             const uint8_t* sealed, size_t sealedSize, const uint8_t* ad,
-                             size_t adSize, uint8_t* plain);
+// Seals `plain` into `sealed` (plain.size() + kTagSize bytes; may begin at the same memory).
+void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+               std::span<const uint8_t> plain, std::span<const uint8_t> ad,
+               std::span<uint8_t> sealed);
+// Opens `sealed` into `plain` (sealed.size() - kTagSize bytes). On a failure (the tag does not
+// verify, or there is none) `plain` is zeroed.
+CStatus<EChunkOpen> OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+                              std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
+                              std::span<uint8_t> plain);
 
 // The size of a first chunk once sealed.
 size_t FirstChunkSealedSize(EKind kind);

@@ -143,8 +143,8 @@ void SealFront(const strong::CHeader& header, const strong::CKey& key, const CNa
 {
     const auto head = header.Serialize();
     std::memcpy(front, head.data(), head.size());
-    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record.data(), record.size(),
-                      head.data(), head.size(), front + strong::kHeaderSize);
+    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record, head,
+                      {front + strong::kHeaderSize, record.size() + strong::kTagSize});
 }
 
 // Reads and checks the front of a Strong .vbn: its header, and the plain size its length gives.
@@ -177,9 +177,10 @@ CFileResult OpenStoredName(const std::string& path, const uint8_t (&front)[kStro
 {
     CNameRecord record{};
     // The commitment said the password is right: a first chunk that fails now was changed.
-    if (!strong::OpenChunk(key, strong::ChunkNonce(header, 0, false), front + strong::kHeaderSize,
-                           strong::kNameRecordSize + strong::kTagSize, front, strong::kHeaderSize,
-                           record.data()))
+    if (!strong::OpenChunk(
+            key, strong::ChunkNonce(header, 0, false),
+            {front + strong::kHeaderSize, strong::kNameRecordSize + strong::kTagSize},
+            {front, strong::kHeaderSize}, record))
         return {EFileCode::StrongTampered, path};
     if (strong::ReadNameRecord(record, fileName) != strong::EStatus::Ok)
         return {EFileCode::DamagedName, path};

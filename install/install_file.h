@@ -20,6 +20,7 @@ public:
     // Writes the file, replacing what is there.
     [[nodiscard]] static bool Write(const std::string& path, const void* data, size_t size,
                                     mode_t mode);
-    // Creates a folder and its missing parents with the given mode. True if it exists after.
+    // Creates a folder and its missing parents with the given mode (platform MakeFolders: links
+    // that are not the system's own are refused). True if it is a folder after.
     [[nodiscard]] static bool MakeFolders(const std::string& path, mode_t mode);
 };

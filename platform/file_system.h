@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/result.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -24,6 +28,7 @@ struct CFileStatus
     dev_t m_nDevice = 0;
     ino_t m_nInode = 0;
     nlink_t m_nLinks = 0; // how many names the file has
+    uid_t m_nOwner = 0;
     timespec m_lastWrite{};
     timespec m_lastAccess{};
     timespec m_change{};   // the inode's last change (ctime): any write, rename or chmod moves it
@@ -54,6 +59,34 @@ ELook LookAtName(const std::string& path, CFileStatus& status);
 [[nodiscard]] bool DeleteFile(const std::string& path);
 // True when something of that name exists (a dangling symbolic link counts).
 bool FileExists(const std::string& path);
+
+// Why MakeFolders stopped; errno tells more.
+enum class [[nodiscard]] EMakeFolders{
+    NotAFolder, // a component is a file, or the path is empty
+    Link,       // a component is a symbolic link that is not the system's own
+    Failed,     // a look or mkdir failed
+};
+
+// Creates the folder `path` and every missing folder above it with `mode`; a folder that exists
+// is left as it is. Components that exist are looked at from the top down without following
+// links. The user's own tree begins at the first folder the user owns. A symbolic link above it
+// that root owns is the system's own layout (/var/run to /run, a /home kept elsewhere) and is
+// followed; any other link is refused (Link): one in the user's own tree, wherever it points,
+// and one another user owns, so that no link a program or another user planted sends the
+// user's private folders elsewhere. For root the whole tree is its own: no link is followed.
+CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode = 0700);
+
+// Why a file's first bytes could not be read or a new file not be made; errno tells more.
+enum class [[nodiscard]] EFileAccess{
+    Missing, // ENOENT
+    Exists,  // EEXIST: the name is taken
+    Failed,
+};
+// Reads the first bytes of the file `path` (never through a symbolic link) into `into`; gives
+// how many were read (fewer at the end of the file).
+CResult<size_t, EFileAccess> ReadFileStart(const std::string& path, std::span<uint8_t> into);
+// Creates the empty file `path` with `mode`; Exists when the name is taken (never replaced).
+CStatus<EFileAccess> CreateNewFile(const std::string& path, mode_t mode);
 
 // The name after the last '/'.
 std::string FileNameOf(const std::string& path);

@@ -21,8 +21,7 @@
 #include <utility>
 
 // The failure half of a result, made by Fail(code); converts to any CResult with that code type.
-template <typename E>
-class [[nodiscard]] CFailure
+template <typename E> class [[nodiscard]] CFailure
 {
 public:
     static_assert(std::is_enum_v<E>, "an error is a code of its layer");
@@ -33,14 +32,12 @@ private:
     E m_code;
 };
 
-template <typename E>
-constexpr CFailure<E> Fail(E code)
+template <typename E> constexpr CFailure<E> Fail(E code)
 {
     return CFailure<E>(code);
 }
 
-template <typename T, typename E>
-class [[nodiscard]] CResult
+template <typename T, typename E> class [[nodiscard]] CResult
 {
 public:
     static_assert(std::is_enum_v<E>, "an error is a code of its layer");
@@ -89,8 +86,7 @@ private:
     E m_error{};
 };
 
-template <typename E>
-class [[nodiscard]] CResult<void, E>
+template <typename E> class [[nodiscard]] CResult<void, E>
 {
 public:
     static_assert(std::is_enum_v<E>, "an error is a code of its layer");
@@ -129,5 +125,4 @@ constexpr CSuccess Success()
     return {};
 }
 
-template <typename E>
-using CStatus = CResult<void, E>;
+template <typename E> using CStatus = CResult<void, E>;

@@ -338,11 +338,16 @@ TEST_F(CStrongCommitmentTest, AFileWhoseTagsVerifyUnderTwoPasswordsOpensUnderNei
     {
         names[j].resize(strong::kNameRecordSize);
         contents[j].resize(32);
-        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 0, false), f, first.size(),
-                                      head.data(), head.size(),
-                                      reinterpret_cast<uint8_t*>(names[j].data())));
-        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 1, true), d, data.size(),
-                                      nullptr, 0, reinterpret_cast<uint8_t*>(contents[j].data())));
+        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 0, false), {f, first.size()},
+                                      head,
+                                      {reinterpret_cast<uint8_t*>(names[j].data()),
+                                       first.size() - strong::kTagSize})
+                        .Ok());
+        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 1, true), {d, data.size()},
+                                      {},
+                                      {reinterpret_cast<uint8_t*>(contents[j].data()),
+                                       data.size() - strong::kTagSize})
+                        .Ok());
     }
     EXPECT_NE(names[0], names[1]);
     EXPECT_NE(contents[0], contents[1]);

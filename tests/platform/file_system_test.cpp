@@ -115,3 +115,70 @@ TEST(FileSystem, DeletingALinkLeavesItsTarget)
     EXPECT_TRUE(FileExists((dir / "target").string()));
     EXPECT_FALSE(DeleteFile((dir / "link").string()));
 }
+
+// One rule for every folder the program makes: missing folders appear with the mode asked for,
+// and a link in the way is followed only where it is the system's own, above the user's tree.
+TEST(FileSystem, MakeFoldersCreatesWhatIsMissingAndRefusesLinksOfTheUsersTree)
+{
+    CTestHome home;
+    const fs::path dir = home.Work();
+    fs::create_directories(dir / "real");
+    fs::create_directories(home.Root() / "elsewhere");
+    fs::create_directory_symlink(home.Root() / "elsewhere", dir / "link");
+    WriteFileBytes(dir / "file", "f");
+
+    const struct
+    {
+        const char* path;
+        bool bOk;
+        EMakeFolders failure; // when not ok
+    } cases[] = {
+        {"new/a/b", true, {}},
+        {"real", true, {}},
+        {"real/c/", true, {}},
+        {"link", false, EMakeFolders::Link},
+        {"link/d", false, EMakeFolders::Link},
+        {"file", false, EMakeFolders::NotAFolder},
+        {"file/e", false, EMakeFolders::NotAFolder},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const std::string path = (dir / c.path).string();
+        const auto made = MakeFolders(path, 0750);
+        ASSERT_EQ(made.Ok(), c.bOk);
+        if (!c.bOk)
+        {
+            EXPECT_EQ(made.Error(), c.failure);
+            continue;
+        }
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+    // Nothing was made through the link, and the new folders have the mode asked for.
+    EXPECT_FALSE(fs::exists(home.Root() / "elsewhere" / "d"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((dir / "new/a").c_str(), &st), 0);
+    EXPECT_EQ(
+        st.st_mode & 07777, 0750 &
+                                ~[]
+                                {
+                                    const mode_t mask = ::umask(0);
+                                    ::umask(mask);
+                                    return mask;
+                                }());
+    EXPECT_FALSE(MakeFolders("", 0700).Ok());
+
+    // A link root owns above the user's tree (the system's layout) is followed, where there is
+    // one; root has no such links, the whole tree being its own.
+    CFileStatus varRun;
+    if (GetFileStatus("/var/run", varRun) && varRun.m_bSymlink && varRun.m_nOwner == 0)
+    {
+        EXPECT_EQ(MakeFolders("/var/run", 0700).Ok(), ::geteuid() != 0);
+    }
+}
