@@ -28,7 +28,7 @@ int32_t SignedCharOf(char ch)
     return static_cast<int32_t>(static_cast<signed char>(ch));
 }
 
-CPairedStream TextStream(std::string_view password, int32_t level)
+CPairedStream TextStream(std::string_view password, ELevel level)
 {
     const CTextSeeds seeds = DeriveTextSeeds(password);
     return CPairedStream(static_cast<uint32_t>(seeds.first), static_cast<uint32_t>(seeds.second),
@@ -182,11 +182,11 @@ ECodeStringStatus CCodeString::Encrypt(std::string_view password, char* text, si
                                        ETextEncoding encoding, const ClockFunction& clock,
                                        strong::CKeys* keys)
 {
-    if (m_nLevel == kStrongLevel)
+    if (Level() == ELevel::Strong)
         return EncryptStrong(password, text, length, clock, keys);
     if (length > std::numeric_limits<uint32_t>::max())
         return ECodeStringStatus::TextTooLong;
-    CPairedStream stream = TextStream(password, m_nLevel);
+    CPairedStream stream = TextStream(password, Level());
     // The new array is taken before the old one goes, so a shortage leaves the record whole.
     CWords words(AllocateWords(length));
     if (!words)
@@ -222,7 +222,7 @@ ECodeStringStatus CCodeString::Decrypt(std::string_view password, char* out, str
     const uint32_t count = m_pWords ? m_nCount : 0;
     if (count != 0)
     {
-        CPairedStream stream = TextStream(password, m_nLevel);
+        CPairedStream stream = TextStream(password, Level());
         for (uint32_t j = 0; j < count; ++j)
         {
             const int32_t k = FactorOf(stream.Next());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "platform/clock.h"
 #include "platform/text_bytes.h"
 
@@ -51,7 +52,10 @@ public:
     CCodeString& operator=(const CCodeString&) = delete;
 
     void SetLevel(int32_t level) { m_nLevel = level; }
+    // The number the record stores, kept as it was read (any number but 0 and 2 acts as High).
     int32_t GetLevel() const { return m_nLevel; }
+    // The level the stored number stands for.
+    ELevel Level() const { return LevelFromValue(m_nLevel); }
     // Number of words; non-zero exactly when the record holds a cipher text.
     uint32_t GetCount() const { return m_nCount; }
     bool IsEncoded() const { return m_nCount != 0 || !m_strSealed.empty(); }

@@ -7,15 +7,14 @@
 #include <bit>
 #include <cstring>
 
-CKeyCursor::CKeyCursor(std::string_view password, int32_t level, uint64_t position,
+CKeyCursor::CKeyCursor(std::string_view password, ELevel level, uint64_t position,
                        EKeyKernel kernel)
     : CKeyCursor(DeriveTableSeeds(password), level, position, kernel)
 {
 }
 
-CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position,
-                       EKeyKernel kernel)
-    : m_seeds(seeds), m_nLevel(level), m_pKernel(KeyKernelFunction(kernel)),
+CKeyCursor::CKeyCursor(const CTableSeeds& seeds, ELevel level, uint64_t position, EKeyKernel kernel)
+    : m_seeds(seeds), m_eLevel(level), m_pKernel(KeyKernelFunction(kernel)),
       m_pXorKernel(KeyXorKernelFunction(kernel)), m_eKernel(kernel)
 {
     LoadChunk(position / kKeyChunk);
@@ -23,7 +22,7 @@ CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t positio
 }
 
 CKeyCursor::CKeyCursor(const CKeyCursor& other, uint64_t position)
-    : CKeyCursor(other.m_seeds, other.m_nLevel, position, other.m_eKernel)
+    : CKeyCursor(other.m_seeds, other.m_eLevel, position, other.m_eKernel)
 {
 }
 
@@ -37,7 +36,7 @@ CKeyCursor::~CKeyCursor()
 
 void CKeyCursor::LoadChunk(uint64_t chunk)
 {
-    CPairedStream stream(m_seeds.first, m_seeds.second, m_nLevel);
+    CPairedStream stream(m_seeds.first, m_seeds.second, m_eLevel);
     const uint64_t base = chunk * kKeyChunk;
     stream.SkipTo(base);
     // The state of lane l is its generator's state advanced by the draws of the positions of

@@ -14,9 +14,9 @@
 class CKeyCursor
 {
 public:
-    CKeyCursor(std::string_view password, int32_t level, uint64_t position = 0,
+    CKeyCursor(std::string_view password, ELevel level, uint64_t position = 0,
                EKeyKernel kernel = BestKeyKernel());
-    CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position = 0,
+    CKeyCursor(const CTableSeeds& seeds, ELevel level, uint64_t position = 0,
                EKeyKernel kernel = BestKeyKernel());
     // A second cursor over the same keys, at `position`.
     CKeyCursor(const CKeyCursor& other, uint64_t position);
@@ -42,7 +42,7 @@ private:
     static constexpr size_t kBatchKeys = kKeyChunk;
 
     CTableSeeds m_seeds;
-    int32_t m_nLevel;
+    ELevel m_eLevel;
     KeyChunkKernel m_pKernel;
     KeyXorKernel m_pXorKernel;
     EKeyKernel m_eKernel;

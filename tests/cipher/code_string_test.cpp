@@ -137,7 +137,7 @@ TEST(CodeString, KnownWordsFileBytesAndDecryption)
 TEST(CodeString, ZeroFactorStoresTheCharacterItself)
 {
     // Find the first position whose factor is 0 in the state-one stream.
-    CReferencePairedStream stream(0, 0, 0);
+    CReferencePairedStream stream(0, 0, ELevel::Moderate);
     size_t zeroAt = 0;
     while (CCodeString::FactorOf(stream.Next()) != 0)
         ++zeroAt;
