@@ -149,8 +149,9 @@ bool CCodeString::NeedsCostlyConsent(strong::CKdfParams* kdf) const
 {
     strong::CHeader header;
     if (!IsStrong() ||
-        strong::CHeader::Parse(reinterpret_cast<const uint8_t*>(m_strSealed.data()),
-                               m_strSealed.size(), header) != strong::EStatus::Ok ||
+        strong::CHeader::Parse(
+            {reinterpret_cast<const uint8_t*>(m_strSealed.data()), m_strSealed.size()}, header) !=
+            strong::EStatus::Ok ||
         !strong::NeedsConsent(header.kdf))
         return false;
     if (kdf != nullptr)
@@ -163,7 +164,7 @@ ECodeStringStatus CCodeString::LoadStrong(std::string image)
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     strong::CHeader header;
     const strong::EStatus status =
-        strong::CHeader::Parse(bytes, image.size(), header, strong::EKind::Text);
+        strong::CHeader::Parse({bytes, image.size()}, header, strong::EKind::Text);
     if (status != strong::EStatus::Ok)
         return StatusOf(status);
     uint64_t size = 0;
@@ -261,7 +262,7 @@ ECodeStringStatus CCodeString::LoadFrom(std::string_view bytes)
         Clear();
         return ECodeStringStatus::Truncated;
     }
-    if (strong::LooksStrong(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+    if (strong::LooksStrong({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}))
     {
         Clear();
         return LoadStrong(std::string(bytes));
@@ -278,7 +279,7 @@ ECodeStringStatus CCodeString::LoadFrom(std::istream& in, uint64_t size)
         Clear();
         return ECodeStringStatus::Truncated;
     }
-    if (strong::LooksStrong(header, kHeaderSize))
+    if (strong::LooksStrong(header))
     {
         Clear();
         // A Strong image is small next to what a text document can hold; the rest is read

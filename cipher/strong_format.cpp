@@ -92,10 +92,10 @@ void Initialise()
     (void)s_nResult;
 }
 
-void SystemRandom(uint8_t* data, size_t size)
+void SystemRandom(std::span<uint8_t> out)
 {
     Initialise();
-    randombytes_buf(data, size);
+    randombytes_buf(out.data(), out.size());
 }
 
 CKdfParams DefaultKdfFor(unsigned cores, bool hugePagesForAll)
@@ -119,14 +119,16 @@ bool NeedsConsent(CKdfParams kdf)
            work > kConsentFactor * defaultWork;
 }
 
-bool HasStrongLevel(const uint8_t* bytes, size_t size)
+bool HasStrongLevel(std::span<const uint8_t> data)
 {
-    return size >= 4 && LoadLe32(bytes) == static_cast<uint32_t>(kStrongLevel);
+    return data.size() >= 4 && LoadLe32(data.data()) == static_cast<uint32_t>(kStrongLevel);
 }
 
-bool LooksStrong(const uint8_t* bytes, size_t size)
+bool LooksStrong(std::span<const uint8_t> data)
 {
-    if (HasStrongLevel(bytes, size))
+    const uint8_t* bytes = data.data();
+    const size_t size = data.size();
+    if (HasStrongLevel(data))
         return true;
     if (size < 8 || std::memcmp(bytes + 4, kMagic, 4) != 0)
         return false;
@@ -164,11 +166,13 @@ std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
     return out;
 }
 
-EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header,
+EStatus CHeader::Parse(std::span<const uint8_t> data, CHeader& header,
                        std::optional<EKind> expected)
 {
-    if (!HasStrongLevel(bytes, size))
-        return LooksStrong(bytes, size) ? EStatus::Tampered : EStatus::NotStrong;
+    const uint8_t* bytes = data.data();
+    const size_t size = data.size();
+    if (!HasStrongLevel(data))
+        return LooksStrong(data) ? EStatus::Tampered : EStatus::NotStrong;
     if (size < 12)
         return EStatus::Malformed;
     if (std::memcmp(bytes + 4, kMagic, 4) != 0)
@@ -280,15 +284,15 @@ EStatus CKeys::NewFile(EKind kind, CHeader& header, CKey& key)
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_bHaveBatchSalt)
     {
-        m_random(m_batchSalt.data(), m_batchSalt.size());
+        m_random(m_batchSalt);
         m_bHaveBatchSalt = true;
     }
     header = CHeader{};
     header.eKind = kind;
     header.kdf = m_params;
     header.batchSalt = m_batchSalt;
-    m_random(header.fileSalt.data(), header.fileSalt.size());
-    m_random(header.noncePrefix.data(), header.noncePrefix.size());
+    m_random(header.fileSalt);
+    m_random(header.noncePrefix);
     // The writer's own cost is never a question.
     const bool allowed = m_bAllowCostly;
     m_bAllowCostly = true;
@@ -435,7 +439,7 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     CHeader header;
-    EStatus status = CHeader::Parse(bytes, image.size(), header, EKind::Text);
+    EStatus status = CHeader::Parse({bytes, image.size()}, header, EKind::Text);
     if (status != EStatus::Ok)
         return status;
     uint64_t plainSize = 0;

@@ -123,17 +123,17 @@ struct CHeader
     // (when given: WrongKind), the header's length, and last the cost against the caps. The
     // identifying bytes are read from as few as 12 bytes, so a short file of an old version or
     // of the other kind is named as such.
-    static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header,
+    static EStatus Parse(std::span<const uint8_t> data, CHeader& header,
                          std::optional<EKind> expected = std::nullopt);
 };
 
 // True when the data starts with the Strong level (4 bytes, little-endian 2).
-bool HasStrongLevel(const uint8_t* bytes, size_t size);
+bool HasStrongLevel(std::span<const uint8_t> data);
 // True also when only the level field was changed: the magic follows (and, in as many of the
-// next bytes as `size` holds, the version, a kind, the key derivation and the chunk size), which
+// next bytes as `data` holds, the version, a kind, the key derivation and the chunk size), which
 // no file of the earlier levels starts with. Such data must be refused, never read as an
 // earlier level's file.
-bool LooksStrong(const uint8_t* bytes, size_t size);
+bool LooksStrong(std::span<const uint8_t> data);
 
 // The 32 bytes of a key in locked memory (a CLockedSlot, so that a key per file costs no system
 // call), or, when none can be had, in the object itself; wiped when they go.
@@ -160,7 +160,7 @@ struct CKey
     CKeyBytes bytes;
 };
 
-using RandomFill = std::function<void(uint8_t* data, size_t size)>;
+using RandomFill = std::function<void(std::span<uint8_t> out)>;
 
 // The keys of one batch. Encryption runs Argon2id once, on the first file, with one batch salt;
 // every file then gets its own file salt and nonce prefix, and its root key is keyed BLAKE2b of
@@ -260,7 +260,7 @@ bool MakeNameRecord(std::string_view name, std::array<uint8_t, kNameRecordSize>&
 EStatus ReadNameRecord(const std::array<uint8_t, kNameRecordSize>& record, std::string& name);
 
 // Random bytes from the system's generator.
-void SystemRandom(uint8_t* data, size_t size);
+void SystemRandom(std::span<uint8_t> out);
 // Makes the library ready; safe to call from any thread, any number of times.
 void Initialise();
 } // namespace strong

@@ -25,7 +25,7 @@ bool ChooseRandomPath(const std::string& folder, std::string& result)
     for (int n = 0; n < kMaxOutputNameTries; ++n)
     {
         uint8_t random[kCamouflageLength];
-        strong::SystemRandom(random, sizeof random);
+        strong::SystemRandom(random);
         std::string candidate = folder;
         for (uint8_t r : random)
             candidate += kCamouflageAlphabet[r % (sizeof kCamouflageAlphabet - 1)];
@@ -158,7 +158,7 @@ CFileResult ReadFront(const std::string& path, const CFileDescriptor& source,
     // The header says what the file is before its length is judged: a short text document is
     // named as one, not as a short file.
     strong::EStatus result =
-        strong::CHeader::Parse(front, static_cast<size_t>(got), header, strong::EKind::File);
+        strong::CHeader::Parse({front, static_cast<size_t>(got)}, header, strong::EKind::File);
     if (result == strong::EStatus::Ok &&
         (status.m_nSize < kStrongFront ||
          !strong::PlainDataSize(status.m_nSize - kStrongFront, plainSize)))

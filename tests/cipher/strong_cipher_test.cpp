@@ -585,12 +585,12 @@ TEST(StrongKeyDerivation, NewFilesUseLanesWhereTheyAreFasterAndBothDerivationsOp
         const auto bytes = header.Serialize();
         EXPECT_EQ(bytes[10], strong::DefaultKdf().nKdfId);
         strong::CHeader parsed;
-        ASSERT_EQ(strong::CHeader::Parse(bytes.data(), bytes.size(), parsed), strong::EStatus::Ok);
+        ASSERT_EQ(strong::CHeader::Parse(bytes, parsed), strong::EStatus::Ok);
         EXPECT_EQ(parsed.kdf, strong::DefaultKdf());
     }
 
     // One batch salt for both writers, as a reader's cache would see it.
-    const auto sameSalt = [](uint8_t* data, size_t size) { std::fill(data, data + size, 0x5A); };
+    const auto sameSalt = [](std::span<uint8_t> out) { std::fill(out.begin(), out.end(), 0x5A); };
     const strong::CKdfParams oneLane{1, 32, strong::kKdfArgon2id13};
     const strong::CKdfParams lanes{1, 32, strong::kKdfArgon2id13Lanes};
     strong::CKeys oneLaneKeys(kPassword, oneLane, sameSalt);
@@ -612,8 +612,8 @@ TEST(StrongKeyDerivation, NewFilesUseLanesWhereTheyAreFasterAndBothDerivationsOp
     {
         std::string changed = image;
         changed[0] = 1;
-        EXPECT_TRUE(strong::LooksStrong(reinterpret_cast<const uint8_t*>(changed.data()), 12));
+        EXPECT_TRUE(strong::LooksStrong({reinterpret_cast<const uint8_t*>(changed.data()), 12}));
         changed[10] = 3; // no derivation of that id: not a Strong file this program knows
-        EXPECT_FALSE(strong::LooksStrong(reinterpret_cast<const uint8_t*>(changed.data()), 12));
+        EXPECT_FALSE(strong::LooksStrong({reinterpret_cast<const uint8_t*>(changed.data()), 12}));
     }
 }
