@@ -473,7 +473,9 @@ TEST_F(ConcurrentRuns, OneFileEncryptedAndWipedTwiceAtOnce)
     EXPECT_EQ(fs::exists(src), !firstWiped && !secondWiped);
     EXPECT_FALSE(firstWiped && secondWiped);
     if (fs::exists(src))
+    {
         EXPECT_TRUE(ReadFileBytes(src) == data);
+    }
 }
 
 // A run stopped after its .vbn was complete but before the wipe of its source was finished: the
