@@ -81,8 +81,10 @@ uint16_t CKeyCursor::Next()
     return m_buffered[m_nPosition++ % kKeyChunk];
 }
 
-void CKeyCursor::Fill(uint16_t* keys, size_t count)
+void CKeyCursor::Fill(std::span<uint16_t> into)
 {
+    uint16_t* keys = into.data();
+    size_t count = into.size();
     while (count > 0)
     {
         const uint64_t chunk = m_nPosition / kKeyChunk;
@@ -110,8 +112,10 @@ void CKeyCursor::Fill(uint16_t* keys, size_t count)
     }
 }
 
-void CKeyCursor::XorPairs(uint8_t* data, size_t pairs)
+void CKeyCursor::XorPairs(std::span<uint8_t> bytes)
 {
+    uint8_t* data = bytes.data();
+    size_t pairs = bytes.size() / 2;
     while (pairs > 0)
     {
         const bool atChunk =
@@ -132,7 +136,7 @@ void CKeyCursor::XorPairs(uint8_t* data, size_t pairs)
         // Up to the next chunk boundary (or the end) through the key buffer.
         const size_t toBoundary = kKeyChunk - static_cast<size_t>(m_nPosition % kKeyChunk);
         const size_t n = std::min(pairs, toBoundary);
-        Fill(m_batch, n);
+        Fill({m_batch, n});
         for (size_t i = 0; i < n; ++i)
         {
             data[2 * i] = static_cast<uint8_t>(data[2 * i] ^ (m_batch[i] & 0xFF));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // The key-table entries T[k] = v(k) mod 65535 of a password and a level, produced in order
@@ -28,10 +29,11 @@ public:
     uint64_t Position() const { return m_nPosition; }
     // T[Position()], then one position on.
     uint16_t Next();
-    // T[Position()] .. T[Position() + count - 1].
-    void Fill(uint16_t* keys, size_t count);
-    // Each pair of bytes, read as a little-endian word, XOR the next entry.
-    void XorPairs(uint8_t* data, size_t pairs);
+    // T[Position()] .. T[Position() + keys.size() - 1].
+    void Fill(std::span<uint16_t> keys);
+    // Each pair of bytes, read as a little-endian word, XOR the next entry; an odd last byte
+    // stays as it is.
+    void XorPairs(std::span<uint8_t> data);
     // Moves to `position`, forward or back.
     void SeekTo(uint64_t position);
 

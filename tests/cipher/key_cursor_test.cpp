@@ -62,12 +62,12 @@ TEST_P(KernelCase, FillMatchesTheOneDrawAtATimeStream)
         size_t done = 0;
         for (size_t piece : {1u, 3u, 79u, 80u, 81u, 160u, 7u, 4000u})
         {
-            cursor.Fill(got.data() + done, piece);
+            cursor.Fill({got.data() + done, piece});
             done += piece;
         }
         got[done] = cursor.Next();
         ++done;
-        cursor.Fill(got.data() + done, kCount - done);
+        cursor.Fill({got.data() + done, kCount - done});
         EXPECT_EQ(cursor.Position(), kCount);
         ASSERT_EQ(got, expected) << "seeds " << seeds.first << " " << seeds.second;
     }
@@ -84,7 +84,7 @@ TEST_P(KernelCase, StartsAndSeeksAnywhere)
         CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, LevelFromValue(Level()), start,
                           Kernel());
         std::vector<uint16_t> got(300);
-        cursor.Fill(got.data(), got.size());
+        cursor.Fill(got);
         ASSERT_EQ(got,
                   std::vector<uint16_t>(expected.begin() + start, expected.begin() + start + 300))
             << "start " << start;
@@ -104,7 +104,7 @@ TEST_P(KernelCase, XorPairsAppliesLittleEndianWords)
     const std::vector<uint8_t> plain = data;
     CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, LevelFromValue(Level()), 1000,
                       Kernel());
-    cursor.XorPairs(data.data(), 8000);
+    cursor.XorPairs(data);
     for (size_t m = 0; m < 8000; ++m)
     {
         ASSERT_EQ(data[2 * m], plain[2 * m] ^ (keys[1000 + m] & 0xFF)) << m;
