@@ -262,8 +262,8 @@ CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode)
         return Fail(EMakeFolders::NotAFolder);
     // From the top down, so that every component is judged before anything is made below it.
     const uid_t user = ::geteuid();
-    CFileStatus top;
-    bool bOwnTree = path[0] == '/' ? !GetFileStatus("/", top) || top.m_nOwner == user : true;
+    const auto trusted = [user](const CFileStatus& status)
+    { return status.m_nOwner == user || status.m_nOwner == 0; };
     size_t end = path.find_first_not_of('/');
     while (end != std::string::npos)
     {
@@ -276,10 +276,7 @@ CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode)
         if (look == ELook::Nothing)
         {
             if (::mkdir(folder.c_str(), mode) == 0)
-            {
-                bOwnTree = true;
                 continue;
-            }
             if (errno != EEXIST)
                 return Fail(EMakeFolders::Failed);
             // Made by someone else meanwhile: judged as any folder that was there.
@@ -289,14 +286,19 @@ CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode)
             return Fail(EMakeFolders::Failed);
         if (status.m_bSymlink)
         {
-            CFileStatus target;
-            if (bOwnTree || status.m_nOwner != 0)
+            if (!trusted(status))
             {
                 errno = ELOOP;
                 return Fail(EMakeFolders::Link);
             }
+            CFileStatus target;
             if (!ReadStatus(AT_FDCWD, folder.c_str(), 0, folder, target))
                 return Fail(EMakeFolders::Failed);
+            if (!trusted(target))
+            {
+                errno = ELOOP;
+                return Fail(EMakeFolders::Link);
+            }
             status = target;
         }
         if (!status.m_bDirectory)
@@ -304,7 +306,6 @@ CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode)
             errno = ENOTDIR;
             return Fail(EMakeFolders::NotAFolder);
         }
-        bOwnTree = bOwnTree || status.m_nOwner == user;
     }
     return Success();
 }

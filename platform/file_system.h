@@ -63,17 +63,17 @@ bool FileExists(const std::string& path);
 // Why MakeFolders stopped; errno tells more.
 enum class [[nodiscard]] EMakeFolders{
     NotAFolder, // a component is a file, or the path is empty
-    Link,       // a component is a symbolic link that is not the system's own
+    Link,       // a component is a link another user owns or that leads to another user's folder
     Failed,     // a look or mkdir failed
 };
 
 // Creates the folder `path` and every missing folder above it with `mode`; a folder that exists
 // is left as it is. Components that exist are looked at from the top down without following
-// links. The user's own tree begins at the first folder the user owns. A symbolic link above it
-// that root owns is the system's own layout (/var/run to /run, a /home kept elsewhere) and is
-// followed; any other link is refused (Link): one in the user's own tree, wherever it points,
-// and one another user owns, so that no link a program or another user planted sends the
-// user's private folders elsewhere. For root the whole tree is its own: no link is followed.
+// links. A symbolic link is followed only when the link and the folder it leads to both belong
+// to the user or to root: the system's own layout (/var/run to /run) and the user's own choices
+// (a ~/.config kept in a dotfiles folder) work, while a link that another user owns, or that
+// leads into another user's folder, is refused (Link), so that nobody else can send the user's
+// private folders elsewhere.
 CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode = 0700);
 
 // Why a file's first bytes could not be read or a new file not be made; errno tells more.

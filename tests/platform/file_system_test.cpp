@@ -117,8 +117,9 @@ TEST(FileSystem, DeletingALinkLeavesItsTarget)
 }
 
 // One rule for every folder the program makes: missing folders appear with the mode asked for,
-// and a link in the way is followed only where it is the system's own, above the user's tree.
-TEST(FileSystem, MakeFoldersCreatesWhatIsMissingAndRefusesLinksOfTheUsersTree)
+// and a link in the way is followed only when it and the folder it leads to are the user's or
+// root's.
+TEST(FileSystem, MakeFoldersFollowsOnlyLinksOfTheUserOrRoot)
 {
     CTestHome home;
     const fs::path dir = home.Work();
@@ -126,23 +127,39 @@ TEST(FileSystem, MakeFoldersCreatesWhatIsMissingAndRefusesLinksOfTheUsersTree)
     fs::create_directories(home.Root() / "elsewhere");
     fs::create_directory_symlink(home.Root() / "elsewhere", dir / "link");
     WriteFileBytes(dir / "file", "f");
+    // Another user's link, and the user's link into another user's folder (root can make them).
+    const bool bRoot = ::geteuid() == 0;
+    if (bRoot)
+    {
+        constexpr uid_t kOther = 54321;
+        fs::create_directories(home.Root() / "theirs");
+        fs::create_directory_symlink(home.Root() / "elsewhere", dir / "their_link");
+        EXPECT_EQ(::lchown((dir / "their_link").c_str(), kOther, kOther), 0);
+        fs::create_directory_symlink(home.Root() / "theirs", dir / "into_theirs");
+        EXPECT_EQ(::chown((home.Root() / "theirs").c_str(), kOther, kOther), 0);
+    }
 
     const struct
     {
         const char* path;
         bool bOk;
         EMakeFolders failure; // when not ok
+        bool bRootOnly;
     } cases[] = {
-        {"new/a/b", true, {}},
-        {"real", true, {}},
-        {"real/c/", true, {}},
-        {"link", false, EMakeFolders::Link},
-        {"link/d", false, EMakeFolders::Link},
-        {"file", false, EMakeFolders::NotAFolder},
-        {"file/e", false, EMakeFolders::NotAFolder},
+        {"new/a/b", true, {}, false},
+        {"real", true, {}, false},
+        {"real/c/", true, {}, false},
+        {"link", true, {}, false},
+        {"link/d", true, {}, false},
+        {"file", false, EMakeFolders::NotAFolder, false},
+        {"file/e", false, EMakeFolders::NotAFolder, false},
+        {"their_link/f", false, EMakeFolders::Link, true},
+        {"into_theirs/g", false, EMakeFolders::Link, true},
     };
     for (const auto& c : cases)
     {
+        if (c.bRootOnly && !bRoot)
+            continue;
         SCOPED_TRACE(c.path);
         const std::string path = (dir / c.path).string();
         const auto made = MakeFolders(path, 0750);
@@ -155,11 +172,13 @@ TEST(FileSystem, MakeFoldersCreatesWhatIsMissingAndRefusesLinksOfTheUsersTree)
         struct stat st
         {
         };
-        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
     }
-    // Nothing was made through the link, and the new folders have the mode asked for.
-    EXPECT_FALSE(fs::exists(home.Root() / "elsewhere" / "d"));
+    // The user's own link was followed; nothing was made through the refused ones.
+    EXPECT_TRUE(fs::is_directory(home.Root() / "elsewhere" / "d"));
+    EXPECT_FALSE(fs::exists(home.Root() / "elsewhere" / "f"));
+    EXPECT_FALSE(fs::exists(home.Root() / "theirs" / "g"));
     struct stat st
     {
     };
@@ -174,11 +193,10 @@ TEST(FileSystem, MakeFoldersCreatesWhatIsMissingAndRefusesLinksOfTheUsersTree)
                                 }());
     EXPECT_FALSE(MakeFolders("", 0700).Ok());
 
-    // A link root owns above the user's tree (the system's layout) is followed, where there is
-    // one; root has no such links, the whole tree being its own.
+    // The system's own links (root's, to root's folders) are followed.
     CFileStatus varRun;
     if (GetFileStatus("/var/run", varRun) && varRun.m_bSymlink && varRun.m_nOwner == 0)
     {
-        EXPECT_EQ(MakeFolders("/var/run", 0700).Ok(), ::geteuid() != 0);
+        EXPECT_TRUE(MakeFolders("/var/run", 0700).Ok());
     }
 }
