@@ -278,7 +278,7 @@ EFileOutcome ReportFileResult(IUserInteraction& ui, const CFileResult& result)
 {
     // What happened to an older file comes first: it happened first.
     if (result.m_pCommitted != nullptr)
-        ReportFileResult(ui, *result.m_pCommitted);
+        (void)ReportFileResult(ui, *result.m_pCommitted); // the outcome told is the later one
     if (result.m_eCode == EFileCode::NoMemory)
         ui.ShowMessage(kMemoryShortageText);
     else if (const std::string text = FileResultMessage(result); !text.empty())

@@ -31,7 +31,7 @@ template <class TStream> void StreamValues(benchmark::State& state)
     const CSeedPair seeds = SeedsOf(state.range(1));
     for (auto _ : state)
     {
-        TStream stream(seeds.first, seeds.second, level);
+        TStream stream(seeds.first, seeds.second, level == 0 ? ELevel::Moderate : ELevel::High);
         int32_t sum = 0;
         for (int64_t i = 0; i < kValues; ++i)
             sum += stream.Next();

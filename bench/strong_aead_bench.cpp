@@ -19,6 +19,14 @@ struct CChunk
           plain(strong::kChunkSize, 0x5A), sealed(strong::kSealedChunkSize)
     {
     }
+    strong::CChunkAead::KeyBytes Key() const
+    {
+        return strong::CChunkAead::KeyBytes(key.data(), strong::CChunkAead::kKeySize);
+    }
+    strong::CChunkAead::NonceBytes Nonce() const
+    {
+        return strong::CChunkAead::NonceBytes(nonce.data(), strong::CChunkAead::kNonceSize);
+    }
     std::vector<uint8_t> key, nonce, plain, sealed;
 };
 
@@ -30,8 +38,7 @@ void BM_SealChunkOpenSsl(benchmark::State& state)
         state.SkipWithError("no OpenSSL cipher");
     for (auto _ : state)
     {
-        aead.Seal(c.key.data(), c.nonce.data(), c.plain.data(), c.plain.size(), nullptr, 0,
-                  c.sealed.data());
+        aead.Seal(c.Key(), c.Nonce(), c.plain, {}, c.sealed);
         benchmark::DoNotOptimize(c.sealed.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
@@ -42,12 +49,10 @@ void BM_OpenChunkOpenSsl(benchmark::State& state)
 {
     CChunk c;
     strong::CChunkAead aead;
-    aead.Seal(c.key.data(), c.nonce.data(), c.plain.data(), c.plain.size(), nullptr, 0,
-              c.sealed.data());
+    aead.Seal(c.Key(), c.Nonce(), c.plain, {}, c.sealed);
     for (auto _ : state)
     {
-        if (!aead.Open(c.key.data(), c.nonce.data(), c.sealed.data(), c.sealed.size(), nullptr, 0,
-                       c.plain.data()))
+        if (!aead.Open(c.Key(), c.Nonce(), c.sealed, {}, c.plain))
             state.SkipWithError("the chunk did not open");
         benchmark::DoNotOptimize(c.plain.data());
     }

@@ -63,7 +63,7 @@ void BM_Argon2idLanesOnThreads(benchmark::State& state)
     uint8_t out[strong::kKeySize];
     for (auto _ : state)
     {
-        if (argon2id::Hash(input, params, out, sizeof out) != argon2id::EResult::Ok)
+        if (!argon2id::Hash(input, params, out))
             state.SkipWithError("the key derivation failed");
         benchmark::DoNotOptimize(out);
     }

@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 static_assert(strong::CChunkAead::kKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
@@ -21,11 +22,11 @@ constexpr size_t kPiece = size_t{1} << 30;
 // The subkey and the 12-byte nonce of the IETF cipher for a 24-byte nonce; wiped when it goes.
 struct CSubkey
 {
-    CSubkey(const uint8_t* key, const uint8_t* nonce)
+    CSubkey(CChunkAead::KeyBytes key, CChunkAead::NonceBytes nonce)
     {
-        crypto_core_hchacha20(m_key, nonce, key, nullptr);
+        crypto_core_hchacha20(m_key, nonce.data(), key.data(), nullptr);
         std::fill(m_nonce, m_nonce + 4, uint8_t{0});
-        std::copy(nonce + 16, nonce + 24, m_nonce + 4);
+        std::copy(nonce.begin() + 16, nonce.end(), m_nonce + 4);
     }
     ~CSubkey() { sodium_memzero(m_key, sizeof m_key); }
     CSubkey(const CSubkey&) = delete;
@@ -35,14 +36,15 @@ struct CSubkey
     uint8_t m_nonce[12];
 };
 
-// Feeds `size` bytes through EVP_CipherUpdate (out = nullptr: associated data).
-bool Update(EVP_CIPHER_CTX* ctx, uint8_t* out, const uint8_t* in, size_t size)
+// Feeds `in` through EVP_CipherUpdate (out = nullptr: associated data).
+bool Update(EVP_CIPHER_CTX* ctx, uint8_t* out, std::span<const uint8_t> in)
 {
+    const size_t size = in.size();
     for (size_t done = 0; done < size;)
     {
         const size_t n = std::min(kPiece, size - done);
         int got = 0;
-        if (EVP_CipherUpdate(ctx, out == nullptr ? nullptr : out + done, &got, in + done,
+        if (EVP_CipherUpdate(ctx, out == nullptr ? nullptr : out + done, &got, in.data() + done,
                              static_cast<int>(n)) != 1 ||
             (out != nullptr && static_cast<size_t>(got) != n))
             return false;
@@ -75,34 +77,40 @@ CChunkAead::~CChunkAead()
     EVP_CIPHER_free(m_pCipher);
 }
 
-int CChunkAead::OpenSslSeal(const uint8_t* key, const uint8_t* nonce, const uint8_t* plain,
-                            size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed)
+CChunkAead::EOpenSsl CChunkAead::OpenSslSeal(KeyBytes key, NonceBytes nonce,
+                                             std::span<const uint8_t> plain,
+                                             std::span<const uint8_t> ad, std::span<uint8_t> sealed)
 {
     const CSubkey sub(key, nonce);
     if (EVP_CipherInit_ex2(m_pCtx, nullptr, sub.m_key, sub.m_nonce, 1, nullptr) != 1)
-        return 0;
+        return EOpenSsl::FailedEarly;
+    const size_t size = plain.size();
     int got = 0;
-    return Update(m_pCtx, nullptr, ad, adSize) && Update(m_pCtx, sealed, plain, size) &&
-                   EVP_CipherFinal_ex(m_pCtx, sealed + size, &got) == 1 && got == 0 &&
+    return Update(m_pCtx, nullptr, ad) && Update(m_pCtx, sealed.data(), plain) &&
+                   EVP_CipherFinal_ex(m_pCtx, sealed.data() + size, &got) == 1 && got == 0 &&
                    EVP_CIPHER_CTX_ctrl(m_pCtx, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(kTagSize),
-                                       sealed + size) == 1
-               ? 1
-               : -1;
+                                       sealed.data() + size) == 1
+               ? EOpenSsl::Done
+               : EOpenSsl::FailedWriting;
 }
 
-int CChunkAead::OpenSslOpen(const uint8_t* key, const uint8_t* nonce, const uint8_t* sealed,
-                            size_t size, const uint8_t* ad, size_t adSize, uint8_t* plain)
+CChunkAead::EOpenSsl CChunkAead::OpenSslOpen(KeyBytes key, NonceBytes nonce,
+                                             std::span<const uint8_t> sealed,
+                                             std::span<const uint8_t> ad, std::span<uint8_t> plain)
 {
     const CSubkey sub(key, nonce);
+    const size_t size = sealed.size() - kTagSize;
     // The tag is given before the final step, which compares it in constant time.
     uint8_t tag[kTagSize];
-    std::copy(sealed + size, sealed + size + kTagSize, tag);
+    std::copy(sealed.begin() + static_cast<std::ptrdiff_t>(size), sealed.end(), tag);
     if (EVP_CipherInit_ex2(m_pCtx, nullptr, sub.m_key, sub.m_nonce, 0, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(m_pCtx, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(kTagSize), tag) != 1 ||
-        !Update(m_pCtx, nullptr, ad, adSize) || !Update(m_pCtx, plain, sealed, size))
-        return -1;
+        !Update(m_pCtx, nullptr, ad) || !Update(m_pCtx, plain.data(), sealed.first(size)))
+        return EOpenSsl::FailedWriting;
     int got = 0;
-    return EVP_CipherFinal_ex(m_pCtx, plain + size, &got) == 1 && got == 0 ? 1 : 0;
+    return EVP_CipherFinal_ex(m_pCtx, plain.data() + size, &got) == 1 && got == 0
+               ? EOpenSsl::Done
+               : EOpenSsl::NotVerified;
 }
 
 void CChunkAead::ForgetSubkey()
@@ -121,36 +129,47 @@ void CChunkAead::ForgetSubkey()
     }
 }
 
-void CChunkAead::Seal(const uint8_t* key, const uint8_t* nonce, const uint8_t* plain, size_t size,
-                      const uint8_t* ad, size_t adSize, uint8_t* sealed)
+void CChunkAead::Seal(KeyBytes key, NonceBytes nonce, std::span<const uint8_t> plain,
+                      std::span<const uint8_t> ad, std::span<uint8_t> sealed)
 {
-    const int done =
-        m_pCtx != nullptr ? OpenSslSeal(key, nonce, plain, size, ad, adSize, sealed) : 0;
+    assert(sealed.size() == plain.size() + kTagSize);
+    const EOpenSsl done =
+        m_pCtx != nullptr ? OpenSslSeal(key, nonce, plain, ad, sealed) : EOpenSsl::FailedEarly;
     ForgetSubkey();
-    if (done == 1)
+    if (done == EOpenSsl::Done)
         return;
+    const size_t size = plain.size();
     // A cipher that took its key does not fail later (every length fits its int); if it ever
     // did while sealing in place, the plaintext would be gone and nothing could be sealed again.
-    if (done < 0 && sealed == plain && size != 0)
+    if (done == EOpenSsl::FailedWriting && sealed.data() == plain.data() && size != 0)
         std::abort();
-    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(sealed, sealed + size, nullptr, plain, size,
-                                                        ad, adSize, nullptr, nonce, key);
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+        sealed.data(), sealed.data() + size, nullptr, plain.data(), size, ad.data(), ad.size(),
+        nullptr, nonce.data(), key.data());
 }
 
-bool CChunkAead::Open(const uint8_t* key, const uint8_t* nonce, const uint8_t* sealed,
-                      size_t sealedSize, const uint8_t* ad, size_t adSize, uint8_t* plain)
+CStatus<EChunkOpen> CChunkAead::Open(KeyBytes key, NonceBytes nonce,
+                                     std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
+                                     std::span<uint8_t> plain)
 {
-    if (sealedSize < kTagSize)
-        return false;
-    const size_t size = sealedSize - kTagSize;
-    int verified =
-        m_pCtx != nullptr ? OpenSslOpen(key, nonce, sealed, size, ad, adSize, plain) : -1;
+    if (sealed.size() < kTagSize)
+        return Fail(EChunkOpen::NoTag);
+    const size_t size = sealed.size() - kTagSize;
+    assert(plain.size() == size);
+    EOpenSsl verified =
+        m_pCtx != nullptr ? OpenSslOpen(key, nonce, sealed, ad, plain) : EOpenSsl::FailedEarly;
     ForgetSubkey();
-    if (verified < 0)
+    if (verified == EOpenSsl::FailedEarly || verified == EOpenSsl::FailedWriting)
         verified = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-                       plain, nullptr, sealed, size, sealed + size, ad, adSize, nonce, key) == 0;
-    if (verified != 1)
-        sodium_memzero(plain, size);
-    return verified == 1;
+                       plain.data(), nullptr, sealed.data(), size, sealed.data() + size, ad.data(),
+                       ad.size(), nonce.data(), key.data()) == 0
+                       ? EOpenSsl::Done
+                       : EOpenSsl::NotVerified;
+    if (verified != EOpenSsl::Done)
+    {
+        sodium_memzero(plain.data(), size);
+        return Fail(EChunkOpen::NotVerified);
+    }
+    return Success();
 }
 } // namespace strong

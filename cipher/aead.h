@@ -7,8 +7,11 @@
 // seals under it. A sealed chunk is the ciphertext, as long as the plaintext, then the 16-byte
 // tag: the same bytes as libsodium's crypto_aead_xchacha20poly1305_ietf_encrypt_detached.
 
+#include "platform/result.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // OpenSSL's types, without its headers.
 struct evp_cipher_st;
@@ -20,37 +23,50 @@ namespace strong
 // cannot give the cipher (a build without it, a provider that leaves it out) or one of its calls
 // fails, the chunk goes through libsodium's implementation instead, which gives the same bytes.
 // One object serves one thread at a time.
+// Why a chunk did not open; its plaintext is zeroed then.
+enum class [[nodiscard]] EChunkOpen{
+    NoTag,       // shorter than a tag
+    NotVerified, // the tag does not verify: a wrong key, or the chunk or its data was changed
+};
+
 class CChunkAead
 {
 public:
     static constexpr size_t kKeySize = 32;
     static constexpr size_t kNonceSize = 24;
     static constexpr size_t kTagSize = 16;
+    using KeyBytes = std::span<const uint8_t, kKeySize>;
+    using NonceBytes = std::span<const uint8_t, kNonceSize>;
 
     CChunkAead();
     ~CChunkAead();
     CChunkAead(const CChunkAead&) = delete;
     CChunkAead& operator=(const CChunkAead&) = delete;
 
-    // Seals `size` bytes at `plain` into `sealed` (size + kTagSize bytes; may be the same memory
-    // as `plain`), with `adSize` bytes of associated data.
-    void Seal(const uint8_t* key, const uint8_t* nonce, const uint8_t* plain, size_t size,
-              const uint8_t* ad, size_t adSize, uint8_t* sealed);
-    // Opens `sealedSize` bytes into `plain` (sealedSize - kTagSize bytes). False when the tag
-    // does not verify or there is no tag; `plain` is then zeroed.
-    [[nodiscard]] bool Open(const uint8_t* key, const uint8_t* nonce, const uint8_t* sealed,
-                            size_t sealedSize, const uint8_t* ad, size_t adSize, uint8_t* plain);
+    // Seals `plain` into `sealed` (plain.size() + kTagSize bytes; may begin at the same memory
+    // as `plain`), with `ad` as associated data.
+    void Seal(KeyBytes key, NonceBytes nonce, std::span<const uint8_t> plain,
+              std::span<const uint8_t> ad, std::span<uint8_t> sealed);
+    // Opens `sealed` into `plain` (sealed.size() - kTagSize bytes). On a failure `plain` is
+    // zeroed.
+    CStatus<EChunkOpen> Open(KeyBytes key, NonceBytes nonce, std::span<const uint8_t> sealed,
+                             std::span<const uint8_t> ad, std::span<uint8_t> plain);
 
     // True when the chunks go through OpenSSL (false: libsodium for every chunk).
     bool UsesOpenSsl() const { return m_pCtx != nullptr; }
 
 private:
-    // 1: sealed, 0: OpenSSL failed before it wrote anything, -1: it failed after.
-    int OpenSslSeal(const uint8_t* key, const uint8_t* nonce, const uint8_t* plain, size_t size,
-                    const uint8_t* ad, size_t adSize, uint8_t* sealed);
-    // 1: verified, 0: the tag does not verify, -1: OpenSSL failed (`plain` not yet checked).
-    int OpenSslOpen(const uint8_t* key, const uint8_t* nonce, const uint8_t* sealed, size_t size,
-                    const uint8_t* ad, size_t adSize, uint8_t* plain);
+    // How far OpenSSL went with a chunk.
+    enum class [[nodiscard]] EOpenSsl{
+        Done,          // sealed, or opened and verified
+        NotVerified,   // opened, but the tag does not verify
+        FailedEarly,   // a call failed before anything was written
+        FailedWriting, // a call failed after it wrote (`sealed` or `plain` not to be trusted)
+    };
+    EOpenSsl OpenSslSeal(KeyBytes key, NonceBytes nonce, std::span<const uint8_t> plain,
+                         std::span<const uint8_t> ad, std::span<uint8_t> sealed);
+    EOpenSsl OpenSslOpen(KeyBytes key, NonceBytes nonce, std::span<const uint8_t> sealed,
+                         std::span<const uint8_t> ad, std::span<uint8_t> plain);
 
     // OpenSSL's context holds the key it was last given until it gets another, and the chunk's
     // last keystream block: after every chunk the subkey makes way for a zero key, so that

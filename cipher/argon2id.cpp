@@ -95,14 +95,15 @@ uint8_t* Bytes(std::span<const uint8_t> bytes)
 }
 } // namespace
 
-EResult Hash(const CInput& input, const CParams& params, uint8_t* out, size_t outSize)
+CStatus<EArgon2> Hash(const CInput& input, const CParams& params, std::span<uint8_t> out)
 {
+    const size_t outSize = out.size();
     constexpr size_t kMax = 0xFFFFFFFFu;
     if (outSize > kMax || input.password.size() > kMax || input.salt.size() > kMax ||
         input.secret.size() > kMax || input.ad.size() > kMax)
-        return EResult::Refused;
+        return Fail(EArgon2::Refused);
     argon2_context ctx{};
-    ctx.out = out;
+    ctx.out = out.data();
     ctx.outlen = static_cast<uint32_t>(outSize);
     ctx.pwd = Bytes(input.password);
     ctx.pwdlen = static_cast<uint32_t>(input.password.size());
@@ -128,8 +129,8 @@ EResult Hash(const CInput& input, const CParams& params, uint8_t* out, size_t ou
         rc = argon2_ctx(&ctx, Argon2_id);
     }
     if (rc == ARGON2_OK)
-        return EResult::Ok;
-    return rc == ARGON2_MEMORY_ALLOCATION_ERROR ? EResult::NoMemory : EResult::Refused;
+        return Success();
+    return Fail(rc == ARGON2_MEMORY_ALLOCATION_ERROR ? EArgon2::NoMemory : EArgon2::Refused);
 }
 
 unsigned UsableCores()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,17 +29,15 @@ struct CParams
     unsigned nThreads = 1; // at most the lanes are used; 0 counts as 1
 };
 
-enum class EResult
-{
-    Ok,
+// Why no hash was made.
+enum class [[nodiscard]] EArgon2{
     NoMemory, // the blocks could not be had
     Refused,  // parameters Argon2id does not take
 };
 
-// Writes `outSize` bytes of the hash to `out`; `out` is left alone unless the result is Ok. When
-// no thread can be started, the lanes are filled on the calling thread.
-[[nodiscard]] EResult Hash(const CInput& input, const CParams& params, uint8_t* out,
-                           size_t outSize);
+// Writes the hash (as many bytes as `out` holds) to `out`, which is left alone on a failure.
+// When no thread can be started, the lanes are filled on the calling thread.
+CStatus<EArgon2> Hash(const CInput& input, const CParams& params, std::span<uint8_t> out);
 
 // The CPUs this process may run on: those of its affinity mask (taskset, cpusets), which a
 // cgroup's CPU quota does not change; at least 1.

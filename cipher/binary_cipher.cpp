@@ -164,7 +164,7 @@ CFileResult DecryptBinaryFile(const std::string& path, std::string_view password
         return {EFileCode::ReadFailed, path};
     uint8_t start[12];
     const ssize_t startSize = source.ReadFully(start, sizeof start, 0);
-    if (startSize >= 4 && strong::LooksStrong(start, static_cast<size_t>(startSize)))
+    if (startSize >= 4 && strong::LooksStrong({start, static_cast<size_t>(startSize)}))
         return DecryptStrongVbn(path, source, status, password, ctx);
     return DecryptLegacyVbn(path, source, status, password, ctx);
 }

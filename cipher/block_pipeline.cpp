@@ -210,11 +210,11 @@ private:
                 return Stop(EBlockPipeline::ReadFailed);
             if (lane.Index() == 0 && job.m_nIn > 0 && IsCancelled())
                 return Stop(EBlockPipeline::Cancelled);
-            const int reason = m_transform(job);
+            const CStatus<EBlockRefusal> transformed = m_transform(job);
             if (!AwaitTurn(i))
                 return;
-            if (reason != 0)
-                return Stop(EBlockPipeline::Refused, reason);
+            if (!transformed)
+                return Stop(EBlockPipeline::Refused, transformed.Error());
             if (job.m_nOut > 0 && !m_setup.m_output.Write(job.m_pOut, job.m_nOut))
                 return Stop(EBlockPipeline::WriteFailed);
             HandOn(job);
@@ -276,14 +276,14 @@ private:
     }
 
     // The first stop is the one reported.
-    void Stop(EBlockPipeline code, int reason = 0)
+    void Stop(EBlockPipeline code, EBlockRefusal refusal = EBlockRefusal::NoData)
     {
         {
             std::lock_guard lock(m_mutex);
             if (!m_bStop)
             {
                 m_result.m_eCode = code;
-                m_result.m_nReason = reason;
+                m_result.m_eRefusal = refusal;
             }
             m_bStop = true;
         }

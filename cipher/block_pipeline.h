@@ -3,6 +3,7 @@
 
 #include "cipher/output_file.h"
 #include "platform/file_descriptor.h"
+#include "platform/result.h"
 #include "platform/user_interaction.h"
 
 #include <cstddef>
@@ -37,9 +38,16 @@ struct CBlockJob
     unsigned m_nLane = 0;
 };
 
-// Transforms one block. 0 when done, else a reason of the pass's own: the pipeline stops when
-// that block's turn to be written comes, and hands the reason back.
-using BlockTransform = std::function<int(CBlockJob& job)>;
+// Why a transform refused a block.
+enum class [[nodiscard]] EBlockRefusal{
+    NoData,    // a block without data where data must be
+    Malformed, // lengths no writer produces
+    Tampered,  // the block does not verify
+};
+
+// Transforms one block. On a refusal the pipeline stops when that block's turn to be written
+// comes, and hands the refusal back.
+using BlockTransform = std::function<CStatus<EBlockRefusal>(CBlockJob& job)>;
 
 // Starts `work` on a new thread, or throws when none can be had (std::thread throws
 // std::system_error, or std::bad_alloc for its state); a thread that is not joinable counts as
@@ -69,21 +77,16 @@ struct CBlockPipelineSetup
     ThreadStarter m_startThread = StartThread;
 };
 
-enum class EBlockPipeline
-{
-    Done,
-    ReadFailed,
-    WriteFailed,
-    Cancelled,
-    NoMemory,
+enum class [[nodiscard]] EBlockPipeline{
+    Done,    ReadFailed, WriteFailed, Cancelled, NoMemory,
     Refused, // the transform refused a block
 };
 
 struct CBlockPipelineResult
 {
     EBlockPipeline m_eCode = EBlockPipeline::Done;
-    // Refused: the transform's reason.
-    int m_nReason = 0;
+    // Refused: why the transform refused.
+    EBlockRefusal m_eRefusal = EBlockRefusal::NoData;
     // Bytes read of the blocks written, and bytes written.
     uint64_t m_nIn = 0;
     uint64_t m_nOut = 0;

@@ -28,7 +28,7 @@ int32_t SignedCharOf(char ch)
     return static_cast<int32_t>(static_cast<signed char>(ch));
 }
 
-CPairedStream TextStream(std::string_view password, int32_t level)
+CPairedStream TextStream(std::string_view password, ELevel level)
 {
     const CTextSeeds seeds = DeriveTextSeeds(password);
     return CPairedStream(static_cast<uint32_t>(seeds.first), static_cast<uint32_t>(seeds.second),
@@ -149,8 +149,9 @@ bool CCodeString::NeedsCostlyConsent(strong::CKdfParams* kdf) const
 {
     strong::CHeader header;
     if (!IsStrong() ||
-        strong::CHeader::Parse(reinterpret_cast<const uint8_t*>(m_strSealed.data()),
-                               m_strSealed.size(), header) != strong::EStatus::Ok ||
+        strong::CHeader::Parse(
+            {reinterpret_cast<const uint8_t*>(m_strSealed.data()), m_strSealed.size()}, header) !=
+            strong::EStatus::Ok ||
         !strong::NeedsConsent(header.kdf))
         return false;
     if (kdf != nullptr)
@@ -163,7 +164,7 @@ ECodeStringStatus CCodeString::LoadStrong(std::string image)
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     strong::CHeader header;
     const strong::EStatus status =
-        strong::CHeader::Parse(bytes, image.size(), header, strong::EKind::Text);
+        strong::CHeader::Parse({bytes, image.size()}, header, strong::EKind::Text);
     if (status != strong::EStatus::Ok)
         return StatusOf(status);
     uint64_t size = 0;
@@ -182,11 +183,11 @@ ECodeStringStatus CCodeString::Encrypt(std::string_view password, char* text, si
                                        ETextEncoding encoding, const ClockFunction& clock,
                                        strong::CKeys* keys)
 {
-    if (m_nLevel == kStrongLevel)
+    if (Level() == ELevel::Strong)
         return EncryptStrong(password, text, length, clock, keys);
     if (length > std::numeric_limits<uint32_t>::max())
         return ECodeStringStatus::TextTooLong;
-    CPairedStream stream = TextStream(password, m_nLevel);
+    CPairedStream stream = TextStream(password, Level());
     // The new array is taken before the old one goes, so a shortage leaves the record whole.
     CWords words(AllocateWords(length));
     if (!words)
@@ -222,7 +223,7 @@ ECodeStringStatus CCodeString::Decrypt(std::string_view password, char* out, str
     const uint32_t count = m_pWords ? m_nCount : 0;
     if (count != 0)
     {
-        CPairedStream stream = TextStream(password, m_nLevel);
+        CPairedStream stream = TextStream(password, Level());
         for (uint32_t j = 0; j < count; ++j)
         {
             const int32_t k = FactorOf(stream.Next());
@@ -261,7 +262,7 @@ ECodeStringStatus CCodeString::LoadFrom(std::string_view bytes)
         Clear();
         return ECodeStringStatus::Truncated;
     }
-    if (strong::LooksStrong(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+    if (strong::LooksStrong({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}))
     {
         Clear();
         return LoadStrong(std::string(bytes));
@@ -278,7 +279,7 @@ ECodeStringStatus CCodeString::LoadFrom(std::istream& in, uint64_t size)
         Clear();
         return ECodeStringStatus::Truncated;
     }
-    if (strong::LooksStrong(header, kHeaderSize))
+    if (strong::LooksStrong(header))
     {
         Clear();
         // A Strong image is small next to what a text document can hold; the rest is read

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "platform/clock.h"
 #include "platform/text_bytes.h"
 
@@ -13,8 +14,7 @@
 
 // Outcome of the record's operations that can fail; CodeStringMessage (documents/crypt_messages.h)
 // gives the user's text.
-enum class ECodeStringStatus
-{
+enum class [[nodiscard]] ECodeStringStatus{
     Ok,
     NoMemoryToEncrypt, // the word array for encryption could not be allocated
     NoMemoryToLoad,    // the word array for loading could not be allocated
@@ -52,7 +52,10 @@ public:
     CCodeString& operator=(const CCodeString&) = delete;
 
     void SetLevel(int32_t level) { m_nLevel = level; }
+    // The number the record stores, kept as it was read (any number but 0 and 2 acts as High).
     int32_t GetLevel() const { return m_nLevel; }
+    // The level the stored number stands for.
+    ELevel Level() const { return LevelFromValue(m_nLevel); }
     // Number of words; non-zero exactly when the record holds a cipher text.
     uint32_t GetCount() const { return m_nCount; }
     bool IsEncoded() const { return m_nCount != 0 || !m_strSealed.empty(); }
@@ -74,7 +77,8 @@ public:
     // and empties the record. At Moderate and High a wrong password is not detected and the
     // result is always Ok. At Strong a wrong password or a changed record is detected: the
     // record stays as it was and `out` is left untouched.
-    ECodeStringStatus Decrypt(std::string_view password, char* out, strong::CKeys* keys = nullptr);
+    [[nodiscard]] ECodeStringStatus Decrypt(std::string_view password, char* out,
+                                            strong::CKeys* keys = nullptr);
     // A Strong record asking for more than 4 times the usual key derivation work (see
     // strong::NeedsConsent) is only opened by Decrypt without `keys` once this is set.
     void AllowCostlyKdf(bool allow) { m_bAllowCostlyKdf = allow; }

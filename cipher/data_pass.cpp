@@ -70,9 +70,9 @@ EDataPass CDataPass::Run(uint64_t total, size_t firstBlockShort)
         CKeyCursor& cursor = job.m_nLane == 0 ? m_cursor : *second;
         cursor.SeekTo(startKey + job.m_nOffset / 2);
         // Only the last block can be odd; its last byte stays as it is.
-        cursor.XorPairs(job.m_pIn, job.m_nIn / 2);
+        cursor.XorPairs({job.m_pIn, job.m_nIn});
         job.m_nOut = job.m_nIn;
-        return 0;
+        return CStatus<EBlockRefusal>(Success());
     };
     const CBlockPipelineResult result = RunBlockPipeline(setup, encipher, total);
     m_nDone = result.m_nIn;

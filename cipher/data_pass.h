@@ -8,13 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class EDataPass
-{
-    Done,
-    ReadFailed,
-    WriteFailed,
-    Cancelled,
-    NoMemory,
+enum class [[nodiscard]] EDataPass{
+    Done, ReadFailed, WriteFailed, Cancelled, NoMemory,
 };
 
 // Copies the rest of a source to an output, each pair of bytes XOR the next key and a final odd

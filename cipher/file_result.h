@@ -8,8 +8,7 @@
 
 // What one file operation (encrypting or decrypting one .vbn) came to, as a code and the path it
 // concerns. The operations tell nobody; batch/file_notices.h turns a result into the user's text.
-enum class EFileCode
-{
+enum class [[nodiscard]] EFileCode{
     // --- done --------------------------------------------------------------------------------
     Done,
     // Decrypted or encrypted; m_strPath (the older output) had other contents and went to the
@@ -72,8 +71,7 @@ enum class EFileCode
 };
 
 // The three ways a file operation can end.
-enum class EFileOutcome
-{
+enum class [[nodiscard]] EFileOutcome{
     Failed,     // no output was written; the source is as it was
     Done,       // the output is complete on disk, and the source was wiped when that was asked for
     SourceKept, // the .vbn is complete on disk, but the source asked to be wiped was not (it

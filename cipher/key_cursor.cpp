@@ -7,15 +7,14 @@
 #include <bit>
 #include <cstring>
 
-CKeyCursor::CKeyCursor(std::string_view password, int32_t level, uint64_t position,
+CKeyCursor::CKeyCursor(std::string_view password, ELevel level, uint64_t position,
                        EKeyKernel kernel)
     : CKeyCursor(DeriveTableSeeds(password), level, position, kernel)
 {
 }
 
-CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position,
-                       EKeyKernel kernel)
-    : m_seeds(seeds), m_nLevel(level), m_pKernel(KeyKernelFunction(kernel)),
+CKeyCursor::CKeyCursor(const CTableSeeds& seeds, ELevel level, uint64_t position, EKeyKernel kernel)
+    : m_seeds(seeds), m_eLevel(level), m_pKernel(KeyKernelFunction(kernel)),
       m_pXorKernel(KeyXorKernelFunction(kernel)), m_eKernel(kernel)
 {
     LoadChunk(position / kKeyChunk);
@@ -23,7 +22,7 @@ CKeyCursor::CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t positio
 }
 
 CKeyCursor::CKeyCursor(const CKeyCursor& other, uint64_t position)
-    : CKeyCursor(other.m_seeds, other.m_nLevel, position, other.m_eKernel)
+    : CKeyCursor(other.m_seeds, other.m_eLevel, position, other.m_eKernel)
 {
 }
 
@@ -37,7 +36,7 @@ CKeyCursor::~CKeyCursor()
 
 void CKeyCursor::LoadChunk(uint64_t chunk)
 {
-    CPairedStream stream(m_seeds.first, m_seeds.second, m_nLevel);
+    CPairedStream stream(m_seeds.first, m_seeds.second, m_eLevel);
     const uint64_t base = chunk * kKeyChunk;
     stream.SkipTo(base);
     // The state of lane l is its generator's state advanced by the draws of the positions of
@@ -82,8 +81,10 @@ uint16_t CKeyCursor::Next()
     return m_buffered[m_nPosition++ % kKeyChunk];
 }
 
-void CKeyCursor::Fill(uint16_t* keys, size_t count)
+void CKeyCursor::Fill(std::span<uint16_t> into)
 {
+    uint16_t* keys = into.data();
+    size_t count = into.size();
     while (count > 0)
     {
         const uint64_t chunk = m_nPosition / kKeyChunk;
@@ -111,8 +112,10 @@ void CKeyCursor::Fill(uint16_t* keys, size_t count)
     }
 }
 
-void CKeyCursor::XorPairs(uint8_t* data, size_t pairs)
+void CKeyCursor::XorPairs(std::span<uint8_t> bytes)
 {
+    uint8_t* data = bytes.data();
+    size_t pairs = bytes.size() / 2;
     while (pairs > 0)
     {
         const bool atChunk =
@@ -133,7 +136,7 @@ void CKeyCursor::XorPairs(uint8_t* data, size_t pairs)
         // Up to the next chunk boundary (or the end) through the key buffer.
         const size_t toBoundary = kKeyChunk - static_cast<size_t>(m_nPosition % kKeyChunk);
         const size_t n = std::min(pairs, toBoundary);
-        Fill(m_batch, n);
+        Fill({m_batch, n});
         for (size_t i = 0; i < n; ++i)
         {
             data[2 * i] = static_cast<uint8_t>(data[2 * i] ^ (m_batch[i] & 0xFF));

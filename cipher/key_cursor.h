@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // The key-table entries T[k] = v(k) mod 65535 of a password and a level, produced in order
@@ -14,9 +15,9 @@
 class CKeyCursor
 {
 public:
-    CKeyCursor(std::string_view password, int32_t level, uint64_t position = 0,
+    CKeyCursor(std::string_view password, ELevel level, uint64_t position = 0,
                EKeyKernel kernel = BestKeyKernel());
-    CKeyCursor(const CTableSeeds& seeds, int32_t level, uint64_t position = 0,
+    CKeyCursor(const CTableSeeds& seeds, ELevel level, uint64_t position = 0,
                EKeyKernel kernel = BestKeyKernel());
     // A second cursor over the same keys, at `position`.
     CKeyCursor(const CKeyCursor& other, uint64_t position);
@@ -28,10 +29,11 @@ public:
     uint64_t Position() const { return m_nPosition; }
     // T[Position()], then one position on.
     uint16_t Next();
-    // T[Position()] .. T[Position() + count - 1].
-    void Fill(uint16_t* keys, size_t count);
-    // Each pair of bytes, read as a little-endian word, XOR the next entry.
-    void XorPairs(uint8_t* data, size_t pairs);
+    // T[Position()] .. T[Position() + keys.size() - 1].
+    void Fill(std::span<uint16_t> keys);
+    // Each pair of bytes, read as a little-endian word, XOR the next entry; an odd last byte
+    // stays as it is.
+    void XorPairs(std::span<uint8_t> data);
     // Moves to `position`, forward or back.
     void SeekTo(uint64_t position);
 
@@ -42,7 +44,7 @@ private:
     static constexpr size_t kBatchKeys = kKeyChunk;
 
     CTableSeeds m_seeds;
-    int32_t m_nLevel;
+    ELevel m_eLevel;
     KeyChunkKernel m_pKernel;
     KeyXorKernel m_pXorKernel;
     EKeyKernel m_eKernel;

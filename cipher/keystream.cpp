@@ -162,7 +162,7 @@ CTextSeeds DeriveTextSeeds(std::string_view password)
     return {TextHalfSeed(pw, 0, h, m), TextHalfSeed(pw, h, n, m)};
 }
 
-CPairedStream::CPairedStream(uint32_t firstSeed, uint32_t secondSeed, int32_t level)
+CPairedStream::CPairedStream(uint32_t firstSeed, uint32_t secondSeed, ELevel level)
 {
     CMinStdGenerator g[2];
     g[0].Seed(static_cast<int32_t>(firstSeed));
@@ -172,8 +172,8 @@ CPairedStream::CPairedStream(uint32_t firstSeed, uint32_t secondSeed, int32_t le
     g[1].Jump(kWarmUpRounds);
     m_states[0] = static_cast<uint32_t>(g[0].m_nState);
     m_states[1] = static_cast<uint32_t>(g[1].m_nState);
-    m_extra[0] = level != 0 ? firstSeed % 25 : 0;
-    m_extra[1] = level != 0 ? secondSeed % 25 : 0;
+    m_extra[0] = level != ELevel::Moderate ? firstSeed % 25 : 0;
+    m_extra[1] = level != ELevel::Moderate ? secondSeed % 25 : 0;
 }
 
 int32_t CPairedStream::Next()
@@ -213,8 +213,8 @@ void CPairedStream::SkipTo(uint64_t position)
 }
 
 CReferencePairedStream::CReferencePairedStream(uint32_t firstSeed, uint32_t secondSeed,
-                                               int32_t level)
-    : m_seed{firstSeed, secondSeed}, m_nLevel(level)
+                                               ELevel level)
+    : m_seed{firstSeed, secondSeed}, m_eLevel(level)
 {
     m_gen[0].Seed(static_cast<int32_t>(firstSeed));
     m_gen[1].Seed(static_cast<int32_t>(secondSeed));
@@ -229,7 +229,7 @@ int32_t CReferencePairedStream::Next()
 {
     const int g = static_cast<int>(m_nPosition & 1);
     int32_t v = m_gen[g].Draw(kDrawLow, kDrawHigh);
-    if (m_nLevel != 0)
+    if (m_eLevel != ELevel::Moderate)
     {
         const uint64_t extra = (m_seed[g] % 25) * (m_nPosition % 5);
         for (uint64_t k = 0; k < extra; ++k)
@@ -242,7 +242,7 @@ int32_t CReferencePairedStream::Next()
 bool CKeyTable::Generate(std::string_view password, size_t count)
 {
     const CTableSeeds seeds = DeriveTableSeeds(password);
-    CPairedStream stream(seeds.first, seeds.second, m_nLevel);
+    CPairedStream stream(seeds.first, seeds.second, m_eLevel);
     m_pTable.reset(new (std::nothrow) uint16_t[count == 0 ? 1 : count]);
     m_nCount = 0;
     if (!m_pTable)

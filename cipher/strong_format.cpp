@@ -47,20 +47,28 @@ void LabelHash(const CKey& key, const char* label, size_t labelSize, uint8_t* ou
 
 // The batch key: Argon2id 1.3 of the password, in one lane through libsodium or in kKdfLanes
 // lanes through libargon2 on as many threads as there are usable cores (the result does not
-// depend on the threads). False when the memory cannot be had.
-bool Argon2id(const uint8_t* password, size_t passwordSize,
-              const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf, uint8_t* out)
+// depend on the threads). Within the caps the only failure is memory that cannot be had.
+CStatus<EStatus> Argon2id(std::span<const uint8_t> password,
+                          const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
+                          std::span<uint8_t, kKeySize> out)
 {
     if (kdf.nKdfId == kKdfArgon2id13)
-        return crypto_pwhash(out, kKeySize, reinterpret_cast<const char*>(password), passwordSize,
-                             salt.data(), kdf.nOps, static_cast<size_t>(kdf.nMemKiB) * 1024,
-                             crypto_pwhash_ALG_ARGON2ID13) == 0;
-    const argon2id::CInput input{.password = {password, passwordSize}, .salt = salt};
+    {
+        if (crypto_pwhash(out.data(), out.size(), reinterpret_cast<const char*>(password.data()),
+                          password.size(), salt.data(), kdf.nOps,
+                          static_cast<size_t>(kdf.nMemKiB) * 1024,
+                          crypto_pwhash_ALG_ARGON2ID13) != 0)
+            return Fail(EStatus::NoMemory);
+        return Success();
+    }
+    const argon2id::CInput input{.password = password, .salt = salt};
     const argon2id::CParams params{.nPasses = kdf.nOps,
                                    .nMemKiB = kdf.nMemKiB,
                                    .nLanes = kKdfLanes,
                                    .nThreads = argon2id::UsableCores()};
-    return argon2id::Hash(input, params, out, kKeySize) == argon2id::EResult::Ok;
+    if (!argon2id::Hash(input, params, out))
+        return Fail(EStatus::NoMemory);
+    return Success();
 }
 
 // Each thread seals and opens its chunks with a cipher context of its own, made once.
@@ -84,10 +92,10 @@ void Initialise()
     (void)s_nResult;
 }
 
-void SystemRandom(uint8_t* data, size_t size)
+void SystemRandom(std::span<uint8_t> out)
 {
     Initialise();
-    randombytes_buf(data, size);
+    randombytes_buf(out.data(), out.size());
 }
 
 CKdfParams DefaultKdfFor(unsigned cores, bool hugePagesForAll)
@@ -111,14 +119,16 @@ bool NeedsConsent(CKdfParams kdf)
            work > kConsentFactor * defaultWork;
 }
 
-bool HasStrongLevel(const uint8_t* bytes, size_t size)
+bool HasStrongLevel(std::span<const uint8_t> data)
 {
-    return size >= 4 && LoadLe32(bytes) == static_cast<uint32_t>(kStrongLevel);
+    return data.size() >= 4 && LoadLe32(data.data()) == static_cast<uint32_t>(kStrongLevel);
 }
 
-bool LooksStrong(const uint8_t* bytes, size_t size)
+bool LooksStrong(std::span<const uint8_t> data)
 {
-    if (HasStrongLevel(bytes, size))
+    const uint8_t* bytes = data.data();
+    const size_t size = data.size();
+    if (HasStrongLevel(data))
         return true;
     if (size < 8 || std::memcmp(bytes + 4, kMagic, 4) != 0)
         return false;
@@ -156,11 +166,13 @@ std::array<uint8_t, kHeaderSize> CHeader::Serialize() const
     return out;
 }
 
-EStatus CHeader::Parse(const uint8_t* bytes, size_t size, CHeader& header,
+EStatus CHeader::Parse(std::span<const uint8_t> data, CHeader& header,
                        std::optional<EKind> expected)
 {
-    if (!HasStrongLevel(bytes, size))
-        return LooksStrong(bytes, size) ? EStatus::Tampered : EStatus::NotStrong;
+    const uint8_t* bytes = data.data();
+    const size_t size = data.size();
+    if (!HasStrongLevel(data))
+        return LooksStrong(data) ? EStatus::Tampered : EStatus::NotStrong;
     if (size < 12)
         return EStatus::Malformed;
     if (std::memcmp(bytes + 4, kMagic, 4) != 0)
@@ -258,8 +270,10 @@ EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfPar
     entry.salt = salt;
     entry.kdf = kdf;
     ++m_nDerivations;
-    if (!Argon2id(m_password.data(), m_nPasswordSize, salt, kdf, entry.key.bytes.data()))
-        return EStatus::NoMemory; // the only way it fails within the caps
+    const auto derived = Argon2id({m_password.data(), m_nPasswordSize}, salt, kdf,
+                                  std::span<uint8_t, kKeySize>(entry.key.bytes.data(), kKeySize));
+    if (!derived)
+        return derived.Error();
     m_cache.push_back(entry);
     key = &m_cache.back().key;
     return EStatus::Ok;
@@ -270,15 +284,15 @@ EStatus CKeys::NewFile(EKind kind, CHeader& header, CKey& key)
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_bHaveBatchSalt)
     {
-        m_random(m_batchSalt.data(), m_batchSalt.size());
+        m_random(m_batchSalt);
         m_bHaveBatchSalt = true;
     }
     header = CHeader{};
     header.eKind = kind;
     header.kdf = m_params;
     header.batchSalt = m_batchSalt;
-    m_random(header.fileSalt.data(), header.fileSalt.size());
-    m_random(header.noncePrefix.data(), header.noncePrefix.size());
+    m_random(header.fileSalt);
+    m_random(header.noncePrefix);
     // The writer's own cost is never a question.
     const bool allowed = m_bAllowCostly;
     m_bAllowCostly = true;
@@ -331,17 +345,20 @@ std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t count
     return nonce;
 }
 
-void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
-               size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed)
+void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+               std::span<const uint8_t> plain, std::span<const uint8_t> ad,
+               std::span<uint8_t> sealed)
 {
-    ThreadChunkAead().Seal(key.bytes.data(), nonce.data(), plain, size, ad, adSize, sealed);
+    ThreadChunkAead().Seal(CChunkAead::KeyBytes(key.bytes.data(), kKeySize), nonce, plain, ad,
+                           sealed);
 }
 
-bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* sealed,
-               size_t sealedSize, const uint8_t* ad, size_t adSize, uint8_t* plain)
+CStatus<EChunkOpen> OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+                              std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
+                              std::span<uint8_t> plain)
 {
-    return ThreadChunkAead().Open(key.bytes.data(), nonce.data(), sealed, sealedSize, ad, adSize,
-                                  plain);
+    return ThreadChunkAead().Open(CChunkAead::KeyBytes(key.bytes.data(), kKeySize), nonce, sealed,
+                                  ad, plain);
 }
 
 size_t FirstChunkSealedSize(EKind kind)
@@ -393,7 +410,7 @@ EStatus SealText(CKeys& keys, std::string_view plain, std::string& image)
     auto* p = reinterpret_cast<uint8_t*>(out.data());
     std::memcpy(p, head.data(), kHeaderSize);
     p += kHeaderSize;
-    SealChunk(key, ChunkNonce(header, 0, false), nullptr, 0, head.data(), head.size(), p);
+    SealChunk(key, ChunkNonce(header, 0, false), {}, head, {p, kTagSize});
     p += kTagSize;
     const auto* in = reinterpret_cast<const uint8_t*>(plain.data());
     uint64_t counter = 1;
@@ -402,7 +419,8 @@ EStatus SealText(CKeys& keys, std::string_view plain, std::string& image)
     {
         const size_t size = std::min(kChunkSize, plain.size() - offset);
         const bool last = offset + size == plain.size();
-        SealChunk(key, ChunkNonce(header, counter, last), in + offset, size, nullptr, 0, p);
+        SealChunk(key, ChunkNonce(header, counter, last), {in + offset, size}, {},
+                  {p, size + kTagSize});
         p += size + kTagSize;
         offset += size;
         ++counter;
@@ -421,7 +439,7 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     CHeader header;
-    EStatus status = CHeader::Parse(bytes, image.size(), header, EKind::Text);
+    EStatus status = CHeader::Parse({bytes, image.size()}, header, EKind::Text);
     if (status != EStatus::Ok)
         return status;
     uint64_t plainSize = 0;
@@ -433,7 +451,7 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
         return status;
     const uint8_t* p = bytes + kHeaderSize;
     // The commitment says the password is right: a first chunk that fails now was changed.
-    if (!OpenChunk(key, ChunkNonce(header, 0, false), p, kTagSize, bytes, kHeaderSize, nullptr))
+    if (!OpenChunk(key, ChunkNonce(header, 0, false), {p, kTagSize}, {bytes, kHeaderSize}, {}))
         return EStatus::Tampered;
     p += kTagSize;
     CSecretString out(std::string(static_cast<size_t>(plainSize), '\0'));
@@ -444,8 +462,8 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
     {
         const size_t size = static_cast<size_t>(std::min<uint64_t>(kChunkSize, plainSize - offset));
         const bool last = offset + size == plainSize;
-        if (!OpenChunk(key, ChunkNonce(header, counter, last), p, size + kTagSize, nullptr, 0,
-                       o + offset))
+        if (!OpenChunk(key, ChunkNonce(header, counter, last), {p, size + kTagSize}, {},
+                       {o + offset, size}))
             return EStatus::Tampered;
         p += size + kTagSize;
         offset += size;

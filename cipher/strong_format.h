@@ -5,6 +5,7 @@
 // construction: a per-file nonce prefix, the chunk counter and a last-chunk flag make each
 // chunk's nonce). docs/formats.md describes the layout byte by byte.
 
+#include "cipher/aead.h"
 #include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
 #include "platform/user_interaction.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +86,7 @@ inline constexpr uint32_t kConsentFactor = 4;
 // True when `kdf` (within the caps) asks for more than kConsentFactor times the default cost.
 bool NeedsConsent(CKdfParams kdf);
 
-enum class EStatus
-{
+enum class [[nodiscard]] EStatus{
     Ok,
     NotStrong,     // the first four bytes are not the Strong level
     Unsupported,   // an unknown magic, version, key derivation or chunk size
@@ -122,17 +123,17 @@ struct CHeader
     // (when given: WrongKind), the header's length, and last the cost against the caps. The
     // identifying bytes are read from as few as 12 bytes, so a short file of an old version or
     // of the other kind is named as such.
-    static EStatus Parse(const uint8_t* bytes, size_t size, CHeader& header,
+    static EStatus Parse(std::span<const uint8_t> data, CHeader& header,
                          std::optional<EKind> expected = std::nullopt);
 };
 
 // True when the data starts with the Strong level (4 bytes, little-endian 2).
-bool HasStrongLevel(const uint8_t* bytes, size_t size);
+bool HasStrongLevel(std::span<const uint8_t> data);
 // True also when only the level field was changed: the magic follows (and, in as many of the
-// next bytes as `size` holds, the version, a kind, the key derivation and the chunk size), which
+// next bytes as `data` holds, the version, a kind, the key derivation and the chunk size), which
 // no file of the earlier levels starts with. Such data must be refused, never read as an
 // earlier level's file.
-bool LooksStrong(const uint8_t* bytes, size_t size);
+bool LooksStrong(std::span<const uint8_t> data);
 
 // The 32 bytes of a key in locked memory (a CLockedSlot, so that a key per file costs no system
 // call), or, when none can be had, in the object itself; wiped when they go.
@@ -159,7 +160,7 @@ struct CKey
     CKeyBytes bytes;
 };
 
-using RandomFill = std::function<void(uint8_t* data, size_t size)>;
+using RandomFill = std::function<void(std::span<uint8_t> out)>;
 
 // The keys of one batch. Encryption runs Argon2id once, on the first file, with one batch salt;
 // every file then gets its own file salt and nonce prefix, and its root key is keyed BLAKE2b of
@@ -228,14 +229,15 @@ private:
 // The nonce of chunk `counter` (0 is the first chunk; data chunks count from 1).
 std::array<uint8_t, kNonceSize> ChunkNonce(const CHeader& header, uint64_t counter, bool last);
 
-// Seals `size` bytes at `plain` into `sealed` (size + kTagSize bytes; may be the same memory).
-void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce, const uint8_t* plain,
-               size_t size, const uint8_t* ad, size_t adSize, uint8_t* sealed);
-// Opens `sealedSize` bytes into `plain` (sealedSize - kTagSize bytes). False when the tag
-// does not verify; `plain` is then zeroed.
-[[nodiscard]] bool OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
-                             const uint8_t* sealed, size_t sealedSize, const uint8_t* ad,
-                             size_t adSize, uint8_t* plain);
+// Seals `plain` into `sealed` (plain.size() + kTagSize bytes; may begin at the same memory).
+void SealChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+               std::span<const uint8_t> plain, std::span<const uint8_t> ad,
+               std::span<uint8_t> sealed);
+// Opens `sealed` into `plain` (sealed.size() - kTagSize bytes). On a failure (the tag does not
+// verify, or there is none) `plain` is zeroed.
+CStatus<EChunkOpen> OpenChunk(const CKey& key, const std::array<uint8_t, kNonceSize>& nonce,
+                              std::span<const uint8_t> sealed, std::span<const uint8_t> ad,
+                              std::span<uint8_t> plain);
 
 // The size of a first chunk once sealed.
 size_t FirstChunkSealedSize(EKind kind);
@@ -258,7 +260,7 @@ bool MakeNameRecord(std::string_view name, std::array<uint8_t, kNameRecordSize>&
 EStatus ReadNameRecord(const std::array<uint8_t, kNameRecordSize>& record, std::string& name);
 
 // Random bytes from the system's generator.
-void SystemRandom(uint8_t* data, size_t size);
+void SystemRandom(std::span<uint8_t> out);
 // Makes the library ready; safe to call from any thread, any number of times.
 void Initialise();
 } // namespace strong

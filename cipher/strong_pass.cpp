@@ -7,16 +7,13 @@
 
 using strong::EStatus;
 
-// A block the transform sealed or opened says so with 0, as the pipeline expects.
-static_assert(static_cast<int>(EStatus::Ok) == 0);
-
 size_t CStrongPass::InBlockSize() const
 {
     return kChunksPerBlock * (m_bSeal ? strong::kChunkSize : strong::kSealedChunkSize);
 }
 
-EStatus CStrongPass::Transform(uint64_t index, const uint8_t* in, size_t got, bool more,
-                               uint8_t* out, size_t& outSize) const
+CStatus<EBlockRefusal> CStrongPass::Transform(uint64_t index, const uint8_t* in, size_t got,
+                                              bool more, uint8_t* out, size_t& outSize) const
 {
     const size_t inChunk = m_bSeal ? strong::kChunkSize : strong::kSealedChunkSize;
     uint64_t counter = 1 + index * kChunksPerBlock;
@@ -25,11 +22,11 @@ EStatus CStrongPass::Transform(uint64_t index, const uint8_t* in, size_t got, bo
     {
         // Only an empty source has no data: it is sealed as one empty last chunk.
         if (!m_bSeal || index != 0)
-            return m_bSeal ? EStatus::ReadFailed : EStatus::Malformed;
-        strong::SealChunk(m_key, strong::ChunkNonce(m_header, counter, true), in, 0, nullptr, 0,
-                          out);
+            return Fail(m_bSeal ? EBlockRefusal::NoData : EBlockRefusal::Malformed);
+        strong::SealChunk(m_key, strong::ChunkNonce(m_header, counter, true), {}, {},
+                          {out, strong::kTagSize});
         outSize = strong::kTagSize;
-        return EStatus::Ok;
+        return Success();
     }
     for (size_t offset = 0; offset < got; offset += inChunk, ++counter)
     {
@@ -38,19 +35,21 @@ EStatus CStrongPass::Transform(uint64_t index, const uint8_t* in, size_t got, bo
         const auto nonce = strong::ChunkNonce(m_header, counter, last);
         if (m_bSeal)
         {
-            strong::SealChunk(m_key, nonce, in + offset, size, nullptr, 0, out + outSize);
+            strong::SealChunk(m_key, nonce, {in + offset, size}, {},
+                              {out + outSize, size + strong::kTagSize});
             outSize += size + strong::kTagSize;
         }
         else
         {
             if (size < strong::kTagSize)
-                return EStatus::Malformed;
-            if (!strong::OpenChunk(m_key, nonce, in + offset, size, nullptr, 0, out + outSize))
-                return EStatus::Tampered;
+                return Fail(EBlockRefusal::Malformed);
+            if (!strong::OpenChunk(m_key, nonce, {in + offset, size}, {},
+                                   {out + outSize, size - strong::kTagSize}))
+                return Fail(EBlockRefusal::Tampered);
             outSize += size - strong::kTagSize;
         }
     }
-    return EStatus::Ok;
+    return Success();
 }
 
 namespace
@@ -72,7 +71,16 @@ EStatus StrongResult(const CBlockPipelineResult& result)
     case EBlockPipeline::Refused:
         break;
     }
-    return static_cast<EStatus>(result.m_nReason);
+    switch (result.m_eRefusal)
+    {
+    case EBlockRefusal::NoData:
+        return EStatus::ReadFailed;
+    case EBlockRefusal::Malformed:
+        return EStatus::Malformed;
+    case EBlockRefusal::Tampered:
+        break;
+    }
+    return EStatus::Tampered;
 }
 } // namespace
 
@@ -93,10 +101,7 @@ EStatus CStrongPass::Run(uint64_t total)
                                     .m_bPlainOut = !m_bSeal,
                                     .m_nThreads = total >= kThreadedFrom ? 2U : 1U};
     const BlockTransform transform = [this](CBlockJob& job)
-    {
-        return static_cast<int>(
-            Transform(job.m_nIndex, job.m_pIn, job.m_nIn, !job.m_bLast, job.m_pOut, job.m_nOut));
-    };
+    { return Transform(job.m_nIndex, job.m_pIn, job.m_nIn, !job.m_bLast, job.m_pOut, job.m_nOut); };
     const CBlockPipelineResult result = RunBlockPipeline(setup, transform, total);
     m_nPlain = m_bSeal ? result.m_nIn : result.m_nOut;
     return StrongResult(result);

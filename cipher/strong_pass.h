@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cipher/block_pipeline.h"
 #include "cipher/file_cipher_context.h"
 #include "cipher/strong_format.h"
 #include "platform/file_descriptor.h"
@@ -39,8 +40,8 @@ private:
     strong::EStatus Run(uint64_t total);
     // Transforms block `index` of `got` source bytes (`more`: the source goes on after it);
     // the output size goes to `outSize`.
-    strong::EStatus Transform(uint64_t index, const uint8_t* in, size_t got, bool more,
-                              uint8_t* out, size_t& outSize) const;
+    CStatus<EBlockRefusal> Transform(uint64_t index, const uint8_t* in, size_t got, bool more,
+                                     uint8_t* out, size_t& outSize) const;
     size_t InBlockSize() const;
 
     const CFileDescriptor& m_source;

@@ -64,9 +64,9 @@ bool SplitNameFields(const uint8_t* header, std::string& name, std::string& exte
 }
 
 // The keystream level of a header's level field: any non-zero value deciphers as High.
-int32_t KeyLevelOf(const uint8_t* header)
+ELevel KeyLevelOf(const uint8_t* header)
 {
-    return LevelValue(LevelFromValue(static_cast<int32_t>(LoadLe32(header))));
+    return LevelFromValue(static_cast<int32_t>(LoadLe32(header)));
 }
 
 void Decipher(std::string& text, CKeyCursor& cursor)
@@ -125,7 +125,7 @@ private:
 struct CLegacyHeader
 {
     uint8_t m_bytes[kVbnHeaderSize] = {};
-    int32_t m_nLevel = 0;
+    ELevel m_eLevel = ELevel::Moderate;
     std::string m_strName;      // the source's base name, cut to its field
     std::string m_strExtension; // its extension, cut to its field
     bool m_bNameWhole = false;  // nothing was cut
@@ -133,17 +133,17 @@ struct CLegacyHeader
 
 // Fills the header and moves the cursor past the stored name: UnstorableName or ZeroKeyName when
 // the name cannot be stored.
-EFileCode BuildHeader(const CNameParts& parts, int32_t level, CKeyCursor& cursor,
+EFileCode BuildHeader(const CNameParts& parts, ELevel level, CKeyCursor& cursor,
                       CLegacyHeader& header)
 {
-    header.m_nLevel = level;
+    header.m_eLevel = level;
     header.m_strName = parts.m_strBase.substr(0, kVbnMaxName);
     header.m_strExtension = parts.m_strExtension.substr(0, kVbnMaxExtension);
     header.m_bNameWhole = header.m_strName.size() == parts.m_strBase.size() &&
                           header.m_strExtension.size() == parts.m_strExtension.size();
     if (!IsStorableName(header.m_strName, header.m_strExtension))
         return EFileCode::UnstorableName;
-    StoreLe32(header.m_bytes, static_cast<uint32_t>(level));
+    StoreLe32(header.m_bytes, static_cast<uint32_t>(LevelValue(level)));
     auto encipherInto = [&cursor](const std::string& text, uint8_t* field)
     {
         for (size_t i = 0; i < text.size(); ++i)
@@ -178,7 +178,7 @@ bool HoldsEncryptionOf(const std::string& path, const CLegacyHeader& header,
         return false;
     CComparingOutput compare(fd);
     const size_t nameKeys = header.m_strName.size() + header.m_strExtension.size();
-    CKeyCursor cursor(password, header.m_nLevel, nameKeys);
+    CKeyCursor cursor(password, header.m_eLevel, nameKeys);
     const CFileCipherContext quiet{ctx.m_ui, nullptr, {}};
     CDataPass pass(source, compare, cursor, quiet);
     const bool same =
@@ -320,7 +320,7 @@ CFileResult EncryptLegacyVbn(const std::string& path, CFileDescriptor& source,
                              std::string_view password, const CFileCipherContext& ctx)
 {
     const CNameParts parts = SplitPath(path);
-    const int32_t level = LevelValue(options.m_eLevel);
+    const ELevel level = options.m_eLevel;
     CKeyCursor cursor(password, level);
     CLegacyHeader header;
     EFileCode code = BuildHeader(parts, level, cursor, header);

@@ -136,7 +136,7 @@ CFileResult Committed(IOutputFile& output, CCommitTry commit, const std::string&
     CFileResult failed = NameFailure(commit.m_nError, name, place.m_strFailedPath);
     // The older file goes back, unless its name was taken meanwhile; then it stays in the Trash,
     // and that is told too.
-    if (!trashedAs.empty() && PutBackFromTrash(trashedAs, name))
+    if (!trashedAs.empty() && PutBackFromTrash(trashedAs, name).Ok())
         told = {};
     if (told.m_eCode == EFileCode::DoneOlderTrashed)
         failed.m_pCommitted = std::make_shared<const CFileResult>(std::move(told));
@@ -217,8 +217,9 @@ CFileResult Place(IOutputFile& output, std::string outputPath, const CPlacement&
             output.Discard();
             return told;
         }
-        if (MoveToTrash(outputPath, &trashedAs))
+        if (auto moved = MoveToTrash(outputPath))
         {
+            trashedAs = std::move(moved).Value();
             told = {EFileCode::DoneOlderTrashed, outputPath};
             continue;
         }

@@ -25,7 +25,7 @@ bool ChooseRandomPath(const std::string& folder, std::string& result)
     for (int n = 0; n < kMaxOutputNameTries; ++n)
     {
         uint8_t random[kCamouflageLength];
-        strong::SystemRandom(random, sizeof random);
+        strong::SystemRandom(random);
         std::string candidate = folder;
         for (uint8_t r : random)
             candidate += kCamouflageAlphabet[r % (sizeof kCamouflageAlphabet - 1)];
@@ -143,8 +143,8 @@ void SealFront(const strong::CHeader& header, const strong::CKey& key, const CNa
 {
     const auto head = header.Serialize();
     std::memcpy(front, head.data(), head.size());
-    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record.data(), record.size(),
-                      head.data(), head.size(), front + strong::kHeaderSize);
+    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record, head,
+                      {front + strong::kHeaderSize, record.size() + strong::kTagSize});
 }
 
 // Reads and checks the front of a Strong .vbn: its header, and the plain size its length gives.
@@ -158,7 +158,7 @@ CFileResult ReadFront(const std::string& path, const CFileDescriptor& source,
     // The header says what the file is before its length is judged: a short text document is
     // named as one, not as a short file.
     strong::EStatus result =
-        strong::CHeader::Parse(front, static_cast<size_t>(got), header, strong::EKind::File);
+        strong::CHeader::Parse({front, static_cast<size_t>(got)}, header, strong::EKind::File);
     if (result == strong::EStatus::Ok &&
         (status.m_nSize < kStrongFront ||
          !strong::PlainDataSize(status.m_nSize - kStrongFront, plainSize)))
@@ -177,9 +177,10 @@ CFileResult OpenStoredName(const std::string& path, const uint8_t (&front)[kStro
 {
     CNameRecord record{};
     // The commitment said the password is right: a first chunk that fails now was changed.
-    if (!strong::OpenChunk(key, strong::ChunkNonce(header, 0, false), front + strong::kHeaderSize,
-                           strong::kNameRecordSize + strong::kTagSize, front, strong::kHeaderSize,
-                           record.data()))
+    if (!strong::OpenChunk(
+            key, strong::ChunkNonce(header, 0, false),
+            {front + strong::kHeaderSize, strong::kNameRecordSize + strong::kTagSize},
+            {front, strong::kHeaderSize}, record))
         return {EFileCode::StrongTampered, path};
     if (strong::ReadNameRecord(record, fileName) != strong::EStatus::Ok)
         return {EFileCode::DamagedName, path};

@@ -14,8 +14,7 @@ bool IsEncryptedTextName(const std::string& path);
 // ".vlt"; a file name without a '.' gets ".vlt" appended (a dot in a folder name never counts).
 std::string VltPathFor(const std::string& sourcePath);
 
-enum class EVltFileError
-{
+enum class [[nodiscard]] EVltFileError{
     None,
     Open,   // the file could not be opened or is not a regular file
     Write,  // creating, writing or renaming into place failed

@@ -305,7 +305,7 @@ int RunRegistry(const std::vector<std::string>& args, CCliStreams& io)
         if (status != kErrorSuccess)
         {
             PrintError(io, "cannot read the settings in " + file.string() + " (status " +
-                               std::to_string(status) + ")");
+                               std::to_string(RegStatusNumber(status)) + ")");
             return kExitSomeFailed;
         }
     }

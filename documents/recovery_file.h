@@ -37,8 +37,7 @@ struct CRecoveryInfo
                                          const CRecoveryInfo& info, std::string_view utf8Text,
                                          std::string& out);
 
-enum class ERecoveryStatus
-{
+enum class [[nodiscard]] ERecoveryStatus{
     Ok,
     NotRecovery, // not a recovery file of this program (another magic, or too short for one)
     Newer,       // a version or algorithm this program does not know

@@ -2,6 +2,7 @@
 #include "install/install_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/file_system.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -47,17 +48,5 @@ bool CInstallFile::Write(const std::string& path, const void* data, size_t size,
 
 bool CInstallFile::MakeFolders(const std::string& path, mode_t mode)
 {
-    if (path.empty())
-        return false;
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    const size_t slash = path.find_last_not_of('/') == std::string::npos
-                             ? std::string::npos
-                             : path.rfind('/', path.find_last_not_of('/'));
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), mode))
-        return false;
-    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+    return ::MakeFolders(path, mode).Ok();
 }

@@ -20,6 +20,8 @@ public:
     // Writes the file, replacing what is there.
     [[nodiscard]] static bool Write(const std::string& path, const void* data, size_t size,
                                     mode_t mode);
-    // Creates a folder and its missing parents with the given mode. True if it exists after.
+    // Creates a folder and its missing parents with the given mode (platform MakeFolders: a link
+    // is followed only when it and its folder are the user's or root's). True if it is a folder
+    // after.
     [[nodiscard]] static bool MakeFolders(const std::string& path, mode_t mode);
 };

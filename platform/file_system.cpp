@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/file_system.h"
 
+#include "platform/file_descriptor.h"
 #include "platform/system_calls.h"
 
 #include <cerrno>
@@ -28,6 +29,7 @@ void FillFromStat(const struct stat& st, const std::string& path, CFileStatus& s
     status.m_nDevice = st.st_dev;
     status.m_nInode = st.st_ino;
     status.m_nLinks = st.st_nlink;
+    status.m_nOwner = st.st_uid;
     status.m_lastWrite = st.st_mtim;
     status.m_lastAccess = st.st_atim;
     status.m_change = st.st_ctim;
@@ -55,6 +57,7 @@ bool ReadStatus(int dirFd, const char* path, int flags, const std::string& name,
         st.st_dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
         st.st_ino = stx.stx_ino;
         st.st_nlink = stx.stx_nlink;
+        st.st_uid = stx.stx_uid;
         st.st_mtim = {stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec};
         st.st_atim = {stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec};
         st.st_ctim = {stx.stx_ctime.tv_sec, stx.stx_ctime.tv_nsec};
@@ -251,4 +254,78 @@ void CDirectorySearch::Close()
         ::closedir(static_cast<DIR*>(m_pDir));
         m_pDir = nullptr;
     }
+}
+
+CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode)
+{
+    if (path.empty())
+        return Fail(EMakeFolders::NotAFolder);
+    // From the top down, so that every component is judged before anything is made below it.
+    const uid_t user = ::geteuid();
+    const auto trusted = [user](const CFileStatus& status)
+    { return status.m_nOwner == user || status.m_nOwner == 0; };
+    size_t end = path.find_first_not_of('/');
+    while (end != std::string::npos)
+    {
+        end = path.find('/', end);
+        const std::string folder = path.substr(0, end);
+        if (end != std::string::npos)
+            end = path.find_first_not_of('/', end);
+        CFileStatus status;
+        ELook look = LookAtName(folder, status);
+        if (look == ELook::Nothing)
+        {
+            if (::mkdir(folder.c_str(), mode) == 0)
+                continue;
+            if (errno != EEXIST)
+                return Fail(EMakeFolders::Failed);
+            // Made by someone else meanwhile: judged as any folder that was there.
+            look = LookAtName(folder, status);
+        }
+        if (look != ELook::Found)
+            return Fail(EMakeFolders::Failed);
+        if (status.m_bSymlink)
+        {
+            if (!trusted(status))
+            {
+                errno = ELOOP;
+                return Fail(EMakeFolders::Link);
+            }
+            CFileStatus target;
+            if (!ReadStatus(AT_FDCWD, folder.c_str(), 0, folder, target))
+                return Fail(EMakeFolders::Failed);
+            if (!trusted(target))
+            {
+                errno = ELOOP;
+                return Fail(EMakeFolders::Link);
+            }
+            status = target;
+        }
+        if (!status.m_bDirectory)
+        {
+            errno = ENOTDIR;
+            return Fail(EMakeFolders::NotAFolder);
+        }
+    }
+    return Success();
+}
+
+CResult<size_t, EFileAccess> ReadFileStart(const std::string& path, std::span<uint8_t> into)
+{
+    const CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.IsOpen())
+        return Fail(errno == ENOENT ? EFileAccess::Missing : EFileAccess::Failed);
+    const ssize_t got = fd.ReadFully(into.data(), into.size());
+    if (got < 0)
+        return Fail(EFileAccess::Failed);
+    return static_cast<size_t>(got);
+}
+
+CStatus<EFileAccess> CreateNewFile(const std::string& path, mode_t mode)
+{
+    const CFileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd.IsOpen())
+        return Fail(errno == EEXIST ? EFileAccess::Exists : EFileAccess::Failed);
+    return Success();
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/result.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -24,6 +28,7 @@ struct CFileStatus
     dev_t m_nDevice = 0;
     ino_t m_nInode = 0;
     nlink_t m_nLinks = 0; // how many names the file has
+    uid_t m_nOwner = 0;
     timespec m_lastWrite{};
     timespec m_lastAccess{};
     timespec m_change{};   // the inode's last change (ctime): any write, rename or chmod moves it
@@ -54,6 +59,34 @@ ELook LookAtName(const std::string& path, CFileStatus& status);
 [[nodiscard]] bool DeleteFile(const std::string& path);
 // True when something of that name exists (a dangling symbolic link counts).
 bool FileExists(const std::string& path);
+
+// Why MakeFolders stopped; errno tells more.
+enum class [[nodiscard]] EMakeFolders{
+    NotAFolder, // a component is a file, or the path is empty
+    Link,       // a component is a link another user owns or that leads to another user's folder
+    Failed,     // a look or mkdir failed
+};
+
+// Creates the folder `path` and every missing folder above it with `mode`; a folder that exists
+// is left as it is. Components that exist are looked at from the top down without following
+// links. A symbolic link is followed only when the link and the folder it leads to both belong
+// to the user or to root: the system's own layout (/var/run to /run) and the user's own choices
+// (a ~/.config kept in a dotfiles folder) work, while a link that another user owns, or that
+// leads into another user's folder, is refused (Link), so that nobody else can send the user's
+// private folders elsewhere.
+CStatus<EMakeFolders> MakeFolders(const std::string& path, mode_t mode = 0700);
+
+// Why a file's first bytes could not be read or a new file not be made; errno tells more.
+enum class [[nodiscard]] EFileAccess{
+    Missing, // ENOENT
+    Exists,  // EEXIST: the name is taken
+    Failed,
+};
+// Reads the first bytes of the file `path` (never through a symbolic link) into `into`; gives
+// how many were read (fewer at the end of the file).
+CResult<size_t, EFileAccess> ReadFileStart(const std::string& path, std::span<uint8_t> into);
+// Creates the empty file `path` with `mode`; Exists when the name is taken (never replaced).
+CStatus<EFileAccess> CreateNewFile(const std::string& path, mode_t mode);
 
 // The name after the last '/'.
 std::string FileNameOf(const std::string& path);

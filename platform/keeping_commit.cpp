@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -86,17 +87,17 @@ EKeepingCommit CommitKeepingOlder(CAtomicFile& file, std::string* trashedAs)
             file.Discard();
             return EKeepingCommit::Done;
         }
-        std::string moved;
-        if (!MoveToTrash(target, &moved))
+        auto moved = MoveToTrash(target);
+        if (!moved)
         {
             error = EEXIST;
             break;
         }
-        trashed = moved;
+        trashed = std::move(moved).Value();
     }
     if (!file.IsInPlace())
         file.Discard();
-    if (!trashed.empty() && !file.IsInPlace() && PutBackFromTrash(trashed, target))
+    if (!trashed.empty() && !file.IsInPlace() && PutBackFromTrash(trashed, target).Ok())
         trashed.clear();
     if (trashedAs != nullptr)
         *trashedAs = trashed;

@@ -18,19 +18,9 @@
 namespace
 {
 // Creates `dir` and its missing parents with mode 0700; true when it is a folder now.
-bool MakeFolders(const std::string& dir)
+bool MakePrivateFolders(const std::string& dir)
 {
-    struct stat st
-    {
-    };
-    if (::lstat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    if (errno != ENOENT)
-        return false;
-    const std::string parent = FolderOf(dir);
-    if (parent != dir && !MakeFolders(parent))
-        return false;
-    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+    return MakeFolders(dir, 0700).Ok();
 }
 
 std::string HomeTrash()
@@ -139,8 +129,8 @@ std::string TrashFor(const std::string& folder, dev_t device)
         {
         };
         if (!existing.empty() && ::stat(existing.c_str(), &st) == 0 && st.st_dev == device &&
-            MakeFolders(JoinPath(home, "files")) && MakeFolders(JoinPath(home, "info")) &&
-            IsFolderOn(home, device))
+            MakePrivateFolders(JoinPath(home, "files")) &&
+            MakePrivateFolders(JoinPath(home, "info")) && IsFolderOn(home, device))
             return home;
     }
     const std::string top = TopOf(folder, device);
@@ -154,15 +144,15 @@ std::string TrashFor(const std::string& folder, dev_t device)
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0)
     {
         const std::string own = JoinPath(shared, std::to_string(uid));
-        if (IsPrivateFolderOrAbsent(own, uid) && MakeFolders(JoinPath(own, "files")) &&
-            MakeFolders(JoinPath(own, "info")) && IsPrivateFolderOn(own, device, uid))
+        if (IsPrivateFolderOrAbsent(own, uid) && MakePrivateFolders(JoinPath(own, "files")) &&
+            MakePrivateFolders(JoinPath(own, "info")) && IsPrivateFolderOn(own, device, uid))
             return own;
     }
     // $top/.Trash-$uid may have been made by anyone who can write to $top: used only when it is
     // the user's, mode 0700 and no link.
     const std::string own = JoinPath(top, ".Trash-" + std::to_string(uid));
-    if (IsPrivateFolderOrAbsent(own, uid) && MakeFolders(JoinPath(own, "files")) &&
-        MakeFolders(JoinPath(own, "info")) && IsPrivateFolderOn(own, device, uid))
+    if (IsPrivateFolderOrAbsent(own, uid) && MakePrivateFolders(JoinPath(own, "files")) &&
+        MakePrivateFolders(JoinPath(own, "info")) && IsPrivateFolderOn(own, device, uid))
         return own;
     return {};
 }
@@ -178,17 +168,17 @@ std::string DeletionDate()
 }
 } // namespace
 
-bool MoveToTrash(const std::string& path, std::string* trashedAs)
+CResult<std::string, ETrash> MoveToTrash(const std::string& path)
 {
     struct stat st
     {
     };
     std::string absolute;
     if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || !AbsolutePath(path, absolute))
-        return false;
+        return Fail(ETrash::NotAFile);
     const std::string trash = TrashFor(FolderOf(absolute), st.st_dev);
     if (trash.empty())
-        return false;
+        return Fail(ETrash::NoTrash);
     const std::string info =
         "[Trash Info]\nPath=" + EncodePath(absolute) + "\nDeletionDate=" + DeletionDate() + "\n";
     const std::string name = FileNameOf(absolute);
@@ -204,7 +194,7 @@ bool MoveToTrash(const std::string& path, std::string* trashedAs)
         {
             if (errno == EEXIST)
                 continue;
-            return false;
+            return Fail(ETrash::InfoFailed);
         }
         if (FileExists(filePath))
         {
@@ -224,27 +214,26 @@ bool MoveToTrash(const std::string& path, std::string* trashedAs)
             (void)SystemCalls().Unlink(infoPath.c_str());
             if (written && error == EEXIST)
                 continue;
-            return false;
+            errno = error;
+            return Fail(written ? ETrash::MoveFailed : ETrash::InfoFailed);
         }
         (void)SyncFolder(JoinPath(trash, "files"));
         (void)SyncFolder(JoinPath(trash, "info"));
         (void)SyncFolder(FolderOf(path));
-        if (trashedAs != nullptr)
-            *trashedAs = filePath;
-        return true;
+        return filePath;
     }
-    return false;
+    return Fail(ETrash::NoFreeName);
 }
 
-bool PutBackFromTrash(const std::string& trashedAs, const std::string& path)
+CStatus<ETrash> PutBackFromTrash(const std::string& trashedAs, const std::string& path)
 {
     if (!RenameWithoutReplacing(trashedAs, path))
-        return false;
+        return Fail(ETrash::MoveFailed);
     // ".../Trash/files/NAME" has its info in ".../Trash/info/NAME.trashinfo".
     const std::string trash = FolderOf(FolderOf(trashedAs));
     (void)SystemCalls().Unlink(
         JoinPath(trash, "info/" + FileNameOf(trashedAs) + ".trashinfo").c_str());
     (void)SyncFolder(FolderOf(path));
     (void)SyncFolder(JoinPath(trash, "info"));
-    return true;
+    return Success();
 }

@@ -27,24 +27,48 @@
 // every write gives kErrorAccessDenied. A file that cannot be opened or is not a sound database
 // is never written to; every open below a root then fails.
 
-using RegStatus = long;
+// Status codes. They keep the numbers of the registry interface they stand for: `scrivel-cli
+// registry` prints them, and what a script compares stays as it was.
+enum class [[nodiscard]] ERegStatus : long{
+    Success = 0,
+    FileNotFound = 2,
+    AccessDenied = 5,
+    InvalidHandle = 6,
+    OutOfMemory = 14,
+    InvalidParameter = 87,
+    DiskFull = 112,
+    BadPathname = 161,
+    MoreData = 234,
+    NoMoreItems = 259,
+    BadDb = 1009,    // the database file is not a sound database
+    CantOpen = 1011, // the database file cannot be opened
+    RegistryIoFailed = 1016,
+    KeyDeleted = 1018, // the handle's key was deleted meanwhile
+};
+using RegStatus = ERegStatus;
 using RegHandle = std::uint32_t; // 0 is the null handle
 
-// Status codes.
-inline constexpr RegStatus kErrorSuccess = 0;
-inline constexpr RegStatus kErrorFileNotFound = 2;
-inline constexpr RegStatus kErrorAccessDenied = 5;
-inline constexpr RegStatus kErrorInvalidHandle = 6;
-inline constexpr RegStatus kErrorOutOfMemory = 14;
-inline constexpr RegStatus kErrorInvalidParameter = 87;
-inline constexpr RegStatus kErrorDiskFull = 112;
-inline constexpr RegStatus kErrorBadPathname = 161;
-inline constexpr RegStatus kErrorMoreData = 234;
-inline constexpr RegStatus kErrorNoMoreItems = 259;
-inline constexpr RegStatus kErrorBadDb = 1009;    // the database file is not a sound database
-inline constexpr RegStatus kErrorCantOpen = 1011; // the database file cannot be opened
-inline constexpr RegStatus kErrorRegistryIoFailed = 1016;
-inline constexpr RegStatus kErrorKeyDeleted = 1018; // the handle's key was deleted meanwhile
+// The number of a status, as the registry interface gives it.
+constexpr long RegStatusNumber(RegStatus status)
+{
+    return static_cast<long>(status);
+}
+
+// The codes under the names the calls' comments use.
+inline constexpr RegStatus kErrorSuccess = ERegStatus::Success;
+inline constexpr RegStatus kErrorFileNotFound = ERegStatus::FileNotFound;
+inline constexpr RegStatus kErrorAccessDenied = ERegStatus::AccessDenied;
+inline constexpr RegStatus kErrorInvalidHandle = ERegStatus::InvalidHandle;
+inline constexpr RegStatus kErrorOutOfMemory = ERegStatus::OutOfMemory;
+inline constexpr RegStatus kErrorInvalidParameter = ERegStatus::InvalidParameter;
+inline constexpr RegStatus kErrorDiskFull = ERegStatus::DiskFull;
+inline constexpr RegStatus kErrorBadPathname = ERegStatus::BadPathname;
+inline constexpr RegStatus kErrorMoreData = ERegStatus::MoreData;
+inline constexpr RegStatus kErrorNoMoreItems = ERegStatus::NoMoreItems;
+inline constexpr RegStatus kErrorBadDb = ERegStatus::BadDb;
+inline constexpr RegStatus kErrorCantOpen = ERegStatus::CantOpen;
+inline constexpr RegStatus kErrorRegistryIoFailed = ERegStatus::RegistryIoFailed;
+inline constexpr RegStatus kErrorKeyDeleted = ERegStatus::KeyDeleted;
 
 // Predefined roots; valid in every process without being opened, closing them does nothing.
 inline constexpr RegHandle kNullRegHandle = 0;
@@ -206,7 +230,7 @@ public:
     void Reset()
     {
         if (m_hKey != kNullRegHandle)
-            RegCloseKey(m_hKey);
+            (void)RegCloseKey(m_hKey); // fails only for a handle that is not open
         m_hKey = kNullRegHandle;
     }
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/registry_database.h"
 
+#include "platform/file_system.h"
+
 #include <sqlite3.h>
 
-#include <cerrno>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -166,21 +166,9 @@ RegStatus ReadValue(CStatement& find, RegStatus missing, CRegistryDatabase::CVal
 }
 
 // Creates the missing folders of `dir` with mode 0700: settings are the user's own.
-bool MakeFolders(const std::filesystem::path& dir)
+bool MakeSettingsFolders(const std::filesystem::path& dir)
 {
-    if (dir.empty())
-        return true;
-    struct stat st
-    {
-    };
-    if (stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    if (errno != ENOENT)
-        return false;
-    const std::filesystem::path parent = dir.parent_path();
-    if (parent != dir && !MakeFolders(parent))
-        return false;
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+    return dir.empty() || MakeFolders(dir.string(), 0700).Ok();
 }
 
 // What the file's attributes say: missing, read-only, writable, or not a file at all.
@@ -218,29 +206,21 @@ RegStatus OpenForReading(const std::filesystem::path& file, sqlite3** ppDb, bool
 {
     *ppDb = nullptr;
     *pbEmpty = false;
-    unsigned char header[100] = {};
-    ssize_t got = 0;
-    {
-        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return errno == ENOENT ? kErrorFileNotFound : kErrorCantOpen;
-        got = read(fd, header, sizeof header);
-        close(fd);
-    }
-    if (got == 0)
+    std::array<uint8_t, 100> header{};
+    const auto read = ReadFileStart(file.string(), header);
+    if (!read)
+        return read.Error() == EFileAccess::Missing ? kErrorFileNotFound : kErrorCantOpen;
+    if (*read == 0)
     {
         *pbEmpty = true;
         return kErrorSuccess;
     }
-    if (got < static_cast<ssize_t>(sizeof header) ||
-        std::memcmp(header, "SQLite format 3", 16) != 0)
+    if (*read < header.size() || std::memcmp(header.data(), "SQLite format 3", 16) != 0)
         return kErrorBadDb;
     // A database in WAL mode opened normally, even read-only, creates its -wal and -shm files.
     // Unless they are there already (the file is in use), it is read as a file nobody changes.
     const bool bWal = header[18] == 2 || header[19] == 2;
-    std::error_code ec;
-    const bool bInUse = std::filesystem::exists(file.string() + "-wal", ec) &&
-                        std::filesystem::exists(file.string() + "-shm", ec);
+    const bool bInUse = FileExists(file.string() + "-wal") && FileExists(file.string() + "-shm");
     std::string uri = FileUri(file);
     if (bWal && !bInUse)
         uri += "?immutable=1";
@@ -315,14 +295,14 @@ RegStatus CheckFileIsRegistry(const std::filesystem::path& file)
 
 EFileState StateOf(const std::filesystem::path& file)
 {
-    struct stat st
-    {
-    };
-    if (stat(file.c_str(), &st) != 0)
-        return errno == ENOENT ? EFileState::Missing : EFileState::Unusable;
-    if (!S_ISREG(st.st_mode))
+    // A link is unusable: the file is only ever opened without following one.
+    CFileStatus status;
+    const ELook look = LookAtName(file.string(), status);
+    if (look != ELook::Found)
+        return look == ELook::Nothing ? EFileState::Missing : EFileState::Unusable;
+    if (status.m_bDirectory || status.m_bSystem)
         return EFileState::Unusable;
-    return (st.st_mode & S_IWUSR) != 0 ? EFileState::Writable : EFileState::ReadOnly;
+    return status.m_bReadOnly ? EFileState::ReadOnly : EFileState::Writable;
 }
 } // namespace
 
@@ -345,15 +325,12 @@ RegStatus CRegistryDatabase::Open(const std::filesystem::path& file,
     EFileState state = StateOf(file);
     if (state == EFileState::Missing)
     {
-        if (!MakeFolders(file.parent_path()))
+        if (!MakeSettingsFolders(file.parent_path()))
             return kErrorCantOpen;
         // Created here rather than by SQLite so that it gets the user's own mode.
-        const int fd =
-            open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST)
+        const auto created = CreateNewFile(file.string(), 0600);
+        if (!created && created.Error() != EFileAccess::Exists)
             return kErrorCantOpen;
-        if (fd >= 0)
-            close(fd);
         state = StateOf(file);
     }
     if (state != EFileState::ReadOnly && state != EFileState::Writable)

@@ -190,7 +190,7 @@ void CRegistryStore::SetAccess(std::uint32_t nAccess)
 void CRegistryStore::Close()
 {
     if (m_hKey != kNullRegHandle)
-        RegCloseKey(m_hKey);
+        (void)RegCloseKey(m_hKey); // fails only for a handle that is not open
     // Cleared so that a later close never reaches a handle that is no longer ours.
     m_hKey = kNullRegHandle;
 }
@@ -508,13 +508,13 @@ long CRegistryStore::DeleteTree(RegHandle hRoot, const std::string& strPath)
             if (!IsOpen())
                 break;
             const RegStatus status = RegDeleteKey(m_hRoot, m_strCurrentPath);
-            nTotal += status;
+            nTotal += RegStatusNumber(status);
             if (status != kErrorSuccess)
                 break;
             Ascend();
         }
     }
-    nTotal += RegDeleteKey(hRoot, strPath);
+    nTotal += RegStatusNumber(RegDeleteKey(hRoot, strPath));
 
     OpenKey(hOldRoot, strOldPath);
     return nTotal;

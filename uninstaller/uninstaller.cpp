@@ -185,7 +185,7 @@ void CUninstaller::RemoveRegistryKeys()
                 (void)store.DeleteTree(hRoot, pszKey);
             }
             if (i + 1 == std::size(keys) || keys[i + 1].first != hRoot)
-                RegFlushKey(hRoot);
+                (void)RegFlushKey(hRoot); // the deletions stand, on disk or not yet
         }
     }
     // With nothing of the user's left, the settings file and its folder go too.

@@ -102,7 +102,8 @@ std::string DecryptVlt(const fs::path& path, const std::string& password, int32_
     if (pLevel != nullptr)
         *pLevel = record.GetLevel();
     std::string out(record.GetCount() + 1, '\0');
-    record.Decrypt(password, out.data());
+    if (record.Decrypt(password, out.data()) != ECodeStringStatus::Ok)
+        return "(not decrypted)";
     out.resize(out.size() - 1);
     return out;
 }

@@ -21,6 +21,16 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
+
+// A key and a nonce of the test's vectors, as the cipher takes them.
+strong::CChunkAead::KeyBytes KeyOf(const Bytes& key)
+{
+    return strong::CChunkAead::KeyBytes(key.data(), strong::CChunkAead::kKeySize);
+}
+strong::CChunkAead::NonceBytes NonceOf(const Bytes& nonce)
+{
+    return strong::CChunkAead::NonceBytes(nonce.data(), strong::CChunkAead::kNonceSize);
+}
 using strong::CChunkAead;
 
 // Every block OpenSSL holds, so that a test can look through all of its memory. OpenSSL takes
@@ -143,8 +153,7 @@ protected:
     Bytes Seal(const Bytes& key, const Bytes& nonce, const Bytes& plain, const Bytes& ad)
     {
         Bytes sealed(plain.size() + CChunkAead::kTagSize, 0xA5);
-        m_aead.Seal(key.data(), nonce.data(), plain.data(), plain.size(), ad.data(), ad.size(),
-                    sealed.data());
+        m_aead.Seal(KeyOf(key), NonceOf(nonce), plain, ad, sealed);
         return sealed;
     }
 
@@ -152,8 +161,7 @@ protected:
               Bytes& plain)
     {
         plain.assign(sealed.size() - CChunkAead::kTagSize, 0xA5);
-        return m_aead.Open(key.data(), nonce.data(), sealed.data(), sealed.size(), ad.data(),
-                           ad.size(), plain.data());
+        return m_aead.Open(KeyOf(key), NonceOf(nonce), sealed, ad, plain).Ok();
     }
 
     CChunkAead m_aead; // one context for every chunk, as the format's passes use it
@@ -193,7 +201,7 @@ TEST_F(CChunkAeadTest, SealsInPlace)
     const Bytes plain = Random(m_rng, 5000);
     Bytes buffer = plain;
     buffer.resize(plain.size() + CChunkAead::kTagSize);
-    m_aead.Seal(key.data(), nonce.data(), buffer.data(), plain.size(), nullptr, 0, buffer.data());
+    m_aead.Seal(KeyOf(key), NonceOf(nonce), {buffer.data(), plain.size()}, {}, buffer);
     EXPECT_TRUE(buffer == SodiumSeal(key, nonce, plain, {}));
 }
 
@@ -240,8 +248,10 @@ TEST_F(CChunkAeadTest, RefusesEveryFlippedBit)
     longer.push_back(0);
     expectRefused(key, nonce, longer, ad);
     uint8_t out[1] = {0};
-    EXPECT_FALSE(m_aead.Open(key.data(), nonce.data(), sealed.data(), CChunkAead::kTagSize - 1,
-                             nullptr, 0, out));
+    const auto shortOne =
+        m_aead.Open(KeyOf(key), NonceOf(nonce), {sealed.data(), CChunkAead::kTagSize - 1}, {}, out);
+    ASSERT_FALSE(shortOne.Ok());
+    EXPECT_EQ(shortOne.Error(), strong::EChunkOpen::NoTag);
     // And the unchanged chunk still opens on the same context after all those failures.
     ASSERT_TRUE(Open(key, nonce, sealed, ad, opened));
     EXPECT_TRUE(opened == plain);

@@ -9,6 +9,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -19,6 +20,13 @@
 
 namespace
 {
+// A hash run's failure, or none: one value a case can be compared with.
+std::optional<argon2id::EArgon2> FailureOf(const CStatus<argon2id::EArgon2>& done)
+{
+    return done.Ok() ? std::nullopt : std::optional(done.Error());
+}
+constexpr std::optional<argon2id::EArgon2> kHashed = std::nullopt;
+
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
 {
     std::vector<uint8_t> bytes(size);
@@ -48,9 +56,8 @@ TEST(Argon2id, GivesTheVectorOfRfc9106OnAnyNumberOfThreads)
     {
         SCOPED_TRACE(threads);
         std::vector<uint8_t> tag(32, 0xEE);
-        ASSERT_EQ(argon2id::Hash({password, salt, secret, ad}, {3, 32, 4, threads}, tag.data(),
-                                 tag.size()),
-                  argon2id::EResult::Ok);
+        ASSERT_EQ(FailureOf(argon2id::Hash({password, salt, secret, ad}, {3, 32, 4, threads}, tag)),
+                  kHashed);
         EXPECT_EQ(tag, expected);
     }
 }
@@ -86,9 +93,8 @@ TEST(Argon2id, OneLaneGivesLibsodiumsBytes)
                                 crypto_pwhash_ALG_ARGON2ID13),
                   0);
         std::vector<uint8_t> out(c.nOut, 0xEE);
-        ASSERT_EQ(
-            argon2id::Hash({password, salt}, {c.nPasses, c.nMemKiB, 1, 4}, out.data(), out.size()),
-            argon2id::EResult::Ok);
+        ASSERT_EQ(FailureOf(argon2id::Hash({password, salt}, {c.nPasses, c.nMemKiB, 1, 4}, out)),
+                  kHashed);
         EXPECT_EQ(out, expected);
     }
 }
@@ -114,8 +120,8 @@ TEST(Argon2id, RefusesWhatArgon2idDoesNotTakeAndLeavesTheOutputAlone)
     {
         SCOPED_TRACE(b.what);
         std::vector<uint8_t> out(32, 0xEE);
-        EXPECT_EQ(argon2id::Hash({password, b.salt}, b.params, out.data(), out.size()),
-                  argon2id::EResult::Refused);
+        EXPECT_EQ(FailureOf(argon2id::Hash({password, b.salt}, b.params, out)),
+                  argon2id::EArgon2::Refused);
         EXPECT_EQ(out, std::vector<uint8_t>(32, 0xEE));
     }
 }
@@ -128,8 +134,7 @@ TEST(Argon2id, MemoryThatCannotBeHadIsARefusal)
     const std::vector<uint8_t> password = Pattern(8, 1);
     const std::vector<uint8_t> salt = Pattern(16, 2);
     std::vector<uint8_t> expected(32);
-    ASSERT_EQ(argon2id::Hash({password, salt}, {1, 4096, 4, 1}, expected.data(), expected.size()),
-              argon2id::EResult::Ok);
+    ASSERT_EQ(FailureOf(argon2id::Hash({password, salt}, {1, 4096, 4, 1}, expected)), kHashed);
     {
         const argon2id::CPopulateOverride shortOfMemory(
             [](void*, size_t)
@@ -138,8 +143,8 @@ TEST(Argon2id, MemoryThatCannotBeHadIsARefusal)
                 return -1;
             });
         std::vector<uint8_t> out(32, 0xEE);
-        EXPECT_EQ(argon2id::Hash({password, salt}, {1, 4096, 4, 1}, out.data(), out.size()),
-                  argon2id::EResult::NoMemory);
+        EXPECT_EQ(FailureOf(argon2id::Hash({password, salt}, {1, 4096, 4, 1}, out)),
+                  argon2id::EArgon2::NoMemory);
         EXPECT_EQ(out, std::vector<uint8_t>(32, 0xEE));
 
         strong::CKeys keys("gravel orbit tulip sermon", strong::kMinLanesKdf);
@@ -155,8 +160,7 @@ TEST(Argon2id, MemoryThatCannotBeHadIsARefusal)
                 return -1;
             });
         std::vector<uint8_t> out(32, 0xEE);
-        EXPECT_EQ(argon2id::Hash({password, salt}, {1, 4096, 4, 1}, out.data(), out.size()),
-                  argon2id::EResult::Ok);
+        EXPECT_EQ(FailureOf(argon2id::Hash({password, salt}, {1, 4096, 4, 1}, out)), kHashed);
         EXPECT_EQ(out, expected);
     }
 }
@@ -170,8 +174,7 @@ TEST(Argon2id, LanesAreFilledOnTheCallingThreadWhenNoThreadStarts)
     const std::vector<uint8_t> password = Pattern(8, 1);
     const std::vector<uint8_t> salt = Pattern(16, 2);
     std::vector<uint8_t> expected(32);
-    ASSERT_EQ(argon2id::Hash({password, salt}, {2, 256, 4, 1}, expected.data(), expected.size()),
-              argon2id::EResult::Ok);
+    ASSERT_EQ(FailureOf(argon2id::Hash({password, salt}, {2, 256, 4, 1}, expected)), kHashed);
 
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -195,9 +198,8 @@ TEST(Argon2id, LanesAreFilledOnTheCallingThreadWhenNoThreadStarts)
             else
             {
                 uint8_t out[32] = {};
-                const argon2id::EResult result =
-                    argon2id::Hash({password, salt}, {2, 256, 4, 4}, out, sizeof out);
-                report[0] = result == argon2id::EResult::Ok ? 'y' : 'f';
+                const auto result = argon2id::Hash({password, salt}, {2, 256, 4, 4}, out);
+                report[0] = result.Ok() ? 'y' : 'f';
                 std::copy(out, out + 32, report + 1);
             }
         }

@@ -294,7 +294,7 @@ TEST_F(BinaryCipher, ANameCharacterThatWouldEncipherToZeroIsRefused)
     // letter would end its stored name at once.
     for (const char* password : {"Zq", "ab", "k9", "Q!", "xy", "m3", "r7", "tt", "w2", "e5"})
     {
-        const int letter = CKeyCursor(password, 1).Next() & 0xFF;
+        const int letter = CKeyCursor(password, ELevel::High).Next() & 0xFF;
         if (!std::isalpha(letter))
             continue;
         const std::string name = std::string(1, static_cast<char>(letter)) + "note.txt";

@@ -110,21 +110,21 @@ protected:
                 throw std::system_error(
                     std::make_error_code(std::errc::resource_unavailable_try_again));
             };
-        const BlockTransform transform = [&](CBlockJob& job)
+        const BlockTransform transform = [&](CBlockJob& job) -> CStatus<EBlockRefusal>
         {
             {
                 std::lock_guard lock(m_mutex);
                 m_lanes[job.m_nIndex] = {job.m_nLane, std::this_thread::get_id()};
             }
             if (static_cast<int>(job.m_nIndex) == refuseBlock)
-                return 7;
+                return Fail(EBlockRefusal::Tampered);
             for (size_t j = 0; j < job.m_nIn; ++j)
                 job.m_pOut[j] = static_cast<uint8_t>(
                     Enciphered(static_cast<char>(job.m_pIn[j]), job.m_nOffset + j));
             job.m_nOut = job.m_nIn;
             if (!inPlace)
                 job.m_pOut[job.m_nOut++] = job.m_bLast ? 'L' : 'M';
-            return 0;
+            return Success();
         };
         return RunBlockPipeline(setup, transform, 0);
     }
@@ -195,7 +195,7 @@ TEST_F(BlockPipeline, AFailureStopsAtItsBlockAndNothingAfterItIsWritten)
             CMemoryOutput output;
             const CBlockPipelineResult result = Run(source, output, threads, true, refused);
             EXPECT_EQ(result.m_eCode, EBlockPipeline::Refused);
-            EXPECT_EQ(result.m_nReason, 7);
+            EXPECT_EQ(result.m_eRefusal, EBlockRefusal::Tampered);
             EXPECT_EQ(output.m_strBytes, ExpectedOutput(data, true, static_cast<size_t>(refused)));
             EXPECT_EQ(result.m_nIn, output.m_strBytes.size());
         }

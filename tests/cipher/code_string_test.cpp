@@ -44,7 +44,7 @@ std::string EncryptText(CCodeString& record, const std::string& password, const 
 std::string DecryptText(CCodeString& record, const std::string& password)
 {
     std::string out(record.GetCount() + 1, '\x55');
-    record.Decrypt(password, out.data());
+    EXPECT_EQ(record.Decrypt(password, out.data()), ECodeStringStatus::Ok);
     EXPECT_EQ(out.back(), '\0');
     out.pop_back();
     return out;
@@ -137,7 +137,7 @@ TEST(CodeString, KnownWordsFileBytesAndDecryption)
 TEST(CodeString, ZeroFactorStoresTheCharacterItself)
 {
     // Find the first position whose factor is 0 in the state-one stream.
-    CReferencePairedStream stream(0, 0, 0);
+    CReferencePairedStream stream(0, 0, ELevel::Moderate);
     size_t zeroAt = 0;
     while (CCodeString::FactorOf(stream.Next()) != 0)
         ++zeroAt;

@@ -29,7 +29,7 @@ const CSeedCase kSeeds[] = {
 
 std::vector<uint16_t> ReferenceKeys(const CSeedCase& seeds, int32_t level, size_t count)
 {
-    CReferencePairedStream stream(seeds.first, seeds.second, level);
+    CReferencePairedStream stream(seeds.first, seeds.second, LevelFromValue(level));
     std::vector<uint16_t> keys(count);
     for (uint16_t& k : keys)
         k = CKeyTable::KeyOf(stream.Next());
@@ -55,18 +55,19 @@ TEST_P(KernelCase, FillMatchesTheOneDrawAtATimeStream)
     for (const CSeedCase& seeds : kSeeds)
     {
         const std::vector<uint16_t> expected = ReferenceKeys(seeds, Level(), kCount);
-        CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, Level(), 0, Kernel());
+        CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, LevelFromValue(Level()), 0,
+                          Kernel());
         std::vector<uint16_t> got(kCount);
         // Pieces of awkward sizes cross chunk boundaries in every way.
         size_t done = 0;
         for (size_t piece : {1u, 3u, 79u, 80u, 81u, 160u, 7u, 4000u})
         {
-            cursor.Fill(got.data() + done, piece);
+            cursor.Fill({got.data() + done, piece});
             done += piece;
         }
         got[done] = cursor.Next();
         ++done;
-        cursor.Fill(got.data() + done, kCount - done);
+        cursor.Fill({got.data() + done, kCount - done});
         EXPECT_EQ(cursor.Position(), kCount);
         ASSERT_EQ(got, expected) << "seeds " << seeds.first << " " << seeds.second;
     }
@@ -80,9 +81,10 @@ TEST_P(KernelCase, StartsAndSeeksAnywhere)
     for (int trial = 0; trial < 40; ++trial)
     {
         const uint64_t start = rng() % 2500;
-        CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, Level(), start, Kernel());
+        CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, LevelFromValue(Level()), start,
+                          Kernel());
         std::vector<uint16_t> got(300);
-        cursor.Fill(got.data(), got.size());
+        cursor.Fill(got);
         ASSERT_EQ(got,
                   std::vector<uint16_t>(expected.begin() + start, expected.begin() + start + 300))
             << "start " << start;
@@ -100,8 +102,9 @@ TEST_P(KernelCase, XorPairsAppliesLittleEndianWords)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i * 31 + 5);
     const std::vector<uint8_t> plain = data;
-    CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, Level(), 1000, Kernel());
-    cursor.XorPairs(data.data(), 8000);
+    CKeyCursor cursor(CTableSeeds{seeds.first, seeds.second}, LevelFromValue(Level()), 1000,
+                      Kernel());
+    cursor.XorPairs(data);
     for (size_t m = 0; m < 8000; ++m)
     {
         ASSERT_EQ(data[2 * m], plain[2 * m] ^ (keys[1000 + m] & 0xFF)) << m;
@@ -123,9 +126,9 @@ TEST(KeyCursor, AgreesWithTheKeyTableOfAPassword)
 {
     for (int32_t level : {0, 1, 7})
     {
-        CKeyTable table(level);
+        CKeyTable table(LevelFromValue(level));
         ASSERT_TRUE(table.Generate("Zq", 5000));
-        CKeyCursor cursor("Zq", level);
+        CKeyCursor cursor("Zq", LevelFromValue(level));
         for (size_t i = 0; i < 5000; ++i)
             ASSERT_EQ(cursor.Next(), table[i]) << "level " << level << " entry " << i;
     }

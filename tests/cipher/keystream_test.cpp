@@ -172,7 +172,7 @@ TEST(SeedDerivation, PasswordEndsAtItsFirstZeroByte)
 
 TEST(PairedStream, BothGeneratorsAtStateOneRunInStep)
 {
-    CKeyTable table(0);
+    CKeyTable table(ELevel::Moderate);
     ASSERT_TRUE(table.Generate("abcd", 6));
     const std::vector<uint16_t> got(table.Table(), table.Table() + 6);
     EXPECT_EQ(got, (std::vector<uint16_t>{31409, 31409, 38087, 38087, 55524, 55524}));
@@ -182,7 +182,7 @@ TEST(PairedStream, HighLevelPositionZeroAndZeroFactorSeedsMatchModerate)
 {
     // 2500000000 mod 25 == 0: that generator's High values equal its Moderate ones.
     const uint32_t s1 = 2500000000u, s2 = 91286118u;
-    CPairedStream moderate(s1, s2, 0), high(s1, s2, 1);
+    CPairedStream moderate(s1, s2, ELevel::Moderate), high(s1, s2, ELevel::High);
     for (int i = 0; i < 50; ++i)
     {
         const int32_t m = moderate.Next(), h = high.Next();
@@ -195,7 +195,7 @@ TEST(PairedStream, HighLevelPositionZeroAndZeroFactorSeedsMatchModerate)
             EXPECT_NE(m, h) << i; // the other generator's extra draws moved it on
         }
     }
-    CPairedStream a(7u, 13u, 0), b(7u, 13u, 1);
+    CPairedStream a(7u, 13u, ELevel::Moderate), b(7u, 13u, ELevel::High);
     EXPECT_EQ(a.Next(), b.Next());
 }
 
@@ -212,8 +212,8 @@ class PairedStreamMatchesReference : public ::testing::TestWithParam<StreamCase>
 TEST_P(PairedStreamMatchesReference, ValueForValueAndAfterSkips)
 {
     const StreamCase c = GetParam();
-    CPairedStream fast(c.first, c.second, c.level);
-    CReferencePairedStream ref(c.first, c.second, c.level);
+    CPairedStream fast(c.first, c.second, LevelFromValue(c.level));
+    CReferencePairedStream ref(c.first, c.second, LevelFromValue(c.level));
     std::vector<int32_t> values;
     for (int i = 0; i < 5000; ++i)
     {
@@ -222,7 +222,7 @@ TEST_P(PairedStreamMatchesReference, ValueForValueAndAfterSkips)
     }
     for (uint64_t start : {0ull, 1ull, 2ull, 7ull, 10ull, 1234ull, 4999ull})
     {
-        CPairedStream skipped(c.first, c.second, c.level);
+        CPairedStream skipped(c.first, c.second, LevelFromValue(c.level));
         skipped.SkipTo(start);
         EXPECT_EQ(skipped.Position(), start);
         for (uint64_t i = start; i < std::min<uint64_t>(start + 23, values.size()); ++i)
@@ -243,8 +243,8 @@ TEST(PairedStream, RandomSeedsMatchReference)
     {
         const uint32_t s1 = rng(), s2 = rng();
         const int32_t level = round % 2;
-        CPairedStream fast(s1, s2, level);
-        CReferencePairedStream ref(s1, s2, level);
+        CPairedStream fast(s1, s2, LevelFromValue(level));
+        CReferencePairedStream ref(s1, s2, LevelFromValue(level));
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ(fast.Next(), ref.Next()) << s1 << " " << s2 << " " << level << " " << i;
     }
@@ -252,7 +252,7 @@ TEST(PairedStream, RandomSeedsMatchReference)
 
 TEST(KeyTable, LongerTableBeginsWithTheShorterOne)
 {
-    CKeyTable shortTable(1), longTable(1);
+    CKeyTable shortTable(ELevel::High), longTable(ELevel::High);
     ASSERT_TRUE(shortTable.Generate("p\xE4ss", 17));
     ASSERT_TRUE(longTable.Generate("p\xE4ss", 1000));
     for (size_t i = 0; i < 17; ++i)

@@ -337,16 +337,14 @@ TEST(StrongKeys, EachFileKeepsItsOwnKeyWhenKeyMemoryIsReused)
         const auto nonce = strong::ChunkNonce(headers[n], 1, true);
         const std::string plain = "file " + std::to_string(n);
         std::vector<uint8_t> sealed(plain.size() + strong::kTagSize);
-        strong::SealChunk(key, nonce, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
-                          nullptr, 0, sealed.data());
+        strong::SealChunk(
+            key, nonce, {reinterpret_cast<const uint8_t*>(plain.data()), plain.size()}, {}, sealed);
         for (size_t other = 0; other < headers.size(); ++other)
         {
             strong::CKey otherKey;
             ASSERT_EQ(reading.KeyFor(headers[other], otherKey), strong::EStatus::Ok);
             std::vector<uint8_t> opened(plain.size());
-            EXPECT_EQ(strong::OpenChunk(otherKey, nonce, sealed.data(), sealed.size(), nullptr, 0,
-                                        opened.data()),
-                      other == n)
+            EXPECT_EQ(strong::OpenChunk(otherKey, nonce, sealed, {}, opened).Ok(), other == n)
                 << n << " under " << other;
         }
     }
@@ -379,10 +377,10 @@ TEST_F(CStrongFileTest, StoredNamesThatLeaveTheFolderAreRefused)
         std::string image(kFront + strong::kTagSize, '\0');
         std::copy(head.begin(), head.end(), image.begin());
         auto* out = reinterpret_cast<uint8_t*>(image.data());
-        strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record.data(), record.size(),
-                          head.data(), head.size(), out + strong::kHeaderSize);
-        strong::SealChunk(key, strong::ChunkNonce(header, 1, true), nullptr, 0, nullptr, 0,
-                          out + kFront);
+        strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record, head,
+                          {out + strong::kHeaderSize, record.size() + strong::kTagSize});
+        strong::SealChunk(key, strong::ChunkNonce(header, 1, true), {}, {},
+                          {out + kFront, strong::kTagSize});
 
         fs::create_directory(Dir() / "inner");
         WriteFileBytes(Dir() / "inner" / "f.vbn", image);
@@ -587,12 +585,12 @@ TEST(StrongKeyDerivation, NewFilesUseLanesWhereTheyAreFasterAndBothDerivationsOp
         const auto bytes = header.Serialize();
         EXPECT_EQ(bytes[10], strong::DefaultKdf().nKdfId);
         strong::CHeader parsed;
-        ASSERT_EQ(strong::CHeader::Parse(bytes.data(), bytes.size(), parsed), strong::EStatus::Ok);
+        ASSERT_EQ(strong::CHeader::Parse(bytes, parsed), strong::EStatus::Ok);
         EXPECT_EQ(parsed.kdf, strong::DefaultKdf());
     }
 
     // One batch salt for both writers, as a reader's cache would see it.
-    const auto sameSalt = [](uint8_t* data, size_t size) { std::fill(data, data + size, 0x5A); };
+    const auto sameSalt = [](std::span<uint8_t> out) { std::fill(out.begin(), out.end(), 0x5A); };
     const strong::CKdfParams oneLane{1, 32, strong::kKdfArgon2id13};
     const strong::CKdfParams lanes{1, 32, strong::kKdfArgon2id13Lanes};
     strong::CKeys oneLaneKeys(kPassword, oneLane, sameSalt);
@@ -614,8 +612,8 @@ TEST(StrongKeyDerivation, NewFilesUseLanesWhereTheyAreFasterAndBothDerivationsOp
     {
         std::string changed = image;
         changed[0] = 1;
-        EXPECT_TRUE(strong::LooksStrong(reinterpret_cast<const uint8_t*>(changed.data()), 12));
+        EXPECT_TRUE(strong::LooksStrong({reinterpret_cast<const uint8_t*>(changed.data()), 12}));
         changed[10] = 3; // no derivation of that id: not a Strong file this program knows
-        EXPECT_FALSE(strong::LooksStrong(reinterpret_cast<const uint8_t*>(changed.data()), 12));
+        EXPECT_FALSE(strong::LooksStrong({reinterpret_cast<const uint8_t*>(changed.data()), 12}));
     }
 }

@@ -300,10 +300,12 @@ protected:
     {
         std::deque<std::string> randomness = FixedRandomness();
         strong::CKeys keys(password, strong::kMinKdf,
-                           [&randomness](uint8_t* data, size_t size)
+                           [&randomness](std::span<uint8_t> out)
                            {
                                std::copy(randomness.front().begin(),
-                                         randomness.front().begin() + size, data);
+                                         randomness.front().begin() +
+                                             static_cast<std::ptrdiff_t>(out.size()),
+                                         out.begin());
                                randomness.pop_front();
                            });
         ASSERT_EQ(keys.NewFile(strong::EKind::File, header, key), strong::EStatus::Ok);
@@ -338,11 +340,16 @@ TEST_F(CStrongCommitmentTest, AFileWhoseTagsVerifyUnderTwoPasswordsOpensUnderNei
     {
         names[j].resize(strong::kNameRecordSize);
         contents[j].resize(32);
-        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 0, false), f, first.size(),
-                                      head.data(), head.size(),
-                                      reinterpret_cast<uint8_t*>(names[j].data())));
-        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 1, true), d, data.size(),
-                                      nullptr, 0, reinterpret_cast<uint8_t*>(contents[j].data())));
+        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 0, false), {f, first.size()},
+                                      head,
+                                      {reinterpret_cast<uint8_t*>(names[j].data()),
+                                       first.size() - strong::kTagSize})
+                        .Ok());
+        EXPECT_TRUE(strong::OpenChunk(*keys[j], strong::ChunkNonce(h1, 1, true), {d, data.size()},
+                                      {},
+                                      {reinterpret_cast<uint8_t*>(contents[j].data()),
+                                       data.size() - strong::kTagSize})
+                        .Ok());
     }
     EXPECT_NE(names[0], names[1]);
     EXPECT_NE(contents[0], contents[1]);
@@ -352,7 +359,7 @@ TEST_F(CStrongCommitmentTest, AFileWhoseTagsVerifyUnderTwoPasswordsOpensUnderNei
     const std::string image = ad + first + data;
     Make("crafted.vbn", image);
     strong::CHeader parsed;
-    ASSERT_EQ(strong::CHeader::Parse(reinterpret_cast<const uint8_t*>(image.data()), image.size(),
+    ASSERT_EQ(strong::CHeader::Parse({reinterpret_cast<const uint8_t*>(image.data()), image.size()},
                                      parsed),
               strong::EStatus::Ok);
     strong::CKeys second(kSecond, strong::kMinKdf);

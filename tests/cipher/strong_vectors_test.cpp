@@ -205,11 +205,11 @@ TEST_F(CStrongVectorTest, TheWriterReproducesEveryVectorFromItsInputs)
         SCOPED_TRACE(v["vector"]);
         std::deque<std::string> randomness{FromHex(v["batch_salt"]), FromHex(v["file_salt"]),
                                            FromHex(v["nonce_prefix"])};
-        auto random = [&randomness](uint8_t* data, size_t size)
+        auto random = [&randomness](std::span<uint8_t> out)
         {
             ASSERT_FALSE(randomness.empty());
-            ASSERT_EQ(randomness.front().size(), size);
-            std::copy(randomness.front().begin(), randomness.front().end(), data);
+            ASSERT_EQ(randomness.front().size(), out.size());
+            std::copy(randomness.front().begin(), randomness.front().end(), out.begin());
             randomness.pop_front();
         };
         const std::string password = FromHex(v["password"]);

@@ -343,11 +343,12 @@ TEST_F(CliFiles, ACostlyFileNeedsTheOption)
     std::string image(head.begin(), head.end());
     image.resize(strong::kHeaderSize + record.size() + strong::kTagSize + 6 + strong::kTagSize);
     auto* out = reinterpret_cast<uint8_t*>(image.data()) + strong::kHeaderSize;
-    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record.data(), record.size(),
-                      head.data(), head.size(), out);
+    strong::SealChunk(key, strong::ChunkNonce(header, 0, false), record, head,
+                      {out, record.size() + strong::kTagSize});
     out += record.size() + strong::kTagSize;
     strong::SealChunk(key, strong::ChunkNonce(header, 1, true),
-                      reinterpret_cast<const uint8_t*>("costly"), 6, nullptr, 0, out);
+                      {reinterpret_cast<const uint8_t*>("costly"), 6}, {},
+                      {out, 6 + strong::kTagSize});
     const std::string vbn = Write("a_.txt.vbn", image);
 
     CRun run = Run({"decrypt", "--password-file", pw, vbn});

@@ -507,7 +507,8 @@ void CTextCryptTest::wrongPasswordLeavesPlainTextOfTheRightLength()
     CCodeString copy;
     QCOMPARE(copy.LoadFrom(stored), ECodeStringStatus::Ok);
     std::string wrong(copy.GetCount() + 1, '\0');
-    copy.Decrypt("wrong2", wrong.data());
+    // Below the Strong level a wrong password is not detected: it decrypts to noise.
+    QCOMPARE(copy.Decrypt("wrong2", wrong.data()), ECodeStringStatus::Ok);
     wrong.resize(wrong.size() - 1);
     QVERIFY(!IsValidUtf8(wrong)); // so each byte is one character
     size_t nPairs = 0;

@@ -88,7 +88,7 @@ bool AsksDearerKeyDerivation(const uint8_t* data, size_t size)
 {
     constexpr strong::CKdfParams kSeedCost{2, 1024};
     strong::CHeader header;
-    return size >= 4 && strong::LooksStrong(data, size) &&
-           strong::CHeader::Parse(data, size, header) == strong::EStatus::Ok &&
+    return size >= 4 && strong::LooksStrong({data, size}) &&
+           strong::CHeader::Parse({data, size}, header) == strong::EStatus::Ok &&
            (header.kdf.nOps > kSeedCost.nOps || header.kdf.nMemKiB > kSeedCost.nMemKiB);
 }

@@ -115,3 +115,88 @@ TEST(FileSystem, DeletingALinkLeavesItsTarget)
     EXPECT_TRUE(FileExists((dir / "target").string()));
     EXPECT_FALSE(DeleteFile((dir / "link").string()));
 }
+
+// One rule for every folder the program makes: missing folders appear with the mode asked for,
+// and a link in the way is followed only when it and the folder it leads to are the user's or
+// root's.
+TEST(FileSystem, MakeFoldersFollowsOnlyLinksOfTheUserOrRoot)
+{
+    CTestHome home;
+    const fs::path dir = home.Work();
+    fs::create_directories(dir / "real");
+    fs::create_directories(home.Root() / "elsewhere");
+    fs::create_directory_symlink(home.Root() / "elsewhere", dir / "link");
+    WriteFileBytes(dir / "file", "f");
+    // Another user's link, and the user's link into another user's folder (root can make them).
+    const bool bRoot = ::geteuid() == 0;
+    if (bRoot)
+    {
+        constexpr uid_t kOther = 54321;
+        fs::create_directories(home.Root() / "theirs");
+        fs::create_directory_symlink(home.Root() / "elsewhere", dir / "their_link");
+        EXPECT_EQ(::lchown((dir / "their_link").c_str(), kOther, kOther), 0);
+        fs::create_directory_symlink(home.Root() / "theirs", dir / "into_theirs");
+        EXPECT_EQ(::chown((home.Root() / "theirs").c_str(), kOther, kOther), 0);
+    }
+
+    const struct
+    {
+        const char* path;
+        bool bOk;
+        EMakeFolders failure; // when not ok
+        bool bRootOnly;
+    } cases[] = {
+        {"new/a/b", true, {}, false},
+        {"real", true, {}, false},
+        {"real/c/", true, {}, false},
+        {"link", true, {}, false},
+        {"link/d", true, {}, false},
+        {"file", false, EMakeFolders::NotAFolder, false},
+        {"file/e", false, EMakeFolders::NotAFolder, false},
+        {"their_link/f", false, EMakeFolders::Link, true},
+        {"into_theirs/g", false, EMakeFolders::Link, true},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.bRootOnly && !bRoot)
+            continue;
+        SCOPED_TRACE(c.path);
+        const std::string path = (dir / c.path).string();
+        const auto made = MakeFolders(path, 0750);
+        ASSERT_EQ(made.Ok(), c.bOk);
+        if (!c.bOk)
+        {
+            EXPECT_EQ(made.Error(), c.failure);
+            continue;
+        }
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+    // The user's own link was followed; nothing was made through the refused ones.
+    EXPECT_TRUE(fs::is_directory(home.Root() / "elsewhere" / "d"));
+    EXPECT_FALSE(fs::exists(home.Root() / "elsewhere" / "f"));
+    EXPECT_FALSE(fs::exists(home.Root() / "theirs" / "g"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((dir / "new/a").c_str(), &st), 0);
+    EXPECT_EQ(
+        st.st_mode & 07777, 0750 &
+                                ~[]
+                                {
+                                    const mode_t mask = ::umask(0);
+                                    ::umask(mask);
+                                    return mask;
+                                }());
+    EXPECT_FALSE(MakeFolders("", 0700).Ok());
+
+    // The system's own links (root's, to root's folders) are followed.
+    CFileStatus varRun;
+    if (GetFileStatus("/var/run", varRun) && varRun.m_bSymlink && varRun.m_nOwner == 0)
+    {
+        EXPECT_TRUE(MakeFolders("/var/run", 0700).Ok());
+    }
+}

@@ -129,9 +129,9 @@ TEST(Trash, TopTrashFoldersAreUsedOnlyWhenTheRulesAllow)
         c.prepare();
         const fs::path file = top.Folder() / "old.txt";
         WriteFileBytes(file, "older contents");
-        std::string trashedAs;
-        const bool moved = MoveToTrash(file.string(), &trashedAs);
-        EXPECT_EQ(moved, c.pszTrash != nullptr);
+        const auto moved = MoveToTrash(file.string());
+        EXPECT_EQ(moved.Ok(), c.pszTrash != nullptr);
+        const std::string trashedAs = moved.ValueOr("");
         if (c.pszTrash == nullptr)
         {
             EXPECT_EQ(ReadFileBytes(file), "older contents");

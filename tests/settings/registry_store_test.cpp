@@ -153,7 +153,7 @@ TEST_F(RegistryStoreTest, InvalidSelectorLeavesTheStoreClosed)
         CRegistryStore writer(kProduct, CRegistryStore::kHiveCurrentUser,
                               CRegistryStore::kAccessReadWrite);
         writer.Write("usr", "secret");
-        writer.Write("n", 7);
+        EXPECT_EQ(writer.Write("n", 7), kErrorSuccess);
     }
     for (const int hive : {3, -1, 100})
     {
@@ -376,7 +376,7 @@ TEST_F(RegistryStoreTest, DescendAndAscendMoveBelowTheBasePath)
     ASSERT_TRUE(store.IsOpen());
     EXPECT_EQ(store.CurrentPath(), kSettingsPath + "\\a\\b");
     EXPECT_EQ(store.BasePath(), kSettingsPath);
-    store.Write("deep", 1);
+    EXPECT_EQ(store.Write("deep", 1), kErrorSuccess);
     store.Ascend();
     EXPECT_EQ(store.CurrentPath(), kSettingsPath + "\\a");
     EXPECT_TRUE(store.SubKeyExists("B"));
@@ -477,7 +477,7 @@ TEST_F(RegistryStoreTest, DeleteTreeRemovesEveryLevelAndReopensTheCurrentKey)
                 for (const char* c : {"C1", "c2", "C3"})
                 {
                     builder.OpenKey(kHKeyCurrentUser, tree + "\\" + a + "\\" + b + "\\" + c);
-                    builder.Write("leaf", 1);
+                    EXPECT_EQ(builder.Write("leaf", 1), kErrorSuccess);
                 }
                 builder.OpenKey(kHKeyCurrentUser, tree + "\\" + a + "\\" + b);
                 builder.Write("mid", "m");
@@ -610,7 +610,7 @@ TEST_F(RegistryStoreTest, UnsoundDatabaseLeavesTheStoreClosedAndTheFileAsItWas)
     std::string text = "default";
     store.Read("BinPath", text);
     EXPECT_EQ(text, "default");
-    EXPECT_EQ(store.DeleteTree(kHKeyCurrentUser, kSettingsPath), kErrorBadDb);
+    EXPECT_EQ(store.DeleteTree(kHKeyCurrentUser, kSettingsPath), RegStatusNumber(kErrorBadDb));
     EXPECT_TRUE(m_ui.m_messages.empty()) << "silently";
     EXPECT_EQ(ReadFileBytes(file), garbage);
 }

@@ -27,7 +27,7 @@ std::string PatternBytes(size_t size, uint32_t seed)
 std::string ReferenceVbn(const std::string& storedName, const std::string& storedExt, int32_t level,
                          std::string_view password, const std::string& data)
 {
-    CKeyTable table(level);
+    CKeyTable table(LevelFromValue(level));
     EXPECT_TRUE(table.Generate(password, data.size() + 56));
     std::string out(60 + data.size(), '\0');
     const auto lv = static_cast<uint32_t>(level);
