@@ -16,7 +16,6 @@ class CUninstallDialog : public QDialog
 public:
     static constexpr int kDialogId = 102;
     static constexpr int kIdYes = 1;
-    static constexpr int kIdCancel = 2;
     static constexpr int kIdText = 1003;
     static constexpr int kIdFolder = 1004;
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-// Ids of the two buttons, which are also the results of a dialog's DoModal.
+// Ids of the two buttons, the same in every dialog of the program.
 inline constexpr int kDialogIdOk = 1;
 inline constexpr int kDialogIdCancel = 2;
 // The id of controls that are never looked up (captions, icons).
