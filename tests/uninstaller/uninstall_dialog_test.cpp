@@ -3,8 +3,8 @@
 #include "settings/registry_store.h"
 #include "tests/support/test_env.h"
 #include "uninstaller/uninstall_dialog.h"
-#include "widgets/dialog_template.h"
 #include "uninstaller/uninstaller.h"
+#include "widgets/dialog_template.h"
 
 #include <QLabel>
 #include <QPushButton>
