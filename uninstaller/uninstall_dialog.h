@@ -22,9 +22,9 @@ public:
     explicit CUninstallDialog(QWidget* pParent = nullptr);
 
     // The folder shown: the registered program path's folder with its final '/'.
-    const QString& Folder() const { return m_strFolder; }
+    [[nodiscard]] const QString& Folder() const { return m_strFolder; }
     // The dialog's control with that id (the dynamic property "controlId"); null if none.
-    QWidget* Control(int nId) const;
+    [[nodiscard]] QWidget* Control(int nId) const;
 
 private:
     void BuildControls();
