@@ -444,7 +444,7 @@ void CPasswordDialog::OnOk()
 {
     m_bCamouflage = m_pCamouflage->isChecked();
     m_bWipe = m_pWipe->isChecked();
-    m_bRemember = m_pRemember->isChecked() ? 1 : 0;
+    m_bRemember = m_pRemember->isChecked();
     const CSecretString strPassword = BoxText(*m_pPasswordBox);
     const CSecretString strConfirm = BoxText(*m_pConfirmBox);
     const CPasswordOkResult result =
