@@ -76,9 +76,9 @@ EPasswordCaller PasswordCallerOf(EBinaryBatch eKind)
 // Cancel.
 template <class TConfirm> bool TakeSubfolders(TConfirm& confirm, CBinaryBatchJob& job)
 {
-    if (confirm.DoModal() != CFileDialogEncrypt::kIdOk)
+    if (confirm.exec() != QDialog::Accepted)
         return false;
-    job.m_options.m_bIncludeSubfolders = confirm.m_bSubfolders != 0;
+    job.m_options.m_bIncludeSubfolders = confirm.IncludeSubfolders();
     return true;
 }
 
@@ -127,7 +127,7 @@ bool CBatchCommands::ChooseFiles(bool bEncrypt, CBinaryBatchJob& job)
     dialog.SetFlags(kBatchDialogFlags);
     // The dialog hands back a list of any length: no selection is too large for it, so the old
     // "more files than can be managed" notice has nothing left to report.
-    if (dialog.DoModal() != CFileDialogEncrypt::kIdOk)
+    if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList paths = dialog.SelectedPaths();
     RememberFolderOf(EDialogKind::BinaryFiles, paths);
@@ -197,7 +197,7 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
         return;
     CPasswordDialog password(m_host.MainWindow(), kLevelHigh, ui);
     password.SetUpFor(PasswordCallerOf(eKind));
-    if (password.DoModal() != kIdOk)
+    if (password.exec() != QDialog::Accepted)
         return;
     if (bEncrypt)
         TakeAnswers(password, job);
@@ -249,14 +249,14 @@ void CBatchCommands::OnGroupTextEncode()
     dialog.setWindowTitle(kGroupEncodeDialogTitle);
     dialog.SetFlags(kBatchDialogFlags);
     // No selection overflows the dialog's list (see ChooseFiles).
-    if (dialog.DoModal() != CFileDialogEncrypt::kIdOk)
+    if (dialog.exec() != QDialog::Accepted)
         return;
     const QStringList paths = dialog.SelectedPaths();
     RememberFolderOf(EDialogKind::GroupText, paths);
 
     CPasswordDialog password(m_host.MainWindow(), kLevelHigh, ui);
     password.SetUpFor(EPasswordCaller::GroupTextEncode);
-    if (password.DoModal() != kIdOk)
+    if (password.exec() != QDialog::Accepted)
         return;
     if (password.m_strPassword.size() < static_cast<size_t>(kPasswordMinChars))
         return;

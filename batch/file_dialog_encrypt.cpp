@@ -217,11 +217,6 @@ void CFileDialogEncrypt::TrackTypedNames()
     }
 }
 
-int CFileDialogEncrypt::DoModal()
-{
-    return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
-}
-
 void CFileDialogEncrypt::showEvent(QShowEvent* pEvent)
 {
     QFileDialog::showEvent(pEvent);

@@ -43,8 +43,6 @@ public:
 
     void SetFilterList(const std::vector<CFileFilter>& filters);
     void SetFlags(unsigned flags);
-    // Shows the dialog modally: 1 for OK, 2 for Cancel.
-    int DoModal();
     // The filter labels as the list shows them.
     [[nodiscard]] QStringList FilterLabels() const;
     // The chosen files, full paths, in the order the dialog gives them.
@@ -55,11 +53,6 @@ public:
     // The full paths of the names typed into the name box ("a.txt", or "\"a.txt\" \"b.txt\""),
     // in `folder` unless absolute.
     [[nodiscard]] static QStringList TypedPaths(const QString& typed, const QDir& folder);
-
-    static constexpr int kIdOk = 1;
-    static constexpr int kIdCancel = 2;
-
-    int m_nMode;
 
     // Takes every name in the name box (see the definition).
     void accept() override;
@@ -75,6 +68,7 @@ private:
     QFileSystemModel* FileModel() const;
     QComboBox* FileTypeCombo() const;
 
+    int m_nMode;
     bool m_bOpenFileDialog;
     std::vector<CFileFilter> m_filters;
     QString m_strTyped;

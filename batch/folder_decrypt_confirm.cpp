@@ -34,12 +34,9 @@ QWidget* CFolderDecryptConfirm::Control(int nId) const
     return DialogControl(*this, nId);
 }
 
-int CFolderDecryptConfirm::DoModal()
+bool CFolderDecryptConfirm::IncludeSubfolders() const
 {
-    const int nResult = exec() == QDialog::Accepted ? kDialogIdOk : kDialogIdCancel;
-    if (nResult == kDialogIdOk)
-        m_bSubfolders = static_cast<QCheckBox*>(Control(kIdSubfolders))->isChecked() ? 1 : 0;
-    return nResult;
+    return static_cast<QCheckBox*>(Control(kIdSubfolders))->isChecked();
 }
 
 void CFolderDecryptConfirm::showEvent(QShowEvent* pEvent)
@@ -51,6 +48,5 @@ void CFolderDecryptConfirm::showEvent(QShowEvent* pEvent)
 void CFolderDecryptConfirm::OnInitDialog()
 {
     static_cast<QPlainTextEdit*>(Control(kIdFolder))->setPlainText(m_strFolder);
-    static_cast<QCheckBox*>(Control(kIdSubfolders))->setChecked(m_bSubfolders != 0);
     Control(kDialogIdOk)->setFocus();
 }

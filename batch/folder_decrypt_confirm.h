@@ -13,12 +13,9 @@ class CFolderDecryptConfirm : public QDialog
 public:
     CFolderDecryptConfirm(QWidget* pParent, const QString& folder);
 
-    // Shows the dialog modally: 1 for OK, 2 for Cancel. After OK, m_bSubfolders holds the box.
-    int DoModal();
     [[nodiscard]] QWidget* Control(int nId) const;
-
-    int m_bSubfolders = 0;
-    QString m_strFolder;
+    // After OK: whether every subfolder is taken in.
+    [[nodiscard]] bool IncludeSubfolders() const;
 
     static constexpr int kIdFolder = 1013;
     static constexpr int kIdSubfolders = 1023;
@@ -28,4 +25,6 @@ protected:
 
 private:
     void OnInitDialog();
+
+    QString m_strFolder;
 };

@@ -25,7 +25,7 @@ constexpr CDialogTemplate kTemplate = {"Folder Encryption Confirmation", 250, 12
 } // namespace
 
 CFolderEncryptConfirm::CFolderEncryptConfirm(QWidget* pParent, const QString& folder, bool bWipe)
-    : QDialog(pParent), m_strFolder(folder), m_bWipe(bWipe ? 1 : 0)
+    : QDialog(pParent), m_strFolder(folder), m_bWipe(bWipe)
 {
     setObjectName(QStringLiteral("dialog179"));
     setModal(true);
@@ -38,12 +38,9 @@ QWidget* CFolderEncryptConfirm::Control(int nId) const
     return DialogControl(*this, nId);
 }
 
-int CFolderEncryptConfirm::DoModal()
+bool CFolderEncryptConfirm::IncludeSubfolders() const
 {
-    const int nResult = exec() == QDialog::Accepted ? kDialogIdOk : kDialogIdCancel;
-    if (nResult == kDialogIdOk)
-        m_bSubfolders = static_cast<QCheckBox*>(Control(kIdSubfolders))->isChecked() ? 1 : 0;
-    return nResult;
+    return static_cast<QCheckBox*>(Control(kIdSubfolders))->isChecked();
 }
 
 void CFolderEncryptConfirm::showEvent(QShowEvent* pEvent)
@@ -55,8 +52,7 @@ void CFolderEncryptConfirm::showEvent(QShowEvent* pEvent)
 void CFolderEncryptConfirm::OnInitDialog()
 {
     static_cast<QPlainTextEdit*>(Control(kIdFolder))->setPlainText(m_strFolder);
-    static_cast<QCheckBox*>(Control(kIdSubfolders))->setChecked(m_bSubfolders != 0);
     static_cast<QLineEdit*>(Control(kIdWipeLine))
-        ->setText(m_bWipe != 0 ? QString::fromLatin1(kWipeLineText) : QString());
+        ->setText(m_bWipe ? QString::fromLatin1(kWipeLineText) : QString());
     Control(kDialogIdOk)->setFocus();
 }

@@ -14,13 +14,9 @@ public:
     // The parent is always none, as for every dialog of the batch commands.
     CFolderEncryptConfirm(QWidget* pParent, const QString& folder, bool bWipe);
 
-    // Shows the dialog modally: 1 for OK, 2 for Cancel. After OK, m_bSubfolders holds the box.
-    int DoModal();
     [[nodiscard]] QWidget* Control(int nId) const;
-
-    QString m_strFolder;
-    int m_bSubfolders = 0;
-    int m_bWipe = 0;
+    // After OK: whether every subfolder is taken in.
+    [[nodiscard]] bool IncludeSubfolders() const;
 
     static constexpr int kIdFolder = 1013;
     static constexpr int kIdSubfolders = 1023;
@@ -32,4 +28,7 @@ protected:
 
 private:
     void OnInitDialog();
+
+    QString m_strFolder;
+    bool m_bWipe;
 };

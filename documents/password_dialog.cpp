@@ -27,8 +27,8 @@ using EKind = EDialogControl;
 constexpr CDialogControl kControls[] = {
     {kIdPasswordBox, EKind::PasswordEdit, "", 34, 14, 90, 12, "passwordBox"},
     {kIdConfirmBox, EKind::PasswordEdit, "", 34, 38, 90, 12, "confirmBox"},
-    {kIdOk, EKind::DefaultButton, "OK", 130, 14, 46, 14, "okButton"},
-    {kIdCancel, EKind::Button, "Cancel", 130, 32, 46, 14, "cancelButton"},
+    {kDialogIdOk, EKind::DefaultButton, "OK", 130, 14, 46, 14, "okButton"},
+    {kDialogIdCancel, EKind::Button, "Cancel", 130, 32, 46, 14, "cancelButton"},
     {kDialogIdNone, EKind::Label, "Password", 34, 5, 80, 8, "passwordLabel"},
     {kDialogIdNone, EKind::Picture, "", 7, 6, 21, 20, "icon"},
     {kIdLevelGroup, EKind::GroupBox, "Security Level", 7, 62, 100, 47, "levelGroup"},
@@ -45,7 +45,7 @@ constexpr CDialogControl kControls[] = {
 constexpr int kDialogWidth = 183;
 // With every control shown; the dialog then fits itself to the controls that are shown.
 constexpr CDialogTemplate kTemplate = {"Password Entry", kDialogWidth, 146, kControls};
-static_assert(kIdOk == kDialogIdOk && kIdCancel == kDialogIdCancel);
+static_assert(kDialogIdOk == kDialogIdOk && kDialogIdCancel == kDialogIdCancel);
 
 // The show-password check box sits in a row of its own under the boxes; the controls from its top
 // down move below it.
@@ -232,9 +232,9 @@ void CPasswordDialog::BuildControls()
     for (QAbstractButton* pButton : std::initializer_list<QAbstractButton*>{
              m_pModerate, m_pHigh, m_pStrong, m_pCamouflage, m_pWipe, m_pRemember, m_pShowPassword})
         connect(pButton, &QAbstractButton::clicked, this, &CPasswordDialog::FocusPasswordBox);
-    connect(static_cast<QPushButton*>(Control(kIdOk)), &QPushButton::clicked, this,
+    connect(static_cast<QPushButton*>(Control(kDialogIdOk)), &QPushButton::clicked, this,
             &CPasswordDialog::OnOk);
-    connect(static_cast<QPushButton*>(Control(kIdCancel)), &QPushButton::clicked, this,
+    connect(static_cast<QPushButton*>(Control(kDialogIdCancel)), &QPushButton::clicked, this,
             &QDialog::reject);
     Relayout();
 }
@@ -273,9 +273,9 @@ void CPasswordDialog::ApplyTabOrder()
                                                   : m_pModerate;
     for (QRadioButton* pButton : {m_pModerate, m_pHigh, m_pStrong})
         pButton->setFocusPolicy(pButton == pLevel ? Qt::StrongFocus : Qt::ClickFocus);
-    QWidget* const chain[] = {m_pPasswordBox, m_pConfirmBox,  m_pShowPassword,
-                              pLevel,         m_pRemember,    m_pCamouflage,
-                              m_pWipe,        Control(kIdOk), Control(kIdCancel)};
+    QWidget* const chain[] = {m_pPasswordBox, m_pConfirmBox,        m_pShowPassword,
+                              pLevel,         m_pRemember,          m_pCamouflage,
+                              m_pWipe,        Control(kDialogIdOk), Control(kDialogIdCancel)};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -289,12 +289,7 @@ void CPasswordDialog::UpdateOkButton()
         const CSecretString typed = BoxText(*m_pPasswordBox);
         bEnabled = AssessStrongPassword(typed.str()).bLongEnough;
     }
-    Control(kIdOk)->setEnabled(bEnabled);
-}
-
-int CPasswordDialog::DoModal()
-{
-    return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
+    Control(kDialogIdOk)->setEnabled(bEnabled);
 }
 
 void CPasswordDialog::showEvent(QShowEvent* pEvent)
@@ -449,7 +444,7 @@ void CPasswordDialog::OnOk()
 {
     m_bCamouflage = m_pCamouflage->isChecked();
     m_bWipe = m_pWipe->isChecked();
-    m_bRemember = m_pRemember->isChecked() ? 1 : 0;
+    m_bRemember = m_pRemember->isChecked();
     const CSecretString strPassword = BoxText(*m_pPasswordBox);
     const CSecretString strConfirm = BoxText(*m_pConfirmBox);
     const CPasswordOkResult result =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "documents/password_rules.h"
+#include "widgets/dialog_template.h"
 
 #include <QDialog>
 
@@ -12,11 +13,10 @@ class QProgressBar;
 class QLineEdit;
 class QRadioButton;
 
-// Control ids of dialog 140, carried by each widget as the property "controlId".
+// Control ids of dialog 140, carried by each widget as the property "controlId"; OK and Cancel
+// are kDialogIdOk and kDialogIdCancel.
 enum EPasswordDialogControl
 {
-    kIdOk = 1,
-    kIdCancel = 2,
     kIdPasswordBox = 1000,
     kIdConfirmBox = 1001,
     kIdModerate = 1002,
@@ -40,9 +40,6 @@ public:
     // Notices go through `ui`, which must outlive the dialog.
     CPasswordDialog(QWidget* pParent, int nLevel, IUserInteraction& ui);
     ~CPasswordDialog() override;
-
-    // Shows the dialog modally: kIdOk or kIdCancel.
-    int DoModal();
 
     // The widget of a control id, or null.
     [[nodiscard]] QWidget* Control(int nId) const;

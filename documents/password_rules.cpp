@@ -150,14 +150,14 @@ CSecretString CPasswordEntry::PrefillAt(int nLevel) const
 bool CPasswordEntry::OfferRemembered(int nLevel)
 {
     m_bRememberOffered = !PrefillAt(nLevel).empty();
-    m_bRemember = m_bRememberOffered ? 1 : 0;
+    m_bRemember = m_bRememberOffered;
     return m_bRememberOffered;
 }
 
 void CPasswordEntry::WithdrawRememberedOffer()
 {
     m_bRememberOffered = false;
-    m_bRemember = 0;
+    m_bRemember = false;
 }
 
 CPasswordOpening CPasswordEntry::Open()
@@ -266,7 +266,7 @@ CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::strin
             return Refuse(EPasswordBox::Password, false, true);
     }
 
-    if (m_bRemember == 1)
+    if (m_bRemember)
         Remember(ui);
     else if (m_bRememberOffered)
         Forget();

@@ -182,7 +182,7 @@ public:
     CSecretString m_strConfirm;
     bool m_bCamouflage;
     bool m_bWipe;
-    int m_bRemember = 0;
+    bool m_bRemember = false;
     CSecretString m_strPrefill;
     bool m_bShowBinaryOptions = false;
     int m_nLevel;

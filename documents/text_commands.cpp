@@ -25,7 +25,7 @@ void EncryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
     }
     CPasswordDialog dialog(pDialogOwner, doc.PlainTextLevel(), ui);
     dialog.SetUpFor(EPasswordCaller::EncryptText, doc.PlainTextLevel());
-    if (dialog.DoModal() != kIdOk)
+    if (dialog.exec() != QDialog::Accepted)
         return;
     CWaitCursor wait(ui);
     (void)doc.EncryptText(dialog.m_strPassword, dialog.EncryptOptions().m_eLevel);
@@ -61,7 +61,7 @@ void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
     const int nRecordLevel = doc.GetCodeString().GetLevel();
     CPasswordDialog dialog(pDialogOwner, nRecordLevel, ui);
     dialog.SetUpFor(EPasswordCaller::DecryptText, nRecordLevel);
-    if (dialog.DoModal() != kIdOk)
+    if (dialog.exec() != QDialog::Accepted)
         return;
     CWaitCursor wait(ui);
     if (dialog.m_strPassword.size() >= static_cast<size_t>(kPasswordMinChars))
@@ -86,7 +86,7 @@ void DecryptOpenedDocument(CScrivelDoc& doc, QWidget* pDialogOwner)
     {
         CPasswordDialog dialog(pDialogOwner, nRecordLevel, ui);
         dialog.SetUpFor(EPasswordCaller::DecryptText, nRecordLevel);
-        if (dialog.DoModal() != kIdOk)
+        if (dialog.exec() != QDialog::Accepted)
             return;
         CWaitCursor wait(ui);
         if (doc.DecryptText(dialog.m_strPassword))
@@ -107,7 +107,7 @@ std::optional<IDocumentPrompts::SNewPassword> AskPasswordToEncrypt(QWidget* pDia
     CPasswordDialog dialog(pDialogOwner, nLevel, ui);
     dialog.SetUpFor(EPasswordCaller::EncryptText);
     dialog.SetLevel(nLevel);
-    if (dialog.DoModal() != kIdOk)
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return IDocumentPrompts::SNewPassword{dialog.m_strPassword, dialog.GetLevel()};
 }

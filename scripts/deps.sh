@@ -33,8 +33,9 @@ if [ "${1:-}" = "test" ]; then
     packages+=(xvfb)
     # The fuzz targets: clang with libFuzzer and its sanitizers.
     packages+=(clang libfuzzer-14-dev)
-    # The layer check (scripts/check_layers.py) and the format check (scripts/format.sh).
-    packages+=(python3 clang-format)
+    # The layer check (scripts/check_layers.py), the format check (scripts/format.sh) and
+    # clang-tidy's checks (scripts/tidy.sh).
+    packages+=(python3 clang-format clang-tidy)
     # The install test: the desktop's own checkers of what is installed (desktop entry, AppStream
     # data with both validators, MIME type through gio), bash's completion framework, and strace,
     # which shows that nothing writes into the program folder.

@@ -9,8 +9,12 @@ scripts/deps.sh test
 # lays it out (scripts/format.sh rewrites them so).
 python3 scripts/check_layers.py
 scripts/format.sh --check
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON -DSCRIVEL_WERROR=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON -DSCRIVEL_WERROR=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
+# clang-tidy's checks (.clang-tidy: names, bugprone, nodiscard, member initialisation) on the
+# folders that are clean of them, with this build's compile commands.
+TIDY_JOBS="$(nproc)" scripts/tidy.sh build-test
 
 scratch=$(mktemp -d /tmp/scrivel-ci-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

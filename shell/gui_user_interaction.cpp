@@ -18,13 +18,13 @@ void CGuiUserInteraction::ShowNotice(const std::string& text)
 {
     // Modal, centred over the window it speaks of.
     CNoticeBox box(text, NoticeParent());
-    box.DoModal();
+    box.exec();
 }
 
 bool CGuiUserInteraction::ShowNoticeOffering(const std::string& text, const std::string& choice)
 {
     CNoticeBox box(text, NoticeParent(), choice);
-    box.DoModal();
+    box.exec();
     return box.ChoiceTaken();
 }
 

@@ -11,6 +11,7 @@
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
 #include "shell/command_strings.h"
+#include "shell/command_table.h"
 #include "shell/lock_keys.h"
 #include "shell/menu_tables.h"
 #include "shell/recent_file_list.h"
@@ -39,64 +40,17 @@
 
 namespace
 {
-// Every command the windows know; the texts come from the menu tables when a menu is built.
-constexpr int s_commandIds[] = {
-    ID_FILE_NEW,
-    ID_FILE_OPEN,
-    ID_FILE_CLOSE,
-    ID_FILE_SAVE,
-    ID_FILE_SAVE_AS,
-    ID_FILE_PRINT,
-    ID_FILE_PRINT_PREVIEW,
-    ID_FILE_PRINT_SETUP,
-    ID_APP_EXIT,
-    ID_EDIT_UNDO,
-    ID_EDIT_CUT,
-    ID_EDIT_COPY,
-    ID_EDIT_PASTE,
-    ID_EDIT_SELECT_ALL,
-    ID_EDIT_FIND,
-    ID_EDIT_REPEAT,
-    ID_EDIT_REDO,
-    ID_EDIT_REPLACE,
-    ID_EDIT_GOTO_LINE,
-    ID_VIEW_FONT,
-    ID_VIEW_ZOOM_IN,
-    ID_VIEW_ZOOM_OUT,
-    ID_VIEW_ZOOM_RESET,
-    ID_VIEW_WORD_WRAP,
-    ID_ENCRYPT_TEXT,
-    ID_DECRYPT_TEXT,
-    ID_GROUP_TEXT_ENCODE,
-    ID_BINARY_ENCRYPT_FILES,
-    ID_BINARY_DECRYPT_FILES,
-    ID_BINARY_ENCRYPT_FOLDER,
-    ID_BINARY_DECRYPT_FOLDER,
-    ID_VIEW_TOOLBAR,
-    ID_VIEW_STATUS_BAR,
-    ID_WINDOW_NEW,
-    ID_WINDOW_CASCADE,
-    ID_WINDOW_TILE_HORZ,
-    ID_WINDOW_ARRANGE,
-    ID_HELP,
-    ID_APP_ABOUT,
-    ID_EXPLORER_SHORTCUT,
-    ID_NEXT_PANE,
-    ID_PREV_PANE,
+// The lock-key panes, left to right.
+struct SIndicator
+{
+    const char* pszText;
+    ELockKey eKey;
 };
-
-// Commands that need an active document window.
-constexpr int s_documentCommands[] = {
-    ID_FILE_CLOSE,         ID_FILE_SAVE,       ID_FILE_SAVE_AS,     ID_FILE_PRINT,
-    ID_FILE_PRINT_PREVIEW, ID_EDIT_SELECT_ALL, ID_EDIT_FIND,        ID_EDIT_REPEAT,
-    ID_WINDOW_NEW,         ID_WINDOW_CASCADE,  ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE,
-    ID_NEXT_PANE,          ID_PREV_PANE,       ID_ENCRYPT_TEXT,     ID_DECRYPT_TEXT,
-    ID_EDIT_REPLACE,       ID_EDIT_GOTO_LINE,  ID_VIEW_ZOOM_IN,     ID_VIEW_ZOOM_OUT,
-    ID_VIEW_ZOOM_RESET,
+constexpr SIndicator s_indicators[] = {
+    {"CAP", ELockKey::Caps},
+    {"NUM", ELockKey::Num},
+    {"SCRL", ELockKey::Scroll},
 };
-
-const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
-const ELockKey kIndicatorKeys[3] = {ELockKey::Caps, ELockKey::Num, ELockKey::Scroll};
 } // namespace
 
 CMainFrame::CMainFrame(CDocManager& manager, CRecentFileList& recent, QWidget* parent)
@@ -141,16 +95,14 @@ bool CMainFrame::Create()
     m_wndToolBar->setObjectName(QStringLiteral("toolBar%1").arg(ID_VIEW_TOOLBAR));
     m_wndToolBar->setWindowTitle(tr("Toolbar"));
     QList<QAction*> buttons;
-    const SToolBarTable toolBar = MainToolBarTable();
-    for (size_t i = 0; i < toolBar.nCount; ++i)
-        buttons.append(toolBar.pIds[i] == 0 ? nullptr : Action(toolBar.pIds[i]));
+    for (const int id : MainToolBarTable())
+        buttons.append(id == 0 ? nullptr : Action(id));
     m_wndToolBar->LoadToolBar(buttons, ToolBarBitmap(devicePixelRatioF()));
     m_wndToolBar->SetFlatLook(true);
     m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
 
     CreateStatusBar();
-    WireFrameCommands();
     BuildMenu(IDR_MAINFRAME);
 
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
@@ -259,40 +211,50 @@ CWindowPlacement CMainFrame::PlacementToStore(const CWindowPlacement& shown,
 
 void CMainFrame::CreateActions()
 {
-    for (const int id : s_commandIds)
+    for (const SCommand& command : Commands())
     {
+        const int id = command.nId;
         auto* pAction = new QAction(this);
         pAction->setData(id);
         pAction->setObjectName(QStringLiteral("command%1").arg(id));
         pAction->setStatusTip(QString::fromStdString(CommandPrompt(id)));
         pAction->setToolTip(QString::fromStdString(CommandToolTip(id)));
-        addAction(pAction);
+        QList<QKeySequence> keys;
+        for (const char* pszKeys : command.apszKeys)
+        {
+            if (pszKeys)
+                keys.append(QKeySequence(QString::fromLatin1(pszKeys)));
+        }
+        if (!keys.isEmpty())
+            pAction->setShortcuts(keys);
+        if ((command.nFlags & kCommandCheckable) != 0)
+        {
+            pAction->setCheckable(true);
+            pAction->setChecked(true);
+        }
+        if ((command.nFlags & kCommandRecentFile) != 0)
+            m_recentActions.append(pAction);
+        else
+            addAction(pAction);
         m_actions.insert(id, pAction);
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        const int id = ID_FILE_MRU_FILE1 + i;
-        auto* pAction = new QAction(this);
-        pAction->setData(id);
-        pAction->setObjectName(QStringLiteral("command%1").arg(id));
-        pAction->setStatusTip(QString::fromStdString(CommandPrompt(id)));
-        connect(pAction, &QAction::triggered, this, [this, i] { m_manager.OpenRecentFile(i); });
-        m_actions.insert(id, pAction);
-        m_recentActions.append(pAction);
-    }
-    const SAcceleratorTable accelerators = MainAcceleratorTable();
-    QHash<int, QList<QKeySequence>> keys;
-    for (size_t i = 0; i < accelerators.nCount; ++i)
-        keys[accelerators.pEntries[i].nId].append(QKeySequence(accelerators.pEntries[i].pszKeys));
-    for (auto it = keys.begin(); it != keys.end(); ++it)
-        Action(it.key())->setShortcuts(it.value());
-    for (const int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
-    {
-        Action(id)->setCheckable(true);
-        Action(id)->setChecked(true);
-    }
-    Action(ID_VIEW_WORD_WRAP)->setCheckable(true);
     Action(ID_VIEW_WORD_WRAP)->setChecked(m_bWordWrap);
+}
+
+void CMainFrame::ConnectCommands(const SCommandTargets& targets)
+{
+    for (const SCommand& command : Commands())
+    {
+        const PfnCommand pfnRun = command.pfnRun;
+        QAction* pAction = Action(command.nId);
+        // A check mark follows its action however it changes; other commands run when chosen.
+        if ((command.nFlags & kCommandCheckable) != 0)
+            connect(pAction, &QAction::toggled, this,
+                    [targets, pfnRun](bool bChecked) { pfnRun(targets, bChecked); });
+        else
+            connect(pAction, &QAction::triggered, this,
+                    [targets, pfnRun] { pfnRun(targets, false); });
+    }
 }
 
 void CMainFrame::BuildMenu(int nResource)
@@ -300,13 +262,13 @@ void CMainFrame::BuildMenu(int nResource)
     if (m_nMenuResource == nResource)
         return;
     m_nMenuResource = nResource;
-    const SMenuTable table = nResource == IDR_MAINFRAME ? MainMenuTable() : DocumentMenuTable();
+    const std::span<const SMenuEntry> table =
+        nResource == IDR_MAINFRAME ? MainMenuTable() : DocumentMenuTable();
     QMenuBar* pBar = menuBar();
     pBar->clear();
     QList<QMenu*> stack;
-    for (size_t i = 0; i < table.nCount; ++i)
+    for (const SMenuEntry& entry : table)
     {
-        const SMenuEntry& entry = table.pEntries[i];
         QMenu* pCurrent = stack.isEmpty() ? nullptr : stack.last();
         switch (entry.eKind)
         {
@@ -315,7 +277,7 @@ void CMainFrame::BuildMenu(int nResource)
             QMenu* pMenu =
                 pCurrent ? pCurrent->addMenu(tr(entry.pszText)) : pBar->addMenu(tr(entry.pszText));
             stack.append(pMenu);
-            if (QString(entry.pszText) == QLatin1String("&Window"))
+            if (entry.ePopup == EMenuPopup::Window)
                 connect(pMenu, &QMenu::aboutToShow, this,
                         [this, pMenu] { UpdateWindowMenu(pMenu); });
             break;
@@ -331,8 +293,9 @@ void CMainFrame::BuildMenu(int nResource)
             break;
         case EMenuKind::Item:
         {
+            const SCommand* pCommand = FindCommand(entry.nId);
             QAction* pAction = Action(entry.nId);
-            pAction->setText(tr(entry.pszText));
+            pAction->setText(tr(entry.pszText ? entry.pszText : pCommand->pszMenuText));
             pCurrent->addAction(pAction);
             break;
         }
@@ -410,16 +373,16 @@ void CMainFrame::CreateStatusBar()
         m_pPositionPane->fontMetrics().horizontalAdvance(QStringLiteral("Ln 99999, Col 9999")) +
         12);
     m_wndStatusBar->addPermanentWidget(m_pPositionPane);
-    for (int i = 0; i < 3; ++i)
+    for (const SIndicator& indicator : s_indicators)
     {
         auto* pPane = new QLabel(m_wndStatusBar);
-        pPane->setObjectName(QStringLiteral("indicator%1").arg(kIndicatorTexts[i]));
+        pPane->setObjectName(QStringLiteral("indicator%1").arg(indicator.pszText));
         pPane->setFrameShape(QFrame::Panel);
         pPane->setFrameShadow(QFrame::Sunken);
         pPane->setAlignment(Qt::AlignCenter);
-        pPane->setMinimumWidth(pPane->fontMetrics().horizontalAdvance(kIndicatorTexts[i]) + 12);
+        pPane->setMinimumWidth(pPane->fontMetrics().horizontalAdvance(indicator.pszText) + 12);
         m_wndStatusBar->addPermanentWidget(pPane);
-        m_pIndicators[i] = pPane;
+        m_indicators.append(pPane);
     }
     // The message pane shows "Ready" whenever nothing else is to be said.
     connect(m_wndStatusBar, &QStatusBar::messageChanged, this,
@@ -442,12 +405,12 @@ void CMainFrame::SetLockKeyState(std::unique_ptr<ILockKeyState> pState)
 
 void CMainFrame::UpdateIndicators()
 {
-    for (int i = 0; i < 3; ++i)
+    // The panes are made in the order of s_indicators.
+    for (qsizetype i = 0; i < m_indicators.size(); ++i)
     {
-        if (m_pIndicators[i])
-            m_pIndicators[i]->setText(m_pLockKeys && m_pLockKeys->IsOn(kIndicatorKeys[i])
-                                          ? kIndicatorTexts[i]
-                                          : QString());
+        const SIndicator& indicator = s_indicators[i];
+        m_indicators[i]->setText(
+            m_pLockKeys && m_pLockKeys->IsOn(indicator.eKey) ? indicator.pszText : QString());
     }
 }
 
@@ -474,78 +437,24 @@ bool CMainFrame::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-void CMainFrame::WireFrameCommands()
+void CMainFrame::OnFilePrint()
 {
-    auto on = [this](int id, auto handler)
-    { connect(Action(id), &QAction::triggered, this, handler); };
-    auto withView = [this](auto handler)
-    {
-        return [this, handler]
-        {
-            if (CScrivelView* pView = ActiveView())
-                handler(pView);
-        };
-    };
-    on(ID_FILE_CLOSE, [this] { OnFileClose(); });
-    on(ID_FILE_SAVE,
-       [this]
-       {
-           if (CScrivelDoc* pDoc = ActiveDocument())
-               pDoc->OnFileSave();
-       });
-    on(ID_FILE_SAVE_AS,
-       [this]
-       {
-           if (CScrivelDoc* pDoc = ActiveDocument())
-               pDoc->OnFileSaveAs();
-       });
-    on(ID_FILE_PRINT, withView(
-                          [this](CScrivelView* pView)
-                          {
-                              if (m_pPrinter)
-                                  pView->OnFilePrint(*m_pPrinter);
-                          }));
-    on(ID_FILE_PRINT_PREVIEW, withView(
-                                  [this](CScrivelView* pView)
-                                  {
-                                      if (m_pPrinter)
-                                          pView->OnFilePrintPreview(*m_pPrinter);
-                                  }));
-    on(ID_APP_EXIT, [this] { close(); });
-    on(ID_EDIT_UNDO, withView([](CScrivelView* pView) { pView->undo(); }));
-    on(ID_EDIT_CUT, withView([](CScrivelView* pView) { pView->cut(); }));
-    on(ID_EDIT_COPY, withView([](CScrivelView* pView) { pView->copy(); }));
-    on(ID_EDIT_PASTE, withView([](CScrivelView* pView) { pView->paste(); }));
-    on(ID_EDIT_SELECT_ALL, withView([](CScrivelView* pView) { pView->selectAll(); }));
-    on(ID_EDIT_FIND, withView([](CScrivelView* pView) { pView->OnEditFind(); }));
-    on(ID_EDIT_REPEAT, withView([](CScrivelView* pView) { pView->OnEditRepeat(); }));
-    on(ID_EDIT_REDO, withView([](CScrivelView* pView) { pView->redo(); }));
-    on(ID_EDIT_REPLACE, withView([](CScrivelView* pView) { pView->OnEditReplace(); }));
-    on(ID_EDIT_GOTO_LINE, withView([](CScrivelView* pView) { pView->OnEditGoTo(); }));
-    on(ID_VIEW_ZOOM_IN, withView([](CScrivelView* pView) { pView->ZoomIn(); }));
-    on(ID_VIEW_ZOOM_OUT, withView([](CScrivelView* pView) { pView->ZoomOut(); }));
-    on(ID_VIEW_ZOOM_RESET, withView([](CScrivelView* pView) { pView->ZoomReset(); }));
-    on(ID_VIEW_FONT, [this] { OnViewFont(); });
-    connect(Action(ID_VIEW_WORD_WRAP), &QAction::toggled, this, &CMainFrame::SetWordWrap);
-    on(ID_ENCRYPT_TEXT, withView([](CScrivelView* pView) { pView->OnEncryptText(); }));
-    on(ID_DECRYPT_TEXT, withView([](CScrivelView* pView) { pView->OnDecryptText(); }));
-    connect(Action(ID_VIEW_TOOLBAR), &QAction::toggled, m_wndToolBar, &QWidget::setVisible);
-    connect(Action(ID_VIEW_STATUS_BAR), &QAction::toggled, m_wndStatusBar, &QWidget::setVisible);
-    on(ID_WINDOW_NEW, [this] { OnWindowNew(); });
-    on(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
-    on(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
-    on(ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
-    // There are no split panes: the pane keys move between document windows.
-    on(ID_NEXT_PANE, [this] { m_pMdiArea->activateNextSubWindow(); });
-    on(ID_PREV_PANE, [this] { m_pMdiArea->activatePreviousSubWindow(); });
-    // The Explorer short cut: the program's folder in the desktop's file manager.
-    on(ID_EXPLORER_SHORTCUT,
-       [this]
-       {
-           const QString folder = QCoreApplication::applicationDirPath();
-           if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) && m_pUi != nullptr)
-               m_pUi->ShowNotice(NoFileManagerNotice(folder.toStdString()));
-       });
+    if (CScrivelView* pView = ActiveView(); pView && m_pPrinter)
+        (void)pView->OnFilePrint(*m_pPrinter);
+}
+
+void CMainFrame::OnFilePrintPreview()
+{
+    if (CScrivelView* pView = ActiveView(); pView && m_pPrinter)
+        pView->OnFilePrintPreview(*m_pPrinter);
+}
+
+// The Explorer short cut: the program's folder in the desktop's file manager.
+void CMainFrame::OnExplorerShortcut()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) && m_pUi != nullptr)
+        m_pUi->ShowNotice(NoFileManagerNotice(folder.toStdString()));
 }
 
 // Close closes every window of the active document, after the close query.
@@ -746,8 +655,11 @@ void CMainFrame::UpdateCommandStates()
 {
     CScrivelView* pView = ActiveView();
     const bool bView = pView != nullptr;
-    for (const int id : s_documentCommands)
-        Action(id)->setEnabled(bView);
+    for (const SCommand& command : Commands())
+    {
+        if ((command.nFlags & kCommandNeedsView) != 0)
+            Action(command.nId)->setEnabled(bView);
+    }
     const bool bSelection = bView && pView->textCursor().hasSelection();
     Action(ID_EDIT_UNDO)->setEnabled(bView && pView->document()->isUndoAvailable());
     Action(ID_EDIT_REDO)->setEnabled(bView && pView->document()->isRedoAvailable());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/window_placement.h"
+#include "shell/command_table.h"
 #include "shell/doc_manager.h"
 #include "shell/lock_keys.h"
 
@@ -88,6 +89,17 @@ public:
     // that cannot be read).
     static QFont EditorFontFrom(const std::optional<std::string>& description);
 
+    // Connects every command's action to what it does; once all its targets exist.
+    void ConnectCommands(const SCommandTargets& targets);
+    // The frame's own commands.
+    void OnFileClose();
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnViewFont();
+    void OnWindowNew();
+    void OnWindowArrange();
+    void OnExplorerShortcut();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -111,17 +123,12 @@ private:
     void UpdateIndicators();
     void UpdatePositionPane();
     void LoadEditorSettings();
-    void OnViewFont();
     void OnChildActivated(QMdiSubWindow* pWindow);
     void UpdateCommandStates();
     void UpdateTitles();
     // The status bar follows a document that loads its text a piece at a time.
     void ShowLoadProgress(const CScrivelDoc* pDoc, int nPercent);
     void OnLoadProgress(int nPercent);
-    void WireFrameCommands();
-    void OnFileClose();
-    void OnWindowNew();
-    void OnWindowArrange();
     static QStringList LocalFilesOf(const QMimeData* pData);
 
     CDocManager& m_manager;
@@ -129,7 +136,7 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     CToolBarEx* m_wndToolBar = nullptr;
-    QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr};
+    QList<QLabel*> m_indicators;
     QLabel* m_pPositionPane = nullptr;
     QFont m_editorFont;
     bool m_bWordWrap = true;

@@ -180,37 +180,22 @@ bool CScrivelApp::CreateMainFrame()
 
 void CScrivelApp::WireAppCommands()
 {
-    CMainFrame* pFrame = m_pMainFrame.get();
-    connect(pFrame->Action(ID_FILE_NEW), &QAction::triggered, this, &CScrivelApp::OnFileNew);
-    connect(pFrame->Action(ID_FILE_OPEN), &QAction::triggered, this, &CScrivelApp::OnFileOpen);
-    connect(pFrame->Action(ID_FILE_PRINT_SETUP), &QAction::triggered, this,
-            &CScrivelApp::OnFilePrintSetup);
-    connect(pFrame->Action(ID_HELP), &QAction::triggered, this,
-            []
-            {
-                const CInstallLayout layout(QCoreApplication::applicationFilePath().toStdString());
-                (void)CHelpViewer::ShowHelp(QString::fromStdString(layout.HelpFolder()));
-            });
-    connect(pFrame->Action(ID_APP_ABOUT), &QAction::triggered, this,
-            [this]
-            {
-                CAboutBox box(m_pMainFrame.get());
-                box.exec();
-            });
     // The batch commands: Group Text File Encode and binary encryption of files and folders.
-    m_pBatchHost = std::make_unique<CAppBatchHost>(*m_pUi, *pFrame, *m_pDocManager);
+    m_pBatchHost = std::make_unique<CAppBatchHost>(*m_pUi, *m_pMainFrame, *m_pDocManager);
     m_pBatchCommands = std::make_unique<CBatchCommands>(*m_pBatchHost);
-    CBatchCommands* pBatch = m_pBatchCommands.get();
-    connect(pFrame->Action(ID_GROUP_TEXT_ENCODE), &QAction::triggered, pBatch,
-            &CBatchCommands::OnGroupTextEncode);
-    connect(pFrame->Action(ID_BINARY_ENCRYPT_FILES), &QAction::triggered, pBatch,
-            &CBatchCommands::OnBinaryEncryptFiles);
-    connect(pFrame->Action(ID_BINARY_DECRYPT_FILES), &QAction::triggered, pBatch,
-            &CBatchCommands::OnBinaryDecryptFiles);
-    connect(pFrame->Action(ID_BINARY_ENCRYPT_FOLDER), &QAction::triggered, pBatch,
-            &CBatchCommands::OnBinaryEncryptFolder);
-    connect(pFrame->Action(ID_BINARY_DECRYPT_FOLDER), &QAction::triggered, pBatch,
-            &CBatchCommands::OnBinaryDecryptFolder);
+    m_pMainFrame->ConnectCommands({m_pMainFrame.get(), this, m_pBatchCommands.get()});
+}
+
+void CScrivelApp::OnHelp()
+{
+    const CInstallLayout layout(QCoreApplication::applicationFilePath().toStdString());
+    (void)CHelpViewer::ShowHelp(QString::fromStdString(layout.HelpFolder()));
+}
+
+void CScrivelApp::OnAppAbout()
+{
+    CAboutBox box(m_pMainFrame.get());
+    box.exec();
 }
 
 // Installation is provided with its own part of the program; each step is called here, at its

@@ -77,6 +77,8 @@ public:
     void OnFileNew();
     void OnFileOpen();
     void OnFilePrintSetup();
+    void OnHelp();
+    void OnAppAbout();
 
     static constexpr const char* kRegistryKey = "Orvanne";
     static constexpr int kRecentFileCount = 4;

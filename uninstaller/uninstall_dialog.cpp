@@ -11,7 +11,7 @@ namespace
 {
 constexpr CDialogControl kControls[] = {
     {CUninstallDialog::kIdYes, EDialogControl::DefaultButton, "&Yes", 54, 112, 50, 14},
-    {CUninstallDialog::kIdCancel, EDialogControl::Button, "&Cancel", 123, 112, 50, 14},
+    {kDialogIdCancel, EDialogControl::Button, "&Cancel", 123, 112, 50, 14},
     {CUninstallDialog::kIdText, EDialogControl::WrappedLabel, CUninstaller::kConfirmCopyText, 10,
      36, 207, 18},
     {CUninstallDialog::kIdFolder, EDialogControl::WrappedLabel, "", 10, 56, 207, 18},
@@ -24,9 +24,8 @@ constexpr CDialogControl kControls[] = {
     {kDialogIdNone, EDialogControl::FittedIcon, "", 185, 7, 21, 20},
 };
 constexpr CDialogTemplate kTemplate = {"Uninstalling Scrivel", 227, 135, kControls};
-// Yes and Cancel are the dialog's OK and Cancel.
-static_assert(CUninstallDialog::kIdYes == kDialogIdOk &&
-              CUninstallDialog::kIdCancel == kDialogIdCancel);
+// Yes is the dialog's OK.
+static_assert(CUninstallDialog::kIdYes == kDialogIdOk);
 } // namespace
 
 CUninstallDialog::CUninstallDialog(QWidget* pParent) : QDialog(pParent), m_hIcon(MainIcon())

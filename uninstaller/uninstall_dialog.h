@@ -16,16 +16,15 @@ class CUninstallDialog : public QDialog
 public:
     static constexpr int kDialogId = 102;
     static constexpr int kIdYes = 1;
-    static constexpr int kIdCancel = 2;
     static constexpr int kIdText = 1003;
     static constexpr int kIdFolder = 1004;
 
     explicit CUninstallDialog(QWidget* pParent = nullptr);
 
     // The folder shown: the registered program path's folder with its final '/'.
-    const QString& Folder() const { return m_strFolder; }
+    [[nodiscard]] const QString& Folder() const { return m_strFolder; }
     // The dialog's control with that id (the dynamic property "controlId"); null if none.
-    QWidget* Control(int nId) const;
+    [[nodiscard]] QWidget* Control(int nId) const;
 
 private:
     void BuildControls();

@@ -37,7 +37,7 @@ public:
     }
     CFolderHandle(const CFolderHandle&) = delete;
     CFolderHandle& operator=(const CFolderHandle&) = delete;
-    int Get() const { return m_fd; }
+    [[nodiscard]] int Get() const { return m_fd; }
 
 private:
     int m_fd;

@@ -5,7 +5,7 @@
 
 #include <span>
 
-// Ids of the two buttons, which are also the results of a dialog's DoModal.
+// Ids of the two buttons, the same in every dialog of the program.
 inline constexpr int kDialogIdOk = 1;
 inline constexpr int kDialogIdCancel = 2;
 // The id of controls that are never looked up (captions, icons).
@@ -35,10 +35,13 @@ enum class EDialogControl
 // One control of a template, placed in dialog units. Texts are UTF-8.
 struct CDialogControl
 {
-    int nId;
-    EDialogControl eKind;
-    const char* pszText;
-    int x, y, cx, cy;
+    int nId = kDialogIdNone;
+    EDialogControl eKind = EDialogControl::Label;
+    const char* pszText = "";
+    int x = 0;
+    int y = 0;
+    int cx = 0;
+    int cy = 0;
     const char* pszName = nullptr; // the widget's object name, if it has one
 };
 

@@ -14,10 +14,10 @@ class CDialogUnits
 public:
     explicit CDialogUnits(const QFont& font);
 
-    int X(int units) const;
-    int Y(int units) const;
-    QRect Rect(int x, int y, int width, int height) const;
-    QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
+    [[nodiscard]] int X(int units) const;
+    [[nodiscard]] int Y(int units) const;
+    [[nodiscard]] QRect Rect(int x, int y, int width, int height) const;
+    [[nodiscard]] QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
 
 private:
     double m_dX;

@@ -28,25 +28,25 @@ public:
     void Attach();
 
     void SetTarget(const QString& target);
-    QString GetTarget() const { return m_strTarget; }
+    [[nodiscard]] QString GetTarget() const { return m_strTarget; }
     // An invalid `hover` colour stands for the system's highlight colour.
     void SetLinkColours(const QColor& link, const QColor& visited, const QColor& hover);
-    QColor GetLinkColour() const { return m_clrLink; }
-    QColor GetVisitedColour() const { return m_clrVisited; }
-    QColor GetHoverColour() const;
+    [[nodiscard]] QColor GetLinkColour() const { return m_clrLink; }
+    [[nodiscard]] QColor GetVisitedColour() const { return m_clrVisited; }
+    [[nodiscard]] QColor GetHoverColour() const;
     void SetVisited(bool bVisited);
-    bool GetVisited() const { return m_bVisited; }
+    [[nodiscard]] bool GetVisited() const { return m_bVisited; }
     // No cursor stands for the hand cursor.
     void SetCursorHandle(std::optional<QCursor> cursor);
-    std::optional<QCursor> GetCursorHandle() const { return m_hCursor; }
+    [[nodiscard]] std::optional<QCursor> GetCursorHandle() const { return m_hCursor; }
     void SetUnderline(bool bUnderline);
-    bool GetUnderline() const { return m_bUnderline; }
+    [[nodiscard]] bool GetUnderline() const { return m_bUnderline; }
     void SetSizeToText(bool bSizeToText);
-    bool GetSizeToText() const { return m_bSizeToText; }
+    [[nodiscard]] bool GetSizeToText() const { return m_bSizeToText; }
 
     // The colour the text is drawn in now.
-    QColor TextColour() const;
-    bool IsMouseOver() const { return m_bMouseOver; }
+    [[nodiscard]] QColor TextColour() const;
+    [[nodiscard]] bool IsMouseOver() const { return m_bMouseOver; }
     // Replaces how targets are opened (tests); the label owns it.
     void SetOpener(std::unique_ptr<CLinkOpener> pOpener);
 

@@ -27,11 +27,9 @@ public:
     explicit CNoticeBox(const std::string& text, QWidget* parent = nullptr,
                         const std::string& choice = std::string());
 
-    // Shows the box modally; returns when the user has pressed OK.
-    int DoModal() { return exec(); }
-    QString Text() const;
+    [[nodiscard]] QString Text() const;
     // True when the box offered a choice and the user ticked it.
-    bool ChoiceTaken() const;
+    [[nodiscard]] bool ChoiceTaken() const;
 
     static constexpr const char* kTitle = "Scrivel Notice";
     static constexpr int kWidthUnits = 237;

@@ -85,7 +85,7 @@ private:
 
     static void ClickOk(CPasswordDialog& dialog)
     {
-        QTest::mouseClick(Find<QPushButton>(dialog, kIdOk), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(dialog, kDialogIdOk), Qt::LeftButton);
     }
 
     // Types into the boxes and presses OK, as the user would.
@@ -144,10 +144,10 @@ private slots:
             QCOMPARE(pBox->maxLength(), 12);
             QVERIFY(pBox->isVisible());
         }
-        QPushButton* pOk = Find<QPushButton>(dialog, kIdOk);
+        QPushButton* pOk = Find<QPushButton>(dialog, kDialogIdOk);
         QCOMPARE(pOk->text(), QStringLiteral("OK"));
         QVERIFY(pOk->isDefault());
-        QCOMPARE(Find<QPushButton>(dialog, kIdCancel)->text(), QStringLiteral("Cancel"));
+        QCOMPARE(Find<QPushButton>(dialog, kDialogIdCancel)->text(), QStringLiteral("Cancel"));
         QCOMPARE(Find<QGroupBox>(dialog, kIdLevelGroup)->title(), QStringLiteral("Security Level"));
         // The texts as they were, each with an access key.
         QCOMPARE(Find<QRadioButton>(dialog, kIdModerate)->text(),
@@ -407,14 +407,15 @@ private slots:
         QTest::newRow("encrypt text")
             << int(EPasswordCaller::EncryptText)
             << QList<int>{kIdPasswordBox, kIdConfirmBox, kIdShowPassword, kIdHigh,
-                          kIdRemember,    kIdOk,         kIdCancel};
+                          kIdRemember,    kDialogIdOk,   kDialogIdCancel};
         QTest::newRow("encrypt files")
             << int(EPasswordCaller::BinaryEncryptFiles)
-            << QList<int>{kIdPasswordBox, kIdConfirmBox, kIdShowPassword, kIdModerate, kIdRemember,
-                          kIdCamouflage,  kIdWipe,       kIdOk,           kIdCancel};
+            << QList<int>{kIdPasswordBox, kIdConfirmBox, kIdShowPassword,
+                          kIdModerate,    kIdRemember,   kIdCamouflage,
+                          kIdWipe,        kDialogIdOk,   kDialogIdCancel};
         QTest::newRow("decrypt text")
             << int(EPasswordCaller::DecryptText)
-            << QList<int>{kIdPasswordBox, kIdShowPassword, kIdOk, kIdCancel};
+            << QList<int>{kIdPasswordBox, kIdShowPassword, kDialogIdOk, kDialogIdCancel};
     }
 
     void tabOrderFollowsTheControls()
@@ -538,7 +539,7 @@ private slots:
         QFETCH(bool, okEnabled);
         QFETCH(QColor, colour);
         auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
-        QWidget* pOk = pDialog->Control(kIdOk);
+        QWidget* pOk = pDialog->Control(kDialogIdOk);
         QVERIFY(pOk->isEnabled());
         QTest::mouseClick(Find<QRadioButton>(*pDialog, kIdStrong), Qt::LeftButton);
         TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), password);
@@ -552,7 +553,7 @@ private slots:
         // Decrypting a Strong document: any length may be its password.
         auto pDecrypt = OpenDialog(EPasswordCaller::DecryptText, kStrongLevel);
         TypeText(Find<QLineEdit>(*pDecrypt, kIdPasswordBox), QStringLiteral("ab"));
-        QVERIFY(pDecrypt->Control(kIdOk)->isEnabled());
+        QVERIFY(pDecrypt->Control(kDialogIdOk)->isEnabled());
     }
 
     void thirteenthCharacterCannotBeTyped()
@@ -702,7 +703,7 @@ private slots:
         QCOMPARE(pConfirm->text(), QStringLiteral("remem12"));
         QVERIFY(pRemember->isChecked());
         QTest::mouseClick(pRemember, Qt::LeftButton);
-        QTest::mouseClick(Find<QPushButton>(*pDialog, kIdOk), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*pDialog, kDialogIdOk), Qt::LeftButton);
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
         QCOMPARE(pDialog->m_strPassword.str(), std::string("remem12"));
         QCOMPARE(m_store.m_nForgotten, 1);
@@ -948,7 +949,7 @@ private slots:
             QTimer::singleShot(
                 0, &dialog,
                 [&dialog] { TypeAndOk(dialog, QStringLiteral("modal"), QStringLiteral("modal")); });
-            QCOMPARE(dialog.DoModal(), int(kIdOk));
+            QCOMPARE(dialog.exec(), int(QDialog::Accepted));
             QCOMPARE(dialog.m_strPassword.str(), std::string("modal"));
         }
         {
@@ -959,9 +960,9 @@ private slots:
                 {
                     QTest::mouseClick(Find<QCheckBox>(dialog, kIdRemember), Qt::LeftButton);
                     TypeText(Find<QLineEdit>(dialog, kIdPasswordBox), QStringLiteral("never"));
-                    QTest::mouseClick(Find<QPushButton>(dialog, kIdCancel), Qt::LeftButton);
+                    QTest::mouseClick(Find<QPushButton>(dialog, kDialogIdCancel), Qt::LeftButton);
                 });
-            QCOMPARE(dialog.DoModal(), int(kIdCancel));
+            QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         }
         QVERIFY(m_store.m_saved.empty());
         QVERIFY(CPasswordEntry::RememberedPassword().empty());

@@ -33,13 +33,13 @@ protected:
 
     // A confirmed encryption dialog with `remember` as the state of the remember button, the
     // password typed in (which withdraws any remembered password the dialog offered).
-    static void ConfirmEncryption(const std::string& utf8Password, int remember,
+    static void ConfirmEncryption(const std::string& utf8Password, bool bRemember,
                                   IUserInteraction& ui)
     {
         CPasswordEntry entry(kLevelHigh);
         (void)entry.Open();
         entry.WithdrawRememberedOffer();
-        entry.m_bRemember = remember;
+        entry.m_bRemember = bRemember;
         ASSERT_TRUE(entry.OnOk(utf8Password, utf8Password, ui).bAccepted);
     }
 
@@ -329,7 +329,7 @@ class PasswordOpenTest : public PasswordEntryTest, public ::testing::WithParamIn
 TEST_P(PasswordOpenTest, EachCallerSetUp)
 {
     const COpenCase& c = GetParam();
-    ConfirmEncryption("kept12", 1, m_ui);
+    ConfirmEncryption("kept12", true, m_ui);
 
     CPasswordEntry entry(kLevelHigh);
     entry.SetUpFor(c.eCaller, c.nRecordLevel);
@@ -448,7 +448,7 @@ TEST_F(PasswordEntryTest, RememberedPasswordPrefillsEncryptionAndOkSucceedsAtOnc
     CFakeStore store;
     CPasswordEntry::SetPasswordStore(&store);
     // "€uro" typed: kept and stored as Windows-1252 bytes.
-    ConfirmEncryption(kEuro + "uro", 1, m_ui);
+    ConfirmEncryption(kEuro + "uro", true, m_ui);
     ASSERT_EQ(store.m_saved, std::vector<std::string>{"\x80uro"});
     EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "\x80uro");
 
@@ -471,8 +471,8 @@ TEST_F(PasswordEntryTest, NoRememberLeavesStoreAndRunUnchanged)
 {
     CFakeStore store;
     CPasswordEntry::SetPasswordStore(&store);
-    ConfirmEncryption("first1", 1, m_ui);
-    ConfirmEncryption("second2", 0, m_ui);
+    ConfirmEncryption("first1", true, m_ui);
+    ConfirmEncryption("second2", false, m_ui);
     EXPECT_EQ(store.m_saved, std::vector<std::string>{"first1"});
     EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "first1");
 }
@@ -483,7 +483,7 @@ TEST_F(PasswordEntryTest, RefusedOkStoresNothing)
     CPasswordEntry::SetPasswordStore(&store);
     CPasswordEntry refused(kLevelHigh);
     (void)refused.Open();
-    refused.m_bRemember = 1;
+    refused.m_bRemember = true;
     ASSERT_FALSE(refused.OnOk("abc", "abd", m_ui).bAccepted);
     EXPECT_TRUE(store.m_saved.empty());
     EXPECT_TRUE(CPasswordEntry::RememberedPassword().empty());
@@ -499,7 +499,7 @@ TEST_F(PasswordEntryTest, StartupPasswordTakenOnceWhileRunHasNone)
         (void)first.Open();
         EXPECT_EQ(first.m_strPassword.str(), "fromdisk");
     }
-    ConfirmEncryption("newer1", 1, m_ui);
+    ConfirmEncryption("newer1", true, m_ui);
     CPasswordEntry later(kLevelHigh);
     (void)later.Open();
     EXPECT_EQ(later.m_strPassword.str(), "newer1");
@@ -510,14 +510,14 @@ TEST_F(PasswordEntryTest, StoreThatCannotSaveStillRemembersForTheRun)
     CFakeStore store;
     store.m_bSaveWorks = false;
     CPasswordEntry::SetPasswordStore(&store);
-    ConfirmEncryption("runonly", 1, m_ui);
+    ConfirmEncryption("runonly", true, m_ui);
     EXPECT_EQ(store.m_saved.size(), 1u);
     EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "runonly");
 }
 
 TEST_F(PasswordEntryTest, NoStoreAtAllStillRemembersForTheRun)
 {
-    ConfirmEncryption("nostore", 1, m_ui);
+    ConfirmEncryption("nostore", true, m_ui);
     EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "nostore");
 }
 
@@ -551,14 +551,14 @@ TEST_P(StrongRememberTest, OnlyWhatEveryLevelCanUse)
     const CStrongRememberCase& c = GetParam();
     CFakeStore store;
     CPasswordEntry::SetPasswordStore(&store);
-    ConfirmEncryption("before1", 1, m_ui);
+    ConfirmEncryption("before1", true, m_ui);
     store.m_saved.clear();
 
     CPasswordEntry strong(kLevelHigh);
     strong.SetUpFor(EPasswordCaller::EncryptText);
     (void)strong.Open();
     strong.SetLevel(kStrongLevel);
-    strong.m_bRemember = 1;
+    strong.m_bRemember = true;
     // Remembering alone: a weak password is taken as if the user insisted.
     m_ui.m_bAnswerYes = true;
     ASSERT_TRUE(strong.OnOk(c.typed, c.typed, m_ui).bAccepted);
@@ -631,7 +631,7 @@ TEST_P(RememberedOfferTest, OnlyAtItsOwnLevel)
     EXPECT_EQ(entry.m_strPassword.str(), c.bOffered ? "remem12" : "");
     EXPECT_EQ(entry.m_strConfirm.str(), c.bOffered ? "remem12" : "");
     EXPECT_EQ(opening.bRememberChecked, c.bOffered);
-    EXPECT_EQ(entry.m_bRemember, c.bOffered ? 1 : 0);
+    EXPECT_EQ(entry.m_bRemember, c.bOffered);
     EXPECT_EQ(opening.bStrongSelected, c.nOpenedAt == kStrongLevel);
     EXPECT_EQ(opening.bHighSelected, c.nOpenedAt == kLevelHigh);
 }
@@ -668,7 +668,7 @@ TEST_F(PasswordEntryTest, RememberTickDecidesWhatIsKept)
         // Unticked while offered: forgotten.
         CPasswordEntry entry(kLevelHigh);
         (void)entry.Open();
-        entry.m_bRemember = 0;
+        entry.m_bRemember = false;
         EXPECT_TRUE(OkAsOpened(entry, m_ui).bAccepted);
     }
     EXPECT_EQ(store.m_nForgotten, 1);
@@ -680,7 +680,7 @@ TEST_F(PasswordEntryTest, RememberTickDecidesWhatIsKept)
         // A new one, ticked at Moderate: kept with its level, offered there only.
         CPasswordEntry entry(kLevelModerate);
         (void)entry.Open();
-        entry.m_bRemember = 1;
+        entry.m_bRemember = true;
         EXPECT_TRUE(entry.OnOk("newer12", "newer12", m_ui).bAccepted);
     }
     EXPECT_EQ(store.m_saved, std::vector<std::string>{"newer12"});

@@ -193,7 +193,7 @@ private slots:
         {
             CPasswordEntry entry(kLevelHigh);
             (void)entry.Open();
-            entry.m_bRemember = 1;
+            entry.m_bRemember = true;
             QVERIFY(entry.OnOk(pszPassword, pszPassword, m_ui).bAccepted);
             QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string(pszPassword));
         }
@@ -356,7 +356,7 @@ private slots:
         {
             CPasswordEntry entry(kLevelHigh);
             (void)entry.Open();
-            entry.m_bRemember = 1;
+            entry.m_bRemember = true;
             QVERIFY(entry.OnOk(pszPassword, pszPassword, m_ui).bAccepted);
         }
         QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("nobus2"));

@@ -923,7 +923,7 @@ void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel()
     {
         CPasswordEntry earlier(kLevelHigh);
         (void)earlier.Open();
-        earlier.m_bRemember = 1;
+        earlier.m_bRemember = true;
         QVERIFY(earlier.OnOk("remem12", "remem12", m_ui).bAccepted);
     }
     WriteFileBytes(m_pHome->Work() / "doc.txt", "the text\n");

@@ -8,6 +8,7 @@
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
 #include "shell/command_strings.h"
+#include "shell/command_table.h"
 #include "shell/doc_manager.h"
 #include "shell/gui_document_prompts.h"
 #include "shell/gui_user_interaction.h"
@@ -29,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -71,6 +74,7 @@ private slots:
     void recentFilesSurviveAnEndBySignal();
     void editCommandsAndFindWorkOnTheActiveView();
     void menusAndToolbarCarryTheCommands();
+    void everyCommandOfTheTableIsOneActionInTheMenus();
     void toolbarHotButtonFollowsTheMouse();
     void newWindowIsASecondViewOfTheDocument();
     void droppedFilesAreOpened();
@@ -543,6 +547,69 @@ void CMainWindowTest::menusAndToolbarCarryTheCommands()
     QCOMPARE(Frame()->StatusBar()->currentMessage(), QString("Ready"));
     QCOMPARE(Frame()->StatusBar()->findChildren<QLabel*>(QRegularExpression("^indicator")).size(),
              3);
+}
+
+void CMainWindowTest::everyCommandOfTheTableIsOneActionInTheMenus()
+{
+    WriteFileBytes(m_pHome->Work() / "a.txt", "A\n");
+    WriteFileBytes(m_pHome->Work() / "b.txt", "B\n");
+    QCOMPARE(Start({Work("a.txt"), Work("b.txt")}), CScrivelApp::EStart::Run);
+    QCOMPARE(Frame()->MenuResource(), 129);
+    // Every item of the document menu, by id, with the text it shows; and the Window menu.
+    QHash<int, QString> shown;
+    QMenu* pWindowMenu = nullptr;
+    std::function<void(QMenu*)> walk = [&](QMenu* pMenu)
+    {
+        for (QAction* pAction : pMenu->actions())
+        {
+            if (pAction->menu())
+                walk(pAction->menu());
+            else if (!pAction->isSeparator())
+                shown.insert(CMainFrame::IdOf(pAction), pAction->text());
+            if (CMainFrame::IdOf(pAction) == ID_WINDOW_NEW)
+                pWindowMenu = pMenu;
+        }
+    };
+    for (QAction* pTop : Frame()->menuBar()->actions())
+        walk(pTop->menu());
+
+    for (const SCommand& command : Commands())
+    {
+        const QString id = QString::number(command.nId);
+        QAction* pAction = Frame()->Action(command.nId);
+        QVERIFY2(pAction, qPrintable(id));
+        QCOMPARE(CMainFrame::IdOf(pAction), command.nId);
+        const QString string = QString::fromLatin1(command.pszString);
+        QCOMPARE(pAction->statusTip(), string.section('\n', 0, 0));
+        QList<QKeySequence> keys;
+        for (const char* pszKeys : command.apszKeys)
+        {
+            if (pszKeys)
+                keys.append(QKeySequence(QString::fromLatin1(pszKeys)));
+        }
+        QVERIFY2(pAction->shortcuts() == keys, qPrintable(id));
+        if (command.pszMenuText)
+            QVERIFY2(shown.value(command.nId) == QString::fromLatin1(command.pszMenuText),
+                     qPrintable(id + ": " + shown.value(command.nId)));
+        // A command that needs a view is on while one is active.
+        if ((command.nFlags & kCommandNeedsView) != 0)
+            QVERIFY2(pAction->isEnabled(), qPrintable(id));
+    }
+    // The recent files have their place in the File menu.
+    QVERIFY(shown.contains(ID_FILE_MRU_FILE1));
+
+    // The Window menu lists the document windows when it opens, the active one checked.
+    QVERIFY(pWindowMenu);
+    emit pWindowMenu->aboutToShow();
+    QStringList entries;
+    for (QAction* pAction : pWindowMenu->actions())
+    {
+        if (pAction->property("windowEntry").toBool() && !pAction->isSeparator())
+            entries.append(pAction->text());
+    }
+    QCOMPARE(entries.size(), 2);
+    QVERIFY2(entries[0].startsWith("&1 ") && entries[1].startsWith("&2 "),
+             qPrintable(entries.join(", ")));
 }
 
 void CMainWindowTest::toolbarHotButtonFollowsTheMouse()

@@ -197,7 +197,7 @@ CDialogStep EnterPassword(const QString& password, bool bWipe, bool bHigh, CPass
         }
         if (password.isEmpty())
         {
-            Click(pDialog->Control(kIdCancel));
+            Click(pDialog->Control(kDialogIdCancel));
             return true;
         }
         qobject_cast<QLineEdit*>(pDialog->Control(kIdPasswordBox))->setText(password);
@@ -207,7 +207,7 @@ CDialogStep EnterPassword(const QString& password, bool bWipe, bool bHigh, CPass
             Click(pWipe);
         if (bHigh && pHigh->isEnabled())
             Click(pHigh);
-        Click(pDialog->Control(kIdOk));
+        Click(pDialog->Control(kDialogIdOk));
         return true;
     };
 }

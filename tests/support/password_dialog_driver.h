@@ -130,7 +130,7 @@ private:
             m_answers.isEmpty() ? CDialogAnswer::Cancel() : m_answers.takeFirst();
         if (answer.bCancel)
         {
-            QTest::mouseClick(pDialog->Control(kIdCancel), Qt::LeftButton);
+            QTest::mouseClick(pDialog->Control(kDialogIdCancel), Qt::LeftButton);
             return;
         }
         // The level first: choosing it sets how much the boxes take.
@@ -152,12 +152,12 @@ private:
         if ((answer.bRemember && !pRemember->isChecked()) ||
             (answer.bForget && pRemember->isChecked()))
             QTest::mouseClick(pRemember, Qt::LeftButton);
-        QTest::mouseClick(pDialog->Control(kIdOk), Qt::LeftButton);
+        QTest::mouseClick(pDialog->Control(kDialogIdOk), Qt::LeftButton);
         // A refused password keeps the dialog open; the test sees that and the dialog goes.
         if (pDialog->isVisible())
         {
             ++m_nRefused;
-            QTest::mouseClick(pDialog->Control(kIdCancel), Qt::LeftButton);
+            QTest::mouseClick(pDialog->Control(kDialogIdCancel), Qt::LeftButton);
         }
     }
 

@@ -4,6 +4,7 @@
 #include "tests/support/test_env.h"
 #include "uninstaller/uninstall_dialog.h"
 #include "uninstaller/uninstaller.h"
+#include "widgets/dialog_template.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -54,7 +55,7 @@ private slots:
         CUninstallDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Uninstalling Scrivel"));
         auto* pYes = qobject_cast<QPushButton*>(dialog.Control(CUninstallDialog::kIdYes));
-        auto* pCancel = qobject_cast<QPushButton*>(dialog.Control(CUninstallDialog::kIdCancel));
+        auto* pCancel = qobject_cast<QPushButton*>(dialog.Control(kDialogIdCancel));
         QVERIFY(pYes != nullptr && pCancel != nullptr);
         QCOMPARE(pYes->text(), QStringLiteral("&Yes"));
         QCOMPARE(pCancel->text(), QStringLiteral("&Cancel"));
@@ -113,7 +114,7 @@ private slots:
 
     void YesAcceptsAndCancelRejects()
     {
-        for (const int nId : {CUninstallDialog::kIdYes, CUninstallDialog::kIdCancel})
+        for (const int nId : {CUninstallDialog::kIdYes, kDialogIdCancel})
         {
             CUninstallDialog dialog;
             auto* pButton = qobject_cast<QPushButton*>(dialog.Control(nId));
