@@ -12,6 +12,7 @@
 #include "platform/system_calls.h"
 #include "settings/registry_store.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_report.h"
 #include "tests/support/system_call_faults.h"
 
 #include <gtest/gtest.h>

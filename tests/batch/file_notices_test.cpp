@@ -2,6 +2,7 @@
 #include "batch/file_notices.h"
 #include "documents/crypt_messages.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 #include "cipher/code_string.h"
 #include "cipher/keystream.h"
 #include "cipher/vlt_file.h"
-#include "documents/crypt_messages.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -275,13 +274,6 @@ TEST(CodeString, ShortageOfMemoryLeavesTextAndRecordAsTheyWere)
     EXPECT_EQ(record.LoadFrom(StoredBytes(source)), ECodeStringStatus::NoMemoryToLoad);
     EXPECT_FALSE(record.IsEncoded());
     EXPECT_EQ(record.Words(), nullptr);
-
-    EXPECT_EQ(CodeStringMessage(ECodeStringStatus::NoMemoryToEncrypt),
-              "Sorry, you have a shortage of available memory.    Please close down some other "
-              "applications.   This encryption failed.");
-    EXPECT_EQ(CodeStringMessage(ECodeStringStatus::NoMemoryToLoad),
-              "Sorry, you have a shortage of available memory.    Please close down some other "
-              "applications, and try this opening again.");
 }
 
 // Both ways of loading: from bytes in memory and from a stream of known size.
@@ -471,7 +463,6 @@ TEST(VltFile, ReadFailuresLeaveTheRecordEmpty)
         const int allocationsBefore = record.m_nAllocations;
         const CVltFileResult result = ReadVltFile(c.path.string(), record);
         EXPECT_EQ(result.eError, c.error);
-        EXPECT_FALSE(VltFileMessage(c.path.string(), result).empty());
         EXPECT_EQ(record.m_nAllocations, allocationsBefore);
         if (c.error == EVltFileError::Record)
         {

@@ -9,6 +9,7 @@
 #include "platform/leftovers.h"
 #include "platform/system_calls.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "batch/file_notices.h"
+#include "cipher/encrypt_options.h"
 #include "cipher/file_cipher_context.h"
 #include "cipher/keystream.h"
+#include "platform/user_interaction.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,6 @@ protected:
     CRecordingUi m_ui;
     CFileCipherContext m_ctx{m_ui, nullptr, {}};
 };
-
-// Encrypts as the commands do (notices through ctx.m_ui): true when the .vbn was written, even if
-// the source asked to be wiped was kept.
-inline bool EncryptAndReport(const std::string& path, const CEncryptOptions& options,
-                             std::string_view password, const CFileCipherContext& ctx)
-{
-    return EncryptFileAndReport(path, options, password, ctx) != EFileOutcome::Failed;
-}
 
 // Bytes of pattern `seed`, deterministic.
 std::string PatternBytes(size_t size, uint32_t seed);

@@ -8,6 +8,7 @@
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_report.h"
 
 #include <argon2.h>
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "cipher/strong_format.h"
 #include "documents/crypt_messages.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

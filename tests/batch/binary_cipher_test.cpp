@@ -5,6 +5,7 @@
 #include "cipher/key_cursor.h"
 #include "cipher/strong_format.h"
 #include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
 
