@@ -3,6 +3,7 @@
 
 #include "documents/keychain_backend.h"
 #include "documents/password_rules.h"
+#include "documents/secret_call.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -10,28 +11,6 @@
 
 namespace
 {
-// What a call left behind; shared with the callback, which may outlive the wait.
-struct CCallState
-{
-    bool bAnswered = false;
-    ESecretResult result = ESecretResult::Unavailable;
-    CSecretString strData;
-};
-
-// Runs the event loop until the store answers or the deadline passes. User input is held back:
-// a second click on OK must not start a second call while the first is waiting.
-void WaitForAnswer(const std::shared_ptr<CCallState>& pState, QEventLoop& loop,
-                   std::chrono::milliseconds timeout)
-{
-    if (pState->bAnswered)
-        return;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(timeout);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 // The level kept beside the password: a level value in decimal digits.
 std::optional<int> ParseLevel(const std::string& text)
 {
@@ -63,27 +42,14 @@ CPasswordVault::CPasswordVault(IUserInteraction& ui, std::unique_ptr<ISecretBack
 
 bool CPasswordVault::Read(const QString& strKey, ESecretResult& result, CSecretString& data)
 {
-    auto pState = std::make_shared<CCallState>();
-    QEventLoop loop;
-    QPointer<QEventLoop> pLoop(&loop);
-    m_pBackend->StartRead(strKey,
-                          [pState, pLoop](ESecretResult answer, const QByteArray& bytes)
-                          {
-                              pState->bAnswered = true;
-                              pState->result = answer;
-                              pState->strData.str().assign(bytes.constData(),
-                                                           static_cast<size_t>(bytes.size()));
-                              if (pLoop)
-                                  pLoop->quit();
-                          });
-    WaitForAnswer(pState, loop, m_timeout);
-    if (!pState->bAnswered || pState->result == ESecretResult::Unavailable)
+    const SSecretAnswer answer = ReadSecret(*m_pBackend, strKey, m_timeout);
+    if (!answer.bAnswered || answer.result == ESecretResult::Unavailable)
     {
         m_bStoreUnavailable = true;
         return false;
     }
-    result = pState->result;
-    data = pState->strData;
+    result = answer.result;
+    data = answer.strData;
     return true;
 }
 
@@ -107,21 +73,10 @@ void CPasswordVault::Load()
 std::optional<ESecretResult>
 CPasswordVault::RunChange(const std::function<void(ISecretBackend::WriteDone)>& start)
 {
-    auto pState = std::make_shared<CCallState>();
-    QEventLoop loop;
-    QPointer<QEventLoop> pLoop(&loop);
-    start(
-        [pState, pLoop](ESecretResult result)
-        {
-            pState->bAnswered = true;
-            pState->result = result;
-            if (pLoop)
-                pLoop->quit();
-        });
-    WaitForAnswer(pState, loop, m_timeout);
-    if (!pState->bAnswered)
+    const SSecretAnswer answer = RunSecretChange(start, m_timeout);
+    if (!answer.bAnswered)
         return std::nullopt;
-    return pState->result;
+    return answer.result;
 }
 
 bool CPasswordVault::Save(const CSecretString& password, int nLevel)

@@ -3,6 +3,7 @@
 
 #include "documents/keychain_backend.h"
 #include "documents/password_vault.h"
+#include "documents/secret_call.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -12,30 +13,6 @@
 #include <sodium.h>
 
 #include <cstring>
-
-namespace
-{
-// What a call left behind; shared with the callback, which may outlive the wait.
-struct CCallState
-{
-    bool bAnswered = false;
-    ESecretResult result = ESecretResult::Unavailable;
-    CSecretString strData;
-};
-
-// Runs the event loop until the store answers or the deadline passes; user input waits.
-void WaitForAnswer(const std::shared_ptr<CCallState>& pState, QEventLoop& loop,
-                   std::chrono::milliseconds timeout)
-{
-    if (pState->bAnswered)
-        return;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(timeout);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-} // namespace
 
 CRecoveryKeyStore::CRecoveryKeyStore(IUserInteraction& ui, const std::string& folder)
     : CRecoveryKeyStore(ui, std::make_unique<CKeychainBackend>(CPasswordVault::kService),
@@ -63,30 +40,17 @@ CRecoveryKeyStore::EState CRecoveryKeyStore::Read()
         return EState::Ready;
     if (m_bUnavailable || !m_key)
         return EState::Unavailable;
-    auto pState = std::make_shared<CCallState>();
-    QEventLoop loop;
-    QPointer<QEventLoop> pLoop(&loop);
-    m_pBackend->StartRead(m_strKey,
-                          [pState, pLoop](ESecretResult result, const QByteArray& data)
-                          {
-                              pState->bAnswered = true;
-                              pState->result = result;
-                              pState->strData.str().assign(data.constData(),
-                                                           static_cast<size_t>(data.size()));
-                              if (pLoop)
-                                  pLoop->quit();
-                          });
-    WaitForAnswer(pState, loop, m_timeout);
+    const SSecretAnswer answer = ReadSecret(*m_pBackend, m_strKey, m_timeout);
     m_bRead = true;
-    if (!pState->bAnswered || pState->result == ESecretResult::Unavailable)
+    if (!answer.bAnswered || answer.result == ESecretResult::Unavailable)
     {
         m_bUnavailable = true;
         return EState::Unavailable;
     }
     // Only a key of the right size is one this program made.
-    if (pState->result != ESecretResult::Done || pState->strData.size() != kRecoveryKeySize)
+    if (answer.result != ESecretResult::Done || answer.strData.size() != kRecoveryKeySize)
         return EState::Missing;
-    std::memcpy(m_key.data(), pState->strData.str().data(), kRecoveryKeySize);
+    std::memcpy(m_key.data(), answer.strData.str().data(), kRecoveryKeySize);
     m_bHeld = true;
     return EState::Ready;
 }
@@ -110,23 +74,15 @@ const uint8_t* CRecoveryKeyStore::KeyForSealing()
     randombytes_buf(m_key.data(), kRecoveryKeySize);
     const QByteArray bytes(reinterpret_cast<const char*>(m_key.data()),
                            static_cast<qsizetype>(kRecoveryKeySize));
-    auto pState = std::make_shared<CCallState>();
-    QEventLoop loop;
-    QPointer<QEventLoop> pLoop(&loop);
-    m_pBackend->StartWrite(m_strKey, bytes,
-                           [pState, pLoop](ESecretResult result)
-                           {
-                               pState->bAnswered = true;
-                               pState->result = result;
-                               if (pLoop)
-                                   pLoop->quit();
-                           });
-    WaitForAnswer(pState, loop, m_timeout);
+    const SSecretAnswer answer =
+        RunSecretChange([this, &bytes](ISecretBackend::WriteDone done)
+                        { m_pBackend->StartWrite(m_strKey, bytes, std::move(done)); },
+                        m_timeout);
     // The store keeps its own copy; this one is wiped once the store is done with it (a store
     // that has not answered may still read it).
-    if (pState->bAnswered)
+    if (answer.bAnswered)
         SecureZero(const_cast<char*>(bytes.constData()), kRecoveryKeySize);
-    if (!pState->bAnswered || pState->result != ESecretResult::Done)
+    if (!answer.bAnswered || answer.result != ESecretResult::Done)
     {
         SecureZero(m_key.data(), kRecoveryKeySize);
         m_bUnavailable = true;
