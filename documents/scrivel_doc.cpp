@@ -26,6 +26,17 @@ QString NoiseText(std::string_view noise)
     return QString(reinterpret_cast<const QChar*>(shown.data()),
                    static_cast<qsizetype>(shown.size()));
 }
+
+// The bytes a record encrypts, with the cipher's terminator; the room for it is there from the
+// start, since a secret buffer must never be reallocated.
+CSecretString TerminatedForRecord(const CSecretString& plain)
+{
+    CSecretString buffer;
+    buffer.str().reserve(plain.size() + 1);
+    buffer.str().assign(plain.str());
+    buffer.str().push_back('\0');
+    return buffer;
+}
 } // namespace
 
 CScrivelDoc::CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent)
@@ -198,11 +209,7 @@ bool CScrivelDoc::SaveTextEncrypted(const QString& path)
         const CSecretString text(Text());
         const CSecretString plain(EncodePlainText(text.str(), format));
         const size_t length = plain.size();
-        // Room for the terminator from the start: a secret buffer must never be reallocated.
-        CSecretString buffer;
-        buffer.str().reserve(length + 1);
-        buffer.str().assign(plain.str());
-        buffer.str().push_back('\0');
+        CSecretString buffer = TerminatedForRecord(plain);
         // A record of its own: the document keeps showing its text and stays unencoded.
         CCodeString record(m_nResaveLevel);
         const int64_t seconds = m_clock();
@@ -330,11 +337,7 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, ELevel level, stron
         const CSecretString text(Text());
         const CSecretString plain(EncodePlainText(text.str(), format));
         const size_t length = plain.size();
-        // Room for the terminator from the start: a secret buffer must never be reallocated.
-        CSecretString buffer;
-        buffer.str().reserve(length + 1);
-        buffer.str().assign(plain.str());
-        buffer.str().push_back('\0');
+        CSecretString buffer = TerminatedForRecord(plain);
 
         const int64_t seconds = m_clock();
         m_codeString.SetLevel(LevelValue(level));
