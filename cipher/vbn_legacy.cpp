@@ -255,12 +255,18 @@ EFileCode ChooseOutputPath(const CNameParts& parts, const CLegacyHeader& header,
     {
         if (camouflage)
             return ChooseCamouflagedPath(outputParts, isOwn, chosen) == EFileCode::Done;
-        return ChooseOutputFolderPath(plainPath, isOwn, chosen);
+        auto found = ChooseOutputFolderPath(plainPath, isOwn);
+        if (found)
+            chosen = std::move(*found);
+        return found.Ok();
     };
     if (camouflage)
         return ChooseCamouflagedPath(outputParts, isOwn, outputPath);
-    return ChooseOutputFolderPath(plainPath, isOwn, outputPath) ? EFileCode::Done
-                                                                : EFileCode::NoFreeOutputName;
+    auto found = ChooseOutputFolderPath(plainPath, isOwn);
+    if (!found)
+        return found.Error();
+    outputPath = std::move(*found);
+    return EFileCode::Done;
 }
 
 EFileCode CodeOf(EDataPass pass)

@@ -254,20 +254,17 @@ CNameParts InOutputFolder(CNameParts parts, const CFileCipherContext& ctx)
     return parts;
 }
 
-bool ChooseOutputFolderPath(const std::string& plainPath,
-                            const std::function<bool(const std::string&)>& isOwn,
-                            std::string& result)
+CResult<std::string, EFileCode>
+ChooseOutputFolderPath(const std::string& plainPath,
+                       const std::function<bool(const std::string&)>& isOwn)
 {
     for (int n = 1; n <= kMaxOutputNameTries; ++n)
     {
-        const std::string candidate = n == 1 ? plainPath : NumberedVbnPath(plainPath, n);
+        std::string candidate = n == 1 ? plainPath : NumberedVbnPath(plainPath, n);
         if (!FileExists(candidate) || isOwn(candidate))
-        {
-            result = candidate;
-            return true;
-        }
+            return candidate;
     }
-    return false;
+    return Fail(EFileCode::NoFreeOutputName);
 }
 
 CFileResult CheckReplaceable(const std::string& outputPath, const CFileStatus& encrypted)

@@ -131,8 +131,10 @@ EFileCode ChooseOutputPath(const CNameParts& parts, bool camouflage, const CFile
     // another source's, and is never replaced.
     choose = [plainPath = outputPath](std::string& chosen)
     {
-        return ChooseOutputFolderPath(
-            plainPath, [](const std::string&) { return false; }, chosen);
+        auto found = ChooseOutputFolderPath(plainPath, [](const std::string&) { return false; });
+        if (found)
+            chosen = std::move(*found);
+        return found.Ok();
     };
     return choose(outputPath) ? EFileCode::Done : EFileCode::NoFreeOutputName;
 }

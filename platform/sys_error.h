@@ -8,8 +8,7 @@
 // The errno of a failed system call as the code of a result, for the functions of platform/
 // whose callers tell the user the system's own reason (or decide by it: ENOENT, EEXIST). The
 // enum names no values but None: it holds any errno.
-enum class [[nodiscard]] ESysError : int
-{
+enum class [[nodiscard]] ESysError : int{
     None = 0,
 };
 
