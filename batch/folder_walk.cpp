@@ -57,7 +57,7 @@ private:
     void Walk(const std::string& folder)
     {
         CDirectorySearch search;
-        if (!search.Open(folder))
+        if (!search.Open(folder).Ok())
             return;
         // A folder reached twice (a bind mount of its own parent, say) is walked once.
         if (!m_visited.insert({search.Device(), search.Inode()}).second)

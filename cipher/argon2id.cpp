@@ -147,9 +147,12 @@ bool HugePagesForAll()
     // The mode in use is the one in brackets: "[always] madvise never".
     const CFileDescriptor mode(
         ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC));
-    char text[128] = {};
-    return mode.IsOpen() && mode.ReadFully(text, sizeof text - 1) > 0 &&
-           std::strstr(text, "[always]") != nullptr;
+    uint8_t text[128] = {};
+    if (!mode.IsOpen())
+        return false;
+    const auto got = mode.ReadFully(std::span(text).first(sizeof text - 1));
+    return got && *got > 0 &&
+           std::strstr(reinterpret_cast<const char*>(text), "[always]") != nullptr;
 }
 
 CPopulateOverride::CPopulateOverride(PopulateFunction populate)

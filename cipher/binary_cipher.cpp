@@ -53,9 +53,10 @@ void FinishLeftoversAround(const std::string& path, const CFileCipherContext& ct
 CFileResult OpenSource(const std::string& path, bool wipe, CFileDescriptor& source,
                        CFileStatus& opened)
 {
-    CFileStatus status;
-    if (!GetFileStatus(path, status) || status.m_bHidden || status.m_bSystem)
+    const auto named = GetFileStatus(path);
+    if (!named || named->m_bHidden || named->m_bSystem)
         return {EFileCode::MissingOrHidden, path};
+    const CFileStatus& status = *named;
     // The attribute is tested, not only the access: root may write to a read-only file.
     if (status.m_bDirectory || (wipe && (status.m_bReadOnly || ::faccessat(AT_FDCWD, path.c_str(),
                                                                            W_OK, AT_EACCESS) != 0)))
@@ -66,10 +67,13 @@ CFileResult OpenSource(const std::string& path, bool wipe, CFileDescriptor& sour
     // A wipe at work on it holds a lease that makes the open wait: it is in use.
     if (!source.IsOpen() && errno == EWOULDBLOCK)
         return {EFileCode::SourceInUse, path};
-    if (!source.IsOpen() || !GetFileStatusOfDescriptor(source.Get(), path, opened) ||
-        !S_ISREG(opened.m_nMode) || opened.m_nInode != status.m_nInode ||
-        opened.m_nDevice != status.m_nDevice)
+    if (!source.IsOpen())
         return {EFileCode::CannotOpen, path};
+    const auto looked = GetFileStatusOfDescriptor(source.Get(), path);
+    if (!looked || !S_ISREG(looked->m_nMode) || looked->m_nInode != status.m_nInode ||
+        looked->m_nDevice != status.m_nDevice)
+        return {EFileCode::CannotOpen, path};
+    opened = *looked;
     if (::flock(source.Get(), LOCK_SH | LOCK_NB) != 0)
         return {EFileCode::SourceInUse, path};
     // Zeroing the file would zero its other names too.
@@ -82,12 +86,12 @@ CFileResult OpenSource(const std::string& path, bool wipe, CFileDescriptor& sour
 // aside, and FinishLeftoversAround may have finished it just now.
 CFileResult Missing(const std::string& path)
 {
-    CWipeLeftover leftover;
-    if (!FindWipeLeftover(FolderOf(path), FileNameOf(path), leftover))
+    const auto leftover = FindWipeLeftover(FolderOf(path), FileNameOf(path));
+    if (!leftover)
         return {EFileCode::MissingOrHidden, path};
-    if (leftover.m_bFinished)
+    if (leftover->m_bFinished)
         return {EFileCode::EarlierWipeFinished, path};
-    return {EFileCode::EarlierWipeUnfinished, path, leftover.m_strHiddenPath};
+    return {EFileCode::EarlierWipeUnfinished, path, leftover->m_strHiddenPath};
 }
 
 CFileResult EncryptOnce(const std::string& path, const CEncryptOptions& options,
@@ -158,13 +162,15 @@ CFileResult DecryptBinaryFile(const std::string& path, std::string_view password
 {
     FinishLeftoversAround(path, ctx);
     CFileDescriptor source(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    CFileStatus status;
-    if (!source.IsOpen() || !GetFileStatusOfDescriptor(source.Get(), path, status) ||
-        !S_ISREG(status.m_nMode))
+    if (!source.IsOpen())
         return {EFileCode::ReadFailed, path};
+    const auto looked = GetFileStatusOfDescriptor(source.Get(), path);
+    if (!looked || !S_ISREG(looked->m_nMode))
+        return {EFileCode::ReadFailed, path};
+    const CFileStatus& status = *looked;
     uint8_t start[12];
-    const ssize_t startSize = source.ReadFully(start, sizeof start, 0);
-    if (startSize >= 4 && strong::LooksStrong({start, static_cast<size_t>(startSize)}))
+    const auto startSize = source.ReadFully(start, 0);
+    if (startSize && *startSize >= 4 && strong::LooksStrong({start, *startSize}))
         return DecryptStrongVbn(path, source, status, password, ctx);
     return DecryptLegacyVbn(path, source, status, password, ctx);
 }

@@ -215,7 +215,7 @@ private:
                 return;
             if (!transformed)
                 return Stop(EBlockPipeline::Refused, transformed.Error());
-            if (job.m_nOut > 0 && !m_setup.m_output.Write(job.m_pOut, job.m_nOut))
+            if (job.m_nOut > 0 && !m_setup.m_output.Write({job.m_pOut, job.m_nOut}).Ok())
                 return Stop(EBlockPipeline::WriteFailed);
             HandOn(job);
             if (job.m_bLast)
@@ -232,18 +232,19 @@ private:
         job.m_pIn = lane.In();
         job.m_pOut = lane.Out();
         job.m_nLane = lane.Index();
-        const ssize_t n = m_setup.m_source.ReadFully(
-            job.m_pIn, size + 1, m_setup.m_nStart + static_cast<int64_t>(job.m_nOffset));
-        if (n < 0)
+        const auto got = m_setup.m_source.ReadFully(
+            {job.m_pIn, size + 1}, m_setup.m_nStart + static_cast<int64_t>(job.m_nOffset));
+        if (!got)
         {
             // A read that failed may have filled part of the block.
             lane.WillUse(size + 1, 0);
             return false;
         }
-        const bool more = static_cast<size_t>(n) > size;
-        job.m_nIn = more ? size : static_cast<size_t>(n);
+        const size_t n = *got;
+        const bool more = n > size;
+        job.m_nIn = more ? size : n;
         job.m_bLast = !more;
-        lane.WillUse(static_cast<size_t>(n), job.m_nIn + m_setup.m_nOutGrowth);
+        lane.WillUse(n, job.m_nIn + m_setup.m_nOutGrowth);
         return true;
     }
 

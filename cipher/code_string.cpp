@@ -4,6 +4,7 @@
 #include "cipher/keystream.h"
 #include "cipher/strong_format.h"
 #include "platform/byte_order.h"
+#include "platform/byte_span.h"
 #include "platform/secure_buffer.h"
 
 #include <algorithm>
@@ -51,14 +52,14 @@ void CCodeString::Clear()
 namespace
 {
 // Overwrites the text with noise as the legacy levels do, so the display looks the same.
-void FillNoise(char* text, size_t count, const ClockFunction& clock)
+void FillNoise(std::span<char> text, const ClockFunction& clock)
 {
     CMinStdGenerator noise;
     noise.Seed(static_cast<int32_t>(static_cast<uint32_t>(clock())));
-    for (size_t i = 0; i < count; ++i)
+    for (char& c : text)
     {
         const int32_t n = noise.Draw(kDrawLow, kDrawHigh) % 255;
-        text[i] = static_cast<char>(n != 0 ? n : 1);
+        c = static_cast<char>(n != 0 ? n : 1);
     }
 }
 
@@ -93,10 +94,11 @@ ECodeStringStatus StatusOf(strong::EStatus status)
 }
 } // namespace
 
-ECodeStringStatus CCodeString::EncryptStrong(std::string_view password, char* text, size_t length,
+ECodeStringStatus CCodeString::EncryptStrong(std::string_view password, std::span<char> text,
                                              const ClockFunction& clock, strong::CKeys* keys)
 {
-    const size_t count = std::find(text, text + length, '\0') - text;
+    const auto count =
+        static_cast<size_t>(std::find(text.begin(), text.end(), '\0') - text.begin());
     if (count > std::numeric_limits<uint32_t>::max())
         return ECodeStringStatus::TextTooLong;
     std::unique_ptr<strong::CKeys> local;
@@ -109,7 +111,7 @@ ECodeStringStatus CCodeString::EncryptStrong(std::string_view password, char* te
     try
     {
         const strong::EStatus status =
-            strong::SealText(*keys, std::string_view(text, count), image);
+            strong::SealText(*keys, std::string_view(text.data(), count), image);
         if (status != strong::EStatus::Ok)
             return StatusOf(status);
     }
@@ -117,14 +119,14 @@ ECodeStringStatus CCodeString::EncryptStrong(std::string_view password, char* te
     {
         return ECodeStringStatus::NoMemoryToEncrypt;
     }
-    FillNoise(text, count, clock);
+    FillNoise(text.first(count), clock);
     m_pWords.reset();
     m_strSealed.swap(image);
     m_nCount = static_cast<uint32_t>(count);
     return ECodeStringStatus::Ok;
 }
 
-ECodeStringStatus CCodeString::DecryptStrong(std::string_view password, char* out,
+ECodeStringStatus CCodeString::DecryptStrong(std::string_view password, std::span<char> out,
                                              strong::CKeys* keys)
 {
     std::unique_ptr<strong::CKeys> local;
@@ -139,7 +141,8 @@ ECodeStringStatus CCodeString::DecryptStrong(std::string_view password, char* ou
     const strong::EStatus status = strong::OpenText(*keys, m_strSealed, plain);
     if (status != strong::EStatus::Ok)
         return StatusOf(status);
-    std::copy(plain.str().begin(), plain.str().end(), out);
+    // first() and the index check the room in a checked build.
+    std::copy(plain.str().begin(), plain.str().end(), out.first(plain.size()).begin());
     out[plain.size()] = 0;
     Clear();
     return ECodeStringStatus::Ok;
@@ -167,9 +170,10 @@ ECodeStringStatus CCodeString::LoadStrong(std::string image)
         strong::CHeader::Parse({bytes, image.size()}, header, strong::EKind::Text);
     if (status != strong::EStatus::Ok)
         return StatusOf(status);
-    uint64_t size = 0;
-    if (!strong::TextSizeOf(image, size))
+    const auto sized = strong::TextSizeOf(image);
+    if (!sized)
         return ECodeStringStatus::Truncated;
+    const uint64_t size = *sized;
     if (size > std::numeric_limits<uint32_t>::max())
         return ECodeStringStatus::TextTooLong;
     m_pWords.reset();
@@ -179,12 +183,13 @@ ECodeStringStatus CCodeString::LoadStrong(std::string image)
     return ECodeStringStatus::Ok;
 }
 
-ECodeStringStatus CCodeString::Encrypt(std::string_view password, char* text, size_t length,
+ECodeStringStatus CCodeString::Encrypt(std::string_view password, std::span<char> text,
                                        ETextEncoding encoding, const ClockFunction& clock,
                                        strong::CKeys* keys)
 {
     if (Level() == ELevel::Strong)
-        return EncryptStrong(password, text, length, clock, keys);
+        return EncryptStrong(password, text, clock, keys);
+    const size_t length = text.size();
     if (length > std::numeric_limits<uint32_t>::max())
         return ECodeStringStatus::TextTooLong;
     CPairedStream stream = TextStream(password, Level());
@@ -216,7 +221,8 @@ ECodeStringStatus CCodeString::Encrypt(std::string_view password, char* text, si
     return ECodeStringStatus::Ok;
 }
 
-ECodeStringStatus CCodeString::Decrypt(std::string_view password, char* out, strong::CKeys* keys)
+ECodeStringStatus CCodeString::Decrypt(std::string_view password, std::span<char> out,
+                                       strong::CKeys* keys)
 {
     if (!m_strSealed.empty())
         return DecryptStrong(password, out, keys);
@@ -267,7 +273,7 @@ ECodeStringStatus CCodeString::LoadFrom(std::string_view bytes)
         Clear();
         return LoadStrong(std::string(bytes));
     }
-    return LoadWords(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+    return LoadWords(AsBytes(bytes).first<kHeaderSize>(), bytes.size(), nullptr,
                      bytes.substr(kHeaderSize));
 }
 
@@ -303,12 +309,12 @@ ECodeStringStatus CCodeString::LoadFrom(std::istream& in, uint64_t size)
 }
 
 // Reads the words after `header` from `in`, or from `bytes` when `in` is null.
-ECodeStringStatus CCodeString::LoadWords(const unsigned char* header, uint64_t size,
-                                         std::istream* in, std::string_view bytes)
+ECodeStringStatus CCodeString::LoadWords(std::span<const uint8_t, kHeaderSize> header,
+                                         uint64_t size, std::istream* in, std::string_view bytes)
 {
     Clear();
-    const auto level = static_cast<int32_t>(LoadLe32(header));
-    const uint32_t count = LoadLe32(header + 4);
+    const auto level = static_cast<int32_t>(LoadLe32(header.data()));
+    const uint32_t count = LoadLe32(header.data() + 4);
     // The count is checked against what the data holds before anything is allocated.
     if (count > (size - kHeaderSize) / 2)
         return ECodeStringStatus::Truncated;

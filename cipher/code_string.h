@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,21 +64,23 @@ public:
     // The words, or null before the first encryption or load.
     const int16_t* Words() const { return m_pWords.get(); }
 
-    // Encrypts the zero-terminated text in `text` (room for `length` + 1 bytes) up to its first
-    // zero byte and overwrites each character with a noise byte drawn from a generator seeded
-    // with `clock()`. In Windows-1252 text the byte 0xB7 is stored as '*'; in UTF-8 text it is
-    // part of a character and stays. On failure the text and the record are untouched.
-    // At the Strong level the text's bytes are sealed as they are (no middle-dot rule), with
-    // `keys` when given (one key derivation for a batch of texts), else with keys of its own.
-    [[nodiscard]] ECodeStringStatus Encrypt(std::string_view password, char* text, size_t length,
+    // Encrypts the text in `text` up to its first zero byte (or its end: nothing past the span is
+    // read) and overwrites each character with a noise byte drawn from a generator seeded with
+    // `clock()`; the zero byte and what follows it stay. In Windows-1252 text the byte 0xB7 is
+    // stored as '*'; in UTF-8 text it is part of a character and stays. On failure the text and
+    // the record are untouched. At the Strong level the text's bytes are sealed as they are (no
+    // middle-dot rule), with `keys` when given (one key derivation for a batch of texts), else
+    // with keys of its own.
+    [[nodiscard]] ECodeStringStatus Encrypt(std::string_view password, std::span<char> text,
                                             ETextEncoding encoding, const ClockFunction& clock,
                                             strong::CKeys* keys = nullptr);
 
-    // Writes the decrypted text and its terminator into `out` (room for GetCount() + 1 bytes)
-    // and empties the record. At Moderate and High a wrong password is not detected and the
-    // result is always Ok. At Strong a wrong password or a changed record is detected: the
-    // record stays as it was and `out` is left untouched.
-    [[nodiscard]] ECodeStringStatus Decrypt(std::string_view password, char* out,
+    // Writes the decrypted text and its terminator into the first GetCount() + 1 bytes of `out`
+    // (a shorter span is a caller's fault: it stops the program in a checked build, never writes
+    // past the span) and empties the record. At Moderate and High a wrong password is not
+    // detected and the result is always Ok. At Strong a wrong password or a changed record is
+    // detected: the record stays as it was and `out` is left untouched.
+    [[nodiscard]] ECodeStringStatus Decrypt(std::string_view password, std::span<char> out,
                                             strong::CKeys* keys = nullptr);
     // A Strong record asking for more than 4 times the usual key derivation work (see
     // strong::NeedsConsent) is only opened by Decrypt without `keys` once this is set.
@@ -108,13 +111,15 @@ private:
     using CWords = std::unique_ptr<int16_t[]>;
 
     void Clear();
-    [[nodiscard]] ECodeStringStatus EncryptStrong(std::string_view password, char* text,
-                                                  size_t length, const ClockFunction& clock,
-                                                  strong::CKeys* keys);
-    ECodeStringStatus DecryptStrong(std::string_view password, char* out, strong::CKeys* keys);
+    [[nodiscard]] ECodeStringStatus EncryptStrong(std::string_view password, std::span<char> text,
+                                                  const ClockFunction& clock, strong::CKeys* keys);
+    ECodeStringStatus DecryptStrong(std::string_view password, std::span<char> out,
+                                    strong::CKeys* keys);
     [[nodiscard]] ECodeStringStatus LoadStrong(std::string image);
-    [[nodiscard]] ECodeStringStatus LoadWords(const unsigned char* header, uint64_t size,
-                                              std::istream* in, std::string_view bytes);
+    // `size`: the whole stored form's, header included.
+    [[nodiscard]] ECodeStringStatus LoadWords(std::span<const uint8_t, kHeaderSize> header,
+                                              uint64_t size, std::istream* in,
+                                              std::string_view bytes);
 
     CWords m_pWords;
     uint32_t m_nCount = 0;

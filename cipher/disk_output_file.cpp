@@ -9,30 +9,32 @@
 #include <sys/stat.h>
 #include <vector>
 
-bool CDiskOutputFile::Open(const std::string& target)
+CStatus<ESysError> CDiskOutputFile::Open(const std::string& target)
 {
     // Private while it is incomplete; ApplyStatus gives it the source's permissions.
     return m_file.Open(target, 0600);
 }
 
-bool CDiskOutputFile::Write(const void* data, size_t size)
+CStatus<ESysError> CDiskOutputFile::Write(std::span<const uint8_t> data)
 {
-    return m_file.Write(data, size);
+    return m_file.Write(data);
 }
 
-bool CDiskOutputFile::ApplyStatus(const CFileStatus& status)
+CStatus<ESysError> CDiskOutputFile::ApplyStatus(const CFileStatus& status)
 {
     const int fd = m_file.Descriptor();
-    if (fd < 0 || ::fchmod(fd, status.m_nMode & 0777) != 0)
-        return false;
+    if (fd < 0)
+        return Fail(ESysError{EBADF});
     const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
-    return ::futimens(fd, times) == 0;
+    if (::fchmod(fd, status.m_nMode & 0777) != 0 || ::futimens(fd, times) != 0)
+        return FailWithErrno();
+    return Success();
 }
 
 ECommit CDiskOutputFile::CommitAs(const std::string& target)
 {
     m_file.SetTarget(target);
-    if (m_file.CommitWithoutReplacing())
+    if (m_file.CommitWithoutReplacing().Ok())
         return ECommit::Done;
     if (m_file.IsInPlace())
         return ECommit::NotDurable;
@@ -59,14 +61,17 @@ bool CDiskOutputFile::HoldsSameBytesAs(int fd)
         !S_ISREG(b.st_mode) || a.st_size != b.st_size)
         return false;
     constexpr size_t kChunk = size_t{1} << 16;
-    std::vector<char> left(kChunk), right(kChunk);
+    std::vector<uint8_t> left(kChunk), right(kChunk);
     for (int64_t offset = 0; offset < a.st_size;)
     {
-        const ssize_t n = written.ReadFully(left.data(), kChunk, offset);
-        if (n <= 0 || ReadFully(fd, right.data(), static_cast<size_t>(n), offset) != n ||
-            std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0)
+        const auto got = written.ReadFully(left, offset);
+        if (!got || *got == 0)
             return false;
-        offset += n;
+        const size_t n = *got;
+        const auto again = ReadFully(fd, std::span(right).first(n), offset);
+        if (!again || *again != n || std::memcmp(left.data(), right.data(), n) != 0)
+            return false;
+        offset += static_cast<int64_t>(n);
     }
     return true;
 }

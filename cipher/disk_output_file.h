@@ -9,9 +9,9 @@
 class CDiskOutputFile : public IOutputFile
 {
 public:
-    [[nodiscard]] bool Open(const std::string& target) override;
-    [[nodiscard]] bool Write(const void* data, size_t size) override;
-    [[nodiscard]] bool ApplyStatus(const CFileStatus& status) override;
+    CStatus<ESysError> Open(const std::string& target) override;
+    CStatus<ESysError> Write(std::span<const uint8_t> data) override;
+    CStatus<ESysError> ApplyStatus(const CFileStatus& status) override;
     [[nodiscard]] ECommit CommitAs(const std::string& target) override;
     void Discard() override;
     void HoldsPlainText() override { m_file.ZeroOnDiscard(); }

@@ -59,7 +59,7 @@ void CKeyCursor::LoadChunk(uint64_t chunk)
 
 void CKeyCursor::ComputeBufferedChunk()
 {
-    m_pKernel(m_states, m_strides, m_buffered, 1);
+    m_pKernel(KeyLanes(m_states), KeyStrides(m_strides), std::span<uint16_t>(m_buffered));
     ++m_nNextChunk;
     m_bBuffered = true;
 }
@@ -93,7 +93,7 @@ void CKeyCursor::Fill(std::span<uint16_t> into)
         {
             // Whole chunks straight into the caller's buffer.
             const size_t chunks = count / kKeyChunk;
-            m_pKernel(m_states, m_strides, keys, chunks);
+            m_pKernel(KeyLanes(m_states), KeyStrides(m_strides), {keys, chunks * kKeyChunk});
             m_nNextChunk += chunks;
             m_bBuffered = false;
             const size_t n = chunks * kKeyChunk;
@@ -124,7 +124,8 @@ void CKeyCursor::XorPairs(std::span<uint8_t> bytes)
         {
             // Whole chunks: keys computed and applied in one pass over the data.
             const size_t chunks = pairs / kKeyChunk;
-            m_pXorKernel(m_states, m_strides, data, chunks);
+            m_pXorKernel(KeyLanes(m_states), KeyStrides(m_strides),
+                         {data, chunks * kKeyChunkBytes});
             m_nNextChunk += chunks;
             m_bBuffered = false;
             const size_t n = chunks * kKeyChunk;

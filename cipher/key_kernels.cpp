@@ -10,8 +10,15 @@
 
 namespace
 {
-void KeyChunksScalar(uint64_t* states, const uint64_t* strides, uint16_t* keys, size_t chunks)
+// The kernels take spans at their boundary and run on the pointers inside: the loops are the
+// same as before spans, so a span costs nothing in them.
+
+void KeyChunksScalar(KeyLanes lanes, KeyStrides strideSpan, std::span<uint16_t> keySpan)
 {
+    uint64_t* states = lanes.data();
+    const uint64_t* strides = strideSpan.data();
+    uint16_t* keys = keySpan.data();
+    const size_t chunks = keySpan.size() / kKeyChunk;
     for (size_t c = 0; c < chunks; ++c)
     {
         for (size_t l = 0; l < kKeyChunk; ++l)
@@ -24,18 +31,20 @@ void KeyChunksScalar(uint64_t* states, const uint64_t* strides, uint16_t* keys, 
     }
 }
 
-void KeyXorScalar(uint64_t* states, const uint64_t* strides, uint8_t* data, size_t chunks)
+void KeyXorScalar(KeyLanes states, KeyStrides strides, std::span<uint8_t> dataSpan)
 {
     uint16_t keys[kKeyChunk];
+    uint8_t* data = dataSpan.data();
+    const size_t chunks = dataSpan.size() / kKeyChunkBytes;
     for (size_t c = 0; c < chunks; ++c)
     {
-        KeyChunksScalar(states, strides, keys, 1);
+        KeyChunksScalar(states, strides, keys);
         for (size_t l = 0; l < kKeyChunk; ++l)
         {
             data[2 * l] = static_cast<uint8_t>(data[2 * l] ^ (keys[l] & 0xFF));
             data[2 * l + 1] = static_cast<uint8_t>(data[2 * l + 1] ^ (keys[l] >> 8));
         }
-        data += 2 * kKeyChunk;
+        data += kKeyChunkBytes;
     }
 }
 
@@ -99,14 +108,15 @@ __attribute__((target("avx2"))) void ChunksAvx2(uint64_t* states, const uint64_t
     }
 }
 
-void KeyChunksAvx2(uint64_t* states, const uint64_t* strides, uint16_t* keys, size_t chunks)
+void KeyChunksAvx2(KeyLanes states, KeyStrides strides, std::span<uint16_t> keys)
 {
-    ChunksAvx2<false>(states, strides, reinterpret_cast<uint8_t*>(keys), chunks);
+    ChunksAvx2<false>(states.data(), strides.data(), reinterpret_cast<uint8_t*>(keys.data()),
+                      keys.size() / kKeyChunk);
 }
 
-void KeyXorAvx2(uint64_t* states, const uint64_t* strides, uint8_t* data, size_t chunks)
+void KeyXorAvx2(KeyLanes states, KeyStrides strides, std::span<uint8_t> data)
 {
-    ChunksAvx2<true>(states, strides, data, chunks);
+    ChunksAvx2<true>(states.data(), strides.data(), data.data(), data.size() / kKeyChunkBytes);
 }
 
 #define SCRIVEL_AVX512 "avx512f,avx512vl,avx512bw,avx512dq,avx2"
@@ -149,14 +159,15 @@ __attribute__((target(SCRIVEL_AVX512))) void ChunksAvx512(uint64_t* states, cons
         _mm512_storeu_si512(states + 8 * q, s[q]);
 }
 
-void KeyChunksAvx512(uint64_t* states, const uint64_t* strides, uint16_t* keys, size_t chunks)
+void KeyChunksAvx512(KeyLanes states, KeyStrides strides, std::span<uint16_t> keys)
 {
-    ChunksAvx512<false>(states, strides, reinterpret_cast<uint8_t*>(keys), chunks);
+    ChunksAvx512<false>(states.data(), strides.data(), reinterpret_cast<uint8_t*>(keys.data()),
+                        keys.size() / kKeyChunk);
 }
 
-void KeyXorAvx512(uint64_t* states, const uint64_t* strides, uint8_t* data, size_t chunks)
+void KeyXorAvx512(KeyLanes states, KeyStrides strides, std::span<uint8_t> data)
 {
-    ChunksAvx512<true>(states, strides, data, chunks);
+    ChunksAvx512<true>(states.data(), strides.data(), data.data(), data.size() / kKeyChunkBytes);
 }
 #pragma GCC diagnostic pop
 #endif

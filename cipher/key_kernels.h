@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Keys of the paired stream computed many positions side by side. Positions are taken in
 // chunks of kKeyChunk, aligned to multiples of kKeyChunk: 80 is a multiple of both the two
@@ -12,15 +13,21 @@
 // chunk is one multiplication per lane by a fixed power of the multiplier (the lane's stride).
 inline constexpr size_t kKeyChunk = 80;
 
-// For each of `chunks` chunks: writes the 80 keys (value mod 65535) of the lanes' states to
-// `keys`, then multiplies every state by its stride. States and strides lie in 1 .. 2^31 - 2.
-using KeyChunkKernel = void (*)(uint64_t* states, const uint64_t* strides, uint16_t* keys,
-                                size_t chunks);
+// The lanes' states and their strides: one of each per lane of a chunk.
+using KeyLanes = std::span<uint64_t, kKeyChunk>;
+using KeyStrides = std::span<const uint64_t, kKeyChunk>;
 
-// The same keys XORed straight into data: for each chunk, 80 little-endian 16-bit words at
-// `data` (160 bytes) each XOR its lane's key, then the states move on.
-using KeyXorKernel = void (*)(uint64_t* states, const uint64_t* strides, uint8_t* data,
-                              size_t chunks);
+// For each whole chunk of `keys` (its size a multiple of kKeyChunk): writes the 80 keys (value
+// mod 65535) of the lanes' states, then multiplies every state by its stride. States and strides
+// lie in 1 .. 2^31 - 2.
+using KeyChunkKernel = void (*)(KeyLanes states, KeyStrides strides, std::span<uint16_t> keys);
+
+// The same keys XORed straight into data: for each whole chunk of `data` (160 bytes; its size a
+// multiple of that), 80 little-endian 16-bit words each XOR its lane's key, then the states move
+// on.
+using KeyXorKernel = void (*)(KeyLanes states, KeyStrides strides, std::span<uint8_t> data);
+// The bytes of one chunk of keys XORed into data.
+inline constexpr size_t kKeyChunkBytes = 2 * kKeyChunk;
 
 enum class EKeyKernel
 {

@@ -239,16 +239,16 @@ int32_t CReferencePairedStream::Next()
     return v;
 }
 
-bool CKeyTable::Generate(std::string_view password, size_t count)
+CStatus<EKeyTable> CKeyTable::Generate(std::string_view password, size_t count)
 {
     const CTableSeeds seeds = DeriveTableSeeds(password);
     CPairedStream stream(seeds.first, seeds.second, m_eLevel);
     m_pTable.reset(new (std::nothrow) uint16_t[count == 0 ? 1 : count]);
     m_nCount = 0;
     if (!m_pTable)
-        return false;
+        return Fail(EKeyTable::OutOfMemory);
     for (size_t i = 0; i < count; ++i)
         m_pTable[i] = KeyOf(stream.Next());
     m_nCount = count;
-    return true;
+    return Success();
 }

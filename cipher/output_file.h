@@ -2,10 +2,13 @@
 #pragma once
 
 #include "platform/file_system.h"
+#include "platform/sys_error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 // How an attempt to give a complete output its name ended.
@@ -23,12 +26,13 @@ class IOutputFile
 {
 public:
     virtual ~IOutputFile() = default;
-    // Opens the output for `target`, whose folder it is written in.
-    [[nodiscard]] virtual bool Open(const std::string& target) = 0;
-    [[nodiscard]] virtual bool Write(const void* data, size_t size) = 0;
+    // Opens the output for `target`, whose folder it is written in. Open, Write and ApplyStatus
+    // fail with the errno of the failure.
+    virtual CStatus<ESysError> Open(const std::string& target) = 0;
+    virtual CStatus<ESysError> Write(std::span<const uint8_t> data) = 0;
     // Gives the output the permission bits and the last-write and last-access times of
     // `status` before it appears under its name.
-    [[nodiscard]] virtual bool ApplyStatus(const CFileStatus& status) = 0;
+    virtual CStatus<ESysError> ApplyStatus(const CFileStatus& status) = 0;
     // Makes the output durable and gives it the name `target` if no file has that name: a commit
     // never replaces a file (see ECommit).
     [[nodiscard]] virtual ECommit CommitAs(const std::string& target) = 0;

@@ -72,12 +72,14 @@ CFileResult CommitAndWipe(IOutputFile& output, const CFileStatus& outputStatus,
 bool SourceIsAsRead(const std::string& path, const CFileDescriptor& source,
                     const CFileStatus& opened, uint64_t enciphered)
 {
-    CFileStatus now;
-    CFileStatus named;
     auto same = [](const timespec& one, const timespec& other)
     { return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec; };
-    return enciphered == opened.m_nSize && GetFileStatusOfDescriptor(source.Get(), path, now) &&
-           now.m_nSize == opened.m_nSize && same(now.m_lastWrite, opened.m_lastWrite) &&
-           same(now.m_change, opened.m_change) && GetFileStatus(path, named) &&
-           named.m_nDevice == opened.m_nDevice && named.m_nInode == opened.m_nInode;
+    if (enciphered != opened.m_nSize)
+        return false;
+    const auto now = GetFileStatusOfDescriptor(source.Get(), path);
+    if (!now || now->m_nSize != opened.m_nSize || !same(now->m_lastWrite, opened.m_lastWrite) ||
+        !same(now->m_change, opened.m_change))
+        return false;
+    const auto named = GetFileStatus(path);
+    return named && named->m_nDevice == opened.m_nDevice && named->m_nInode == opened.m_nInode;
 }

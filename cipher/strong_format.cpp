@@ -375,23 +375,22 @@ uint64_t SealedDataSize(uint64_t plainSize)
     return full * kSealedChunkSize + rest + kTagSize;
 }
 
-bool PlainDataSize(uint64_t sealedSize, uint64_t& plainSize)
+CResult<uint64_t, EStatus> PlainDataSize(uint64_t sealedSize)
 {
     if (sealedSize < kTagSize)
-        return false;
+        return Fail(EStatus::Malformed);
     const uint64_t full = sealedSize / kSealedChunkSize;
     const uint64_t rest = sealedSize % kSealedChunkSize;
     if (rest == 0)
-    {
-        plainSize = full * kChunkSize;
-        return true;
-    }
+        return full * kChunkSize;
     if (rest < kTagSize)
-        return false;
-    plainSize = full * kChunkSize + (rest - kTagSize);
+        return Fail(EStatus::Malformed);
+    const uint64_t plainSize = full * kChunkSize + (rest - kTagSize);
     // A lone tag after full chunks is no writer's: data of a whole number of chunks ends with a
     // full last chunk.
-    return SealedDataSize(plainSize) == sealedSize;
+    if (SealedDataSize(plainSize) != sealedSize)
+        return Fail(EStatus::Malformed);
+    return plainSize;
 }
 
 // --- texts ---------------------------------------------------------------------------------
@@ -429,10 +428,12 @@ EStatus SealText(CKeys& keys, std::string_view plain, std::string& image)
     return EStatus::Ok;
 }
 
-bool TextSizeOf(std::string_view image, uint64_t& plainSize)
+CResult<uint64_t, EStatus> TextSizeOf(std::string_view image)
 {
     const size_t front = kHeaderSize + FirstChunkSealedSize(EKind::Text);
-    return image.size() >= front && PlainDataSize(image.size() - front, plainSize);
+    if (image.size() < front)
+        return Fail(EStatus::Malformed);
+    return PlainDataSize(image.size() - front);
 }
 
 EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
@@ -442,9 +443,10 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
     EStatus status = CHeader::Parse({bytes, image.size()}, header, EKind::Text);
     if (status != EStatus::Ok)
         return status;
-    uint64_t plainSize = 0;
-    if (!TextSizeOf(image, plainSize))
-        return EStatus::Malformed;
+    const auto sized = TextSizeOf(image);
+    if (!sized)
+        return sized.Error();
+    const uint64_t plainSize = *sized;
     CKey key;
     status = keys.KeyFor(header, key);
     if (status != EStatus::Ok)
@@ -475,14 +477,14 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
 
 // --- names ---------------------------------------------------------------------------------
 
-bool MakeNameRecord(std::string_view name, std::array<uint8_t, kNameRecordSize>& record)
+CStatus<EStatus> MakeNameRecord(std::string_view name, std::array<uint8_t, kNameRecordSize>& record)
 {
     record.fill(0);
     if (name.empty() || name.size() > kMaxNameBytes)
-        return false;
+        return Fail(EStatus::BadName);
     record[0] = static_cast<uint8_t>(name.size());
     std::memcpy(record.data() + 1, name.data(), name.size());
-    return true;
+    return Success();
 }
 
 EStatus ReadNameRecord(const std::array<uint8_t, kNameRecordSize>& record, std::string& name)

@@ -7,6 +7,7 @@
 
 #include "cipher/aead.h"
 #include "cipher/encrypt_options.h"
+#include "platform/result.h"
 #include "platform/secure_buffer.h"
 #include "platform/user_interaction.h"
 
@@ -243,18 +244,20 @@ CStatus<EChunkOpen> OpenChunk(const CKey& key, const std::array<uint8_t, kNonceS
 size_t FirstChunkSealedSize(EKind kind);
 // The number of sealed bytes that `plainSize` data bytes take (always at least one chunk).
 uint64_t SealedDataSize(uint64_t plainSize);
-// The plain size of `sealedSize` data bytes; false when no writer produces that length.
-bool PlainDataSize(uint64_t sealedSize, uint64_t& plainSize);
+// The plain size of `sealedSize` data bytes; Malformed when no writer produces that length.
+CResult<uint64_t, EStatus> PlainDataSize(uint64_t sealedSize);
 
 // A whole text document at the Strong level: header, first chunk, data chunks.
 [[nodiscard]] EStatus SealText(CKeys& keys, std::string_view plain, std::string& image);
 // Opens a whole image; `plain` is only filled when every chunk verified.
 [[nodiscard]] EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain);
-// The plain size of an image without opening it; false when it cannot be one.
-bool TextSizeOf(std::string_view image, uint64_t& plainSize);
+// The plain size of an image without opening it; Malformed when it cannot be one.
+CResult<uint64_t, EStatus> TextSizeOf(std::string_view image);
 
-// The first chunk of a file: its name. True when `name` may be stored (1 to 255 bytes).
-bool MakeNameRecord(std::string_view name, std::array<uint8_t, kNameRecordSize>& record);
+// The first chunk of a file: its name; BadName unless `name` may be stored (1 to 255 bytes). The
+// record is the caller's, so that it wipes it.
+CStatus<EStatus> MakeNameRecord(std::string_view name,
+                                std::array<uint8_t, kNameRecordSize>& record);
 // The stored name of an opened first chunk: BadName unless it is a plain file name (UTF-8,
 // no '/', no NUL, not "." or "..").
 EStatus ReadNameRecord(const std::array<uint8_t, kNameRecordSize>& record, std::string& name);

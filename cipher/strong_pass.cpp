@@ -12,22 +12,28 @@ size_t CStrongPass::InBlockSize() const
     return kChunksPerBlock * (m_bSeal ? strong::kChunkSize : strong::kSealedChunkSize);
 }
 
-CStatus<EBlockRefusal> CStrongPass::Transform(uint64_t index, const uint8_t* in, size_t got,
-                                              bool more, uint8_t* out, size_t& outSize) const
+size_t CStrongPass::OutGrowth() const
+{
+    // Sealing adds a tag to each chunk, opening takes it away.
+    return m_bSeal ? kChunksPerBlock * strong::kTagSize : 0;
+}
+
+CResult<size_t, EBlockRefusal> CStrongPass::Transform(uint64_t index, std::span<const uint8_t> in,
+                                                      bool more, std::span<uint8_t> out) const
 {
     const size_t inChunk = m_bSeal ? strong::kChunkSize : strong::kSealedChunkSize;
+    const size_t got = in.size();
     uint64_t counter = 1 + index * kChunksPerBlock;
-    outSize = 0;
     if (got == 0)
     {
         // Only an empty source has no data: it is sealed as one empty last chunk.
         if (!m_bSeal || index != 0)
             return Fail(m_bSeal ? EBlockRefusal::NoData : EBlockRefusal::Malformed);
         strong::SealChunk(m_key, strong::ChunkNonce(m_header, counter, true), {}, {},
-                          {out, strong::kTagSize});
-        outSize = strong::kTagSize;
-        return Success();
+                          out.first(strong::kTagSize));
+        return strong::kTagSize;
     }
+    size_t outSize = 0;
     for (size_t offset = 0; offset < got; offset += inChunk, ++counter)
     {
         const size_t size = std::min(inChunk, got - offset);
@@ -35,21 +41,21 @@ CStatus<EBlockRefusal> CStrongPass::Transform(uint64_t index, const uint8_t* in,
         const auto nonce = strong::ChunkNonce(m_header, counter, last);
         if (m_bSeal)
         {
-            strong::SealChunk(m_key, nonce, {in + offset, size}, {},
-                              {out + outSize, size + strong::kTagSize});
+            strong::SealChunk(m_key, nonce, in.subspan(offset, size), {},
+                              out.subspan(outSize, size + strong::kTagSize));
             outSize += size + strong::kTagSize;
         }
         else
         {
             if (size < strong::kTagSize)
                 return Fail(EBlockRefusal::Malformed);
-            if (!strong::OpenChunk(m_key, nonce, {in + offset, size}, {},
-                                   {out + outSize, size - strong::kTagSize}))
+            if (!strong::OpenChunk(m_key, nonce, in.subspan(offset, size), {},
+                                   out.subspan(outSize, size - strong::kTagSize)))
                 return Fail(EBlockRefusal::Tampered);
             outSize += size - strong::kTagSize;
         }
     }
-    return Success();
+    return outSize;
 }
 
 namespace
@@ -94,14 +100,20 @@ EStatus CStrongPass::Run(uint64_t total)
                                     .m_output = m_output,
                                     .m_pProgress = m_ctx.m_pProgress,
                                     .m_bInPlace = false,
-                                    // Sealing adds a tag to each chunk, opening takes it away.
-                                    .m_nOutGrowth =
-                                        m_bSeal ? kChunksPerBlock * strong::kTagSize : 0,
+                                    .m_nOutGrowth = OutGrowth(),
                                     .m_bPlainIn = m_bSeal,
                                     .m_bPlainOut = !m_bSeal,
                                     .m_nThreads = total >= kThreadedFrom ? 2U : 1U};
-    const BlockTransform transform = [this](CBlockJob& job)
-    { return Transform(job.m_nIndex, job.m_pIn, job.m_nIn, !job.m_bLast, job.m_pOut, job.m_nOut); };
+    const BlockTransform transform = [this](CBlockJob& job) -> CStatus<EBlockRefusal>
+    {
+        const auto done = Transform(job.m_nIndex, {job.m_pIn, job.m_nIn}, !job.m_bLast,
+                                    {job.m_pOut, job.m_nIn + OutGrowth()});
+        job.m_nOut = 0;
+        if (!done)
+            return Fail(done.Error());
+        job.m_nOut = *done;
+        return Success();
+    };
     const CBlockPipelineResult result = RunBlockPipeline(setup, transform, total);
     m_nPlain = m_bSeal ? result.m_nIn : result.m_nOut;
     return StrongResult(result);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Streams the data chunks of a Strong file between a source and an output through the ordered
 // block pipeline: blocks of several chunks, sealed or opened on two threads in turns for large
@@ -38,10 +39,12 @@ public:
 
 private:
     strong::EStatus Run(uint64_t total);
-    // Transforms block `index` of `got` source bytes (`more`: the source goes on after it);
-    // the output size goes to `outSize`.
-    CStatus<EBlockRefusal> Transform(uint64_t index, const uint8_t* in, size_t got, bool more,
-                                     uint8_t* out, size_t& outSize) const;
+    // Transforms block `index` of source bytes `in` (`more`: the source goes on after it) into
+    // `out` (room for the output: OutGrowth() bytes more than `in`); gives the output's size.
+    CResult<size_t, EBlockRefusal> Transform(uint64_t index, std::span<const uint8_t> in, bool more,
+                                             std::span<uint8_t> out) const;
+    // How many bytes a block's output may take beyond its input.
+    size_t OutGrowth() const;
     size_t InBlockSize() const;
 
     const CFileDescriptor& m_source;

@@ -68,10 +68,10 @@ CNameParts InOutputFolder(CNameParts parts, const CFileCipherContext& ctx);
 // The plain output name in an output folder, where files of different folders may have the
 // same name: a .vbn already under it is replaced only when `isOwn` says it is this source's own
 // earlier encryption; otherwise the next of "NAME~2.vbn", "NAME~3.vbn", ... that is free or this
-// source's own is taken. False when none is.
-bool ChooseOutputFolderPath(const std::string& plainPath,
-                            const std::function<bool(const std::string&)>& isOwn,
-                            std::string& result);
+// source's own is taken. NoFreeOutputName when none is.
+CResult<std::string, EFileCode>
+ChooseOutputFolderPath(const std::string& plainPath,
+                       const std::function<bool(const std::string&)>& isOwn);
 
 // Done, or why the file at `outputPath` may not be replaced by the decryption of the .vbn of
 // status `encrypted`: it is newer, read-only or a folder, or its name could not be looked at.

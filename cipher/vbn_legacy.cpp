@@ -84,7 +84,7 @@ bool HoldsStoredName(const std::string& path, const std::string& name, const std
     if (!fd.IsOpen())
         return false;
     uint8_t header[kVbnHeaderSize];
-    if (fd.ReadFully(header, sizeof header) != static_cast<ssize_t>(sizeof header))
+    if (const auto got = fd.ReadFully(header); !got || *got != sizeof header)
         return false;
     std::string storedName, storedExt;
     if (!SplitNameFields(header, storedName, storedExt))
@@ -100,17 +100,19 @@ class CComparingOutput : public IOutputFile
 {
 public:
     explicit CComparingOutput(const CFileDescriptor& file) : m_file(file) {}
-    bool Open(const std::string&) override { return true; }
-    bool Write(const void* data, size_t size) override
+    CStatus<ESysError> Open(const std::string&) override { return Success(); }
+    // Bytes that differ fail like a read that failed: either only says the file is not the same.
+    CStatus<ESysError> Write(std::span<const uint8_t> data) override
     {
-        m_buffer.resize(size);
-        if (m_file.ReadFully(m_buffer.data(), size, m_nOffset) != static_cast<ssize_t>(size) ||
-            std::memcmp(m_buffer.data(), data, size) != 0)
-            return false;
-        m_nOffset += static_cast<int64_t>(size);
-        return true;
+        m_buffer.resize(data.size());
+        const auto got = m_file.ReadFully(m_buffer, m_nOffset);
+        if (!got || *got != data.size() ||
+            std::memcmp(m_buffer.data(), data.data(), data.size()) != 0)
+            return Fail(ESysError{EIO});
+        m_nOffset += static_cast<int64_t>(data.size());
+        return Success();
     }
-    bool ApplyStatus(const CFileStatus&) override { return true; }
+    CStatus<ESysError> ApplyStatus(const CFileStatus&) override { return Success(); }
     ECommit CommitAs(const std::string&) override { return ECommit::Done; }
     void Discard() override {}
 
@@ -168,12 +170,14 @@ bool HoldsEncryptionOf(const std::string& path, const CLegacyHeader& header,
                        std::string_view password, const CFileCipherContext& ctx)
 {
     CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    CFileStatus status;
-    if (!fd.IsOpen() || !GetFileStatusOfDescriptor(fd.Get(), path, status) ||
-        !S_ISREG(status.m_nMode) || status.m_nSize != kVbnHeaderSize + sourceSize)
+    if (!fd.IsOpen())
+        return false;
+    const auto status = GetFileStatusOfDescriptor(fd.Get(), path);
+    if (!status || !S_ISREG(status->m_nMode) || status->m_nSize != kVbnHeaderSize + sourceSize)
         return false;
     uint8_t existing[kVbnHeaderSize];
-    if (fd.ReadFully(existing, sizeof existing, 0) != static_cast<ssize_t>(sizeof existing) ||
+    if (const auto got = fd.ReadFully(existing, 0);
+        !got || *got != sizeof existing ||
         std::memcmp(existing, header.m_bytes, sizeof existing) != 0)
         return false;
     CComparingOutput compare(fd);
@@ -251,12 +255,18 @@ EFileCode ChooseOutputPath(const CNameParts& parts, const CLegacyHeader& header,
     {
         if (camouflage)
             return ChooseCamouflagedPath(outputParts, isOwn, chosen) == EFileCode::Done;
-        return ChooseOutputFolderPath(plainPath, isOwn, chosen);
+        auto found = ChooseOutputFolderPath(plainPath, isOwn);
+        if (found)
+            chosen = std::move(*found);
+        return found.Ok();
     };
     if (camouflage)
         return ChooseCamouflagedPath(outputParts, isOwn, outputPath);
-    return ChooseOutputFolderPath(plainPath, isOwn, outputPath) ? EFileCode::Done
-                                                                : EFileCode::NoFreeOutputName;
+    auto found = ChooseOutputFolderPath(plainPath, isOwn);
+    if (!found)
+        return found.Error();
+    outputPath = std::move(*found);
+    return EFileCode::Done;
 }
 
 EFileCode CodeOf(EDataPass pass)
@@ -283,10 +293,10 @@ CFileResult ReadStoredName(const std::string& path, const CFileDescriptor& sourc
                            std::optional<CKeyCursor>& cursor, std::string& fileName)
 {
     uint8_t header[kVbnHeaderSize];
-    const ssize_t got = source.ReadFully(header, sizeof header);
-    if (got < 0)
+    const auto got = source.ReadFully(header);
+    if (!got)
         return {EFileCode::ReadFailed, path};
-    if (static_cast<size_t>(got) < sizeof header)
+    if (*got < sizeof header)
         return {EFileCode::TooShort, path};
     std::string name, extension;
     if (!SplitNameFields(header, name, extension))
@@ -334,9 +344,9 @@ CFileResult EncryptLegacyVbn(const std::string& path, CFileDescriptor& source,
 
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
     // Said, not silent: from the command line a silent failure would leave no trace.
-    if (!output->Open(outputPath))
+    if (!output->Open(outputPath).Ok())
         return {EFileCode::WriteFailed, path};
-    if (!output->Write(header.m_bytes, sizeof header.m_bytes))
+    if (!output->Write(header.m_bytes).Ok())
         return DiscardFailedPass(*output, EFileCode::WriteFailed, path, path);
     CDataPass dataPass(source, *output, cursor, ctx);
     code = CodeOf(dataPass.Run(opened.m_nSize, kVbnHeaderSize));

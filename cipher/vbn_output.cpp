@@ -107,10 +107,12 @@ bool KeepSameBytes(IOutputFile& output, const std::string& path, const CFileStat
     if (!S_ISREG(found.m_nMode))
         return false;
     CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    CFileStatus opened;
-    if (!fd.IsOpen() || !GetFileStatusOfDescriptor(fd.Get(), path, opened) ||
-        !IsSame(opened, found) || !output.HoldsSameBytesAs(fd.Get()))
+    if (!fd.IsOpen())
         return false;
+    const auto looked = GetFileStatusOfDescriptor(fd.Get(), path);
+    if (!looked || !IsSame(*looked, found) || !output.HoldsSameBytesAs(fd.Get()))
+        return false;
+    const CFileStatus& opened = *looked;
     const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
     return ((opened.m_nMode & 0777) == (status.m_nMode & 0777) ||
             ::fchmod(fd.Get(), status.m_nMode & 0777) == 0) &&
@@ -252,20 +254,17 @@ CNameParts InOutputFolder(CNameParts parts, const CFileCipherContext& ctx)
     return parts;
 }
 
-bool ChooseOutputFolderPath(const std::string& plainPath,
-                            const std::function<bool(const std::string&)>& isOwn,
-                            std::string& result)
+CResult<std::string, EFileCode>
+ChooseOutputFolderPath(const std::string& plainPath,
+                       const std::function<bool(const std::string&)>& isOwn)
 {
     for (int n = 1; n <= kMaxOutputNameTries; ++n)
     {
-        const std::string candidate = n == 1 ? plainPath : NumberedVbnPath(plainPath, n);
+        std::string candidate = n == 1 ? plainPath : NumberedVbnPath(plainPath, n);
         if (!FileExists(candidate) || isOwn(candidate))
-        {
-            result = candidate;
-            return true;
-        }
+            return candidate;
     }
-    return false;
+    return Fail(EFileCode::NoFreeOutputName);
 }
 
 CFileResult CheckReplaceable(const std::string& outputPath, const CFileStatus& encrypted)
@@ -286,8 +285,9 @@ CFileResult CommitDecrypted(IOutputFile& output, const CFileStatus& status, cons
                             const std::string& outputPath, const CFileStatus& encrypted)
 {
     const CPlacement place{status, encrypted, path, outputPath, true};
-    if (!output.ApplyStatus(status))
-        return Committed(output, {ECommit::Failed, errno}, outputPath, {}, {}, place);
+    if (const auto applied = output.ApplyStatus(status); !applied)
+        return Committed(output, {ECommit::Failed, ErrnoOf(applied.Error())}, outputPath, {}, {},
+                         place);
     return Place(output, outputPath, place);
 }
 
@@ -296,8 +296,9 @@ CFileResult CommitEncrypted(IOutputFile& output, const CFileStatus& status, cons
                             const std::function<bool(std::string&)>* choose)
 {
     const CPlacement place{status, source, path, path, false, choose};
-    if (!output.ApplyStatus(status))
-        return Committed(output, {ECommit::Failed, errno}, outputPath, {}, {}, place);
+    if (const auto applied = output.ApplyStatus(status); !applied)
+        return Committed(output, {ECommit::Failed, ErrnoOf(applied.Error())}, outputPath, {}, {},
+                         place);
     return Place(output, outputPath, place);
 }
 
@@ -310,7 +311,7 @@ CFileResult DecryptInto(const std::string& path, const std::string& fileName,
     if (CFileResult result = CheckReplaceable(outputPath, encrypted); !result.Ok())
         return result;
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
-    if (!output->Open(outputPath))
+    if (!output->Open(outputPath).Ok())
         return {EFileCode::WriteFailed, outputPath};
     // What a failed or stopped pass leaves is plain text: it is zeroed before it goes.
     output->HoldsPlainText();

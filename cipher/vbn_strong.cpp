@@ -107,7 +107,7 @@ private:
 bool MakeStorableRecord(const std::string& fileName, CNameRecord& record)
 {
     std::string readBack;
-    return strong::MakeNameRecord(fileName, record) &&
+    return strong::MakeNameRecord(fileName, record).Ok() &&
            strong::ReadNameRecord(record, readBack) == strong::EStatus::Ok;
 }
 
@@ -131,8 +131,10 @@ EFileCode ChooseOutputPath(const CNameParts& parts, bool camouflage, const CFile
     // another source's, and is never replaced.
     choose = [plainPath = outputPath](std::string& chosen)
     {
-        return ChooseOutputFolderPath(
-            plainPath, [](const std::string&) { return false; }, chosen);
+        auto found = ChooseOutputFolderPath(plainPath, [](const std::string&) { return false; });
+        if (found)
+            chosen = std::move(*found);
+        return found.Ok();
     };
     return choose(outputPath) ? EFileCode::Done : EFileCode::NoFreeOutputName;
 }
@@ -152,17 +154,24 @@ CFileResult ReadFront(const std::string& path, const CFileDescriptor& source,
                       const CFileStatus& status, uint8_t (&front)[kStrongFront],
                       strong::CHeader& header, uint64_t& plainSize)
 {
-    const ssize_t got = source.ReadFully(front, sizeof front, 0);
-    if (got < 0)
+    const auto read = source.ReadFully(front, 0);
+    if (!read)
         return {EFileCode::ReadFailed, path};
+    const size_t got = *read;
     // The header says what the file is before its length is judged: a short text document is
     // named as one, not as a short file.
-    strong::EStatus result =
-        strong::CHeader::Parse({front, static_cast<size_t>(got)}, header, strong::EKind::File);
-    if (result == strong::EStatus::Ok &&
-        (status.m_nSize < kStrongFront ||
-         !strong::PlainDataSize(status.m_nSize - kStrongFront, plainSize)))
-        result = strong::EStatus::Malformed;
+    strong::EStatus result = strong::CHeader::Parse({front, got}, header, strong::EKind::File);
+    if (result == strong::EStatus::Ok)
+    {
+        const auto sized =
+            status.m_nSize < kStrongFront
+                ? CResult<uint64_t, strong::EStatus>(Fail(strong::EStatus::Malformed))
+                : strong::PlainDataSize(status.m_nSize - kStrongFront);
+        if (sized)
+            plainSize = *sized;
+        else
+            result = sized.Error();
+    }
     if (result == strong::EStatus::Tampered)
         return {EFileCode::StrongTampered, path};
     if (result != strong::EStatus::Ok)
@@ -215,7 +224,7 @@ CFileResult EncryptStrongVbn(const std::string& path, CFileDescriptor& source,
     SealFront(header, key, record, front);
 
     std::unique_ptr<IOutputFile> output = MakeOutput(ctx);
-    if (!output->Open(outputPath) || !output->Write(front, sizeof front))
+    if (!output->Open(outputPath).Ok() || !output->Write(front).Ok())
         return DiscardFailedPass(*output, EFileCode::WriteFailed, path, path);
     CStrongPass pass(source, 0, *output, header, key, ctx);
     const EFileCode code = CodeOf(pass.Seal(opened.m_nSize));

@@ -2,6 +2,7 @@
 #include "cipher/vlt_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/byte_span.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,8 +30,8 @@ CVltFileResult WriteVltFile(const std::string& path, const CCodeString& record)
     record.StoreTo(bytes);
     CAtomicFile file;
     // Strong records are private to their owner.
-    if (!file.Open(path, record.IsStrong() ? 0600 : 0666) ||
-        !file.Write(bytes.data(), bytes.size()) || !file.Commit())
+    if (!file.Open(path, record.IsStrong() ? 0600 : 0666).Ok() ||
+        !file.Write(AsBytes(bytes)).Ok() || !file.Commit().Ok())
         return {EVltFileError::Write, file.Error(), ECodeStringStatus::Ok};
     return {};
 }

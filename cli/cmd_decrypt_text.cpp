@@ -7,6 +7,7 @@
 #include "documents/crypt_messages.h"
 #include "documents/document_texts.h"
 #include "platform/atomic_file.h"
+#include "platform/byte_span.h"
 #include "platform/secure_buffer.h"
 #include "platform/text_bytes.h"
 
@@ -86,8 +87,8 @@ static int WritePlainText(const CSecretString& text, const std::string& path,
     // What is left of a failed write is plain text: zeroed before it goes.
     file.ZeroOnDiscard();
     // Decrypted text is its owner's alone; a file it replaces is replaced, not loosened.
-    const bool written = file.Open(*out, 0600) && file.Write(text.str().data(), text.size()) &&
-                         (replace ? file.Commit() : file.CommitWithoutReplacing());
+    const bool written = file.Open(*out, 0600).Ok() && file.Write(AsBytes(text.str())).Ok() &&
+                         (replace ? file.Commit() : file.CommitWithoutReplacing()).Ok();
     if (written)
         return kExitOk;
     const int code = file.Error();
@@ -130,7 +131,7 @@ int RunDecryptText(const std::vector<std::string>& args, CCliStreams& io)
     CSecretString text;
     text.str().resize(static_cast<size_t>(record.GetCount()) + 1);
     // Only the Strong level can tell a wrong password; then nothing is written.
-    const ECodeStringStatus status = record.Decrypt(password.str(), text.str().data());
+    const ECodeStringStatus status = record.Decrypt(password.str(), text.str());
     if (status != ECodeStringStatus::Ok)
     {
         PrintError(io, path + ": " + UnixLineBreaks(CodeStringMessage(status)));

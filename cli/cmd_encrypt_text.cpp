@@ -95,7 +95,7 @@ bool EncryptTextFile(CCliStreams& io, const std::string& path, const CSecretStri
     bytes.str().resize(length + 1);
     bytes.str()[length] = '\0';
     CCodeString record(LevelValue(level));
-    const ECodeStringStatus status = record.Encrypt(password.str(), bytes.str().data(), length,
+    const ECodeStringStatus status = record.Encrypt(password.str(), {bytes.str().data(), length},
                                                     encoding, SystemSecondsNow, keys);
     if (status != ECodeStringStatus::Ok)
     {

@@ -2,6 +2,7 @@
 #include "documents/document.h"
 
 #include "platform/atomic_file.h"
+#include "platform/byte_span.h"
 #include "platform/keeping_commit.h"
 
 #include <QFileInfo>
@@ -302,7 +303,7 @@ bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes, EF
     // A save that fails leaves no copy of the text in the file system's free blocks.
     file.ZeroOnDiscard();
     m_strTrashedOlder.clear();
-    bool bOk = file.Open(target, mode) && file.Write(bytes.data(), bytes.size()) &&
+    bool bOk = file.Open(target, mode).Ok() && file.Write(AsBytes(bytes)).Ok() &&
                (mode == 0666 || ::fchmod(file.Descriptor(), mode) == 0);
     int error = 0;
     if (bOk && (m_bKeepReplaced || m_bKeepReplacedOnce))
@@ -312,7 +313,7 @@ bool CDocument::WriteWholeFile(const QString& path, const std::string& bytes, EF
         m_bKeepReplacedOnce = m_bKeepReplacedOnce && !bOk;
     }
     else if (bOk)
-        bOk = file.Commit();
+        bOk = file.Commit().Ok();
     if (!bOk)
     {
         if (error == 0)

@@ -2,6 +2,7 @@
 #include "documents/recovery_folder.h"
 
 #include "platform/atomic_file.h"
+#include "platform/byte_span.h"
 #include "platform/leftovers.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ bool CRecoverySession::Open(const std::string& folder)
             return false;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            RenameWithoutReplacing(temp, folder + "/" + id + kLockSuffix))
+            RenameWithoutReplacing(temp, folder + "/" + id + kLockSuffix).Ok())
             break;
         const int error = errno;
         (void)::unlink(temp.c_str());
@@ -173,7 +174,7 @@ std::string CRecoverySession::FileFor(int nDocument) const
 
 bool CRecoverySession::Write(int nDocument, const std::string& bytes)
 {
-    return WriteFileAtomically(FileFor(nDocument), bytes.data(), bytes.size(), 0600);
+    return WriteFileAtomically(FileFor(nDocument), AsBytes(bytes), 0600).Ok();
 }
 
 void CRecoverySession::Remove(int nDocument)

@@ -216,8 +216,8 @@ bool CScrivelDoc::SaveTextEncrypted(const QString& path)
         const std::string_view password(reinterpret_cast<const char*>(m_resavePassword.data()),
                                         m_nResavePasswordSize);
         const ECodeStringStatus status = record.Encrypt(
-            password, buffer.str().data(), length, format.eEncoding, [seconds] { return seconds; },
-            m_pResaveKeys.get());
+            password, {buffer.str().data(), length}, format.eEncoding,
+            [seconds] { return seconds; }, m_pResaveKeys.get());
         if (status != ECodeStringStatus::Ok)
         {
             UserInteraction().ShowMessage(CodeStringMessage(status));
@@ -345,7 +345,7 @@ bool CScrivelDoc::EncryptText(const CSecretString& password, ELevel level, stron
         if (level == ELevel::Strong && keys == nullptr)
             keys = &ownKeys.emplace(password.str(), m_strongKdf);
         const ECodeStringStatus status = m_codeString.Encrypt(
-            password.str(), buffer.str().data(), length, format.eEncoding,
+            password.str(), {buffer.str().data(), length}, format.eEncoding,
             [seconds] { return seconds; }, level == ELevel::Strong ? keys : nullptr);
         if (status != ECodeStringStatus::Ok)
         {
@@ -379,7 +379,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
         CSecretString buffer;
         buffer.str().resize(static_cast<size_t>(count) + 1);
         const int nLevel = m_codeString.GetLevel();
-        const ECodeStringStatus status = m_codeString.Decrypt(password.str(), buffer.str().data());
+        const ECodeStringStatus status = m_codeString.Decrypt(password.str(), buffer.str());
         if (status != ECodeStringStatus::Ok)
         {
             // Only the Strong level detects a wrong password; its record is kept whole, so the

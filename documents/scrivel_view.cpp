@@ -149,7 +149,7 @@ void CScrivelView::PrintTo(QPrinter* pPrinter)
     if (bToFile)
     {
         const mode_t mode = m_pDocument->IsPrivateText() ? 0600 : 0666;
-        if (!file.Open(target.toStdString(), mode) ||
+        if (!file.Open(target.toStdString(), mode).Ok() ||
             (mode == 0600 && ::fchmod(file.Descriptor(), mode) != 0))
         {
             const int error = file.Error() != 0 ? file.Error() : errno;
@@ -169,7 +169,7 @@ void CScrivelView::PrintTo(QPrinter* pPrinter)
     pPrinter->setOutputFileName(target);
     if (pPrinter->printerState() == QPrinter::Error)
         file.Discard();
-    else if (!file.Commit())
+    else if (!file.Commit().Ok())
         m_pDocument->UserInteraction().ShowMessage("Cannot print to " + target.toStdString() +
                                                    ".\r\n" + std::strerror(file.Error()) + ".");
 }

@@ -22,7 +22,9 @@ bool CInstallFile::WriteIfMissing(const std::string& path, const void* data, siz
     if (Exists(path))
         return false;
     CAtomicFile file;
-    if (!file.Open(path, mode) || !file.Write(data, size) || ::fsync(file.Descriptor()) != 0)
+    if (!file.Open(path, mode).Ok() ||
+        !file.Write({static_cast<const uint8_t*>(data), size}).Ok() ||
+        ::fsync(file.Descriptor()) != 0)
         return false;
     // link() publishes the finished file under its name and fails if the name is taken, so a
     // file that appeared in the meantime is left as it is. Discard then removes the temporary
@@ -30,7 +32,7 @@ bool CInstallFile::WriteIfMissing(const std::string& path, const void* data, siz
     if (::link(file.TempPath().c_str(), path.c_str()) == 0)
     {
         file.Discard();
-        SyncFolder(FolderOf(path));
+        (void)SyncFolder(FolderOf(path));
         return true;
     }
     if (errno == EEXIST)
@@ -38,12 +40,12 @@ bool CInstallFile::WriteIfMissing(const std::string& path, const void* data, siz
     // File systems without hard links: rename, after one more look.
     if (Exists(path))
         return false;
-    return file.Commit();
+    return file.Commit().Ok();
 }
 
 bool CInstallFile::Write(const std::string& path, const void* data, size_t size, mode_t mode)
 {
-    return WriteFileAtomically(path, data, size, mode);
+    return WriteFileAtomically(path, {static_cast<const uint8_t*>(data), size}, mode).Ok();
 }
 
 bool CInstallFile::MakeFolders(const std::string& path, mode_t mode)

@@ -46,16 +46,18 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-bool SyncFolder(const std::string& folder)
+CStatus<ESysError> SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return FailWithErrno();
     const bool ok = SystemCalls().Fsync(fd) == 0 || errno == EINVAL;
     const int error = errno;
     ::close(fd);
     errno = error;
-    return ok;
+    if (!ok)
+        return Fail(ESysError{error});
+    return Success();
 }
 
 std::string RandomNameSuffix()
@@ -68,33 +70,33 @@ std::string RandomNameSuffix()
     return suffix;
 }
 
-bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+CStatus<ESysError> RenameWithoutReplacing(const std::string& from, const std::string& to)
 {
     const CSystemCalls& calls = SystemCalls();
     if (calls.RenameNoReplace(from.c_str(), to.c_str()) == 0)
-        return true;
+        return Success();
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
+        return FailWithErrno();
     // A hard link cannot replace anything either. Killed between the two steps, the temporary
     // name is a second name of the file, which a later run removes without zeroing.
     if (calls.Link(from.c_str(), to.c_str()) == 0)
     {
         (void)calls.Unlink(from.c_str());
-        return true;
+        return Success();
     }
     if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
-        return false;
+        return FailWithErrno();
     struct stat st
     {
     };
     if (::lstat(to.c_str(), &st) == 0)
     {
         errno = EEXIST;
-        return false;
+        return FailWithErrno();
     }
-    if (errno != ENOENT)
-        return false;
-    return calls.Rename(from.c_str(), to.c_str()) == 0;
+    if (errno != ENOENT || calls.Rename(from.c_str(), to.c_str()) != 0)
+        return FailWithErrno();
+    return Success();
 }
 
 bool CAtomicFile::IsTempName(const std::string& fileName)
@@ -118,7 +120,13 @@ CAtomicFile::~CAtomicFile()
     Discard();
 }
 
-bool CAtomicFile::Open(const std::string& target, mode_t mode)
+CFailure<ESysError> CAtomicFile::Failed(int error)
+{
+    m_error = error;
+    return Fail(ESysError{error});
+}
+
+CStatus<ESysError> CAtomicFile::Open(const std::string& target, mode_t mode)
 {
     Discard();
     m_target = target;
@@ -143,37 +151,30 @@ bool CAtomicFile::Open(const std::string& target, mode_t mode)
             m_nWritten = 0;
             m_nWriteBackFrom = 0;
             m_tempPath = std::move(path);
-            return true;
+            return Success();
         }
         if (errno != EEXIST)
             break;
     }
-    m_error = errno;
-    return false;
+    return Failed(errno);
 }
 
-bool CAtomicFile::Write(const void* data, size_t size)
+CStatus<ESysError> CAtomicFile::Write(std::span<const uint8_t> data)
 {
     if (m_fd < 0)
-        return false;
-    const char* p = static_cast<const char*>(data);
-    while (size > 0)
+        return Fail(ESysError{EBADF});
+    while (!data.empty())
     {
-        const ssize_t n = SystemCalls().Write(m_fd, p, size);
+        const ssize_t n = SystemCalls().Write(m_fd, data.data(), data.size());
         if (n < 0)
         {
             if (errno == EINTR)
                 continue;
-            m_error = errno;
-            return false;
+            return Failed(errno);
         }
         if (n == 0)
-        {
-            m_error = EIO;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
+            return Failed(EIO);
+        data = data.subspan(static_cast<size_t>(n));
         m_nWritten += static_cast<uint64_t>(n);
     }
     // Start the disk's writeback of what is complete, so that Commit's fsync finds little left
@@ -185,57 +186,55 @@ bool CAtomicFile::Write(const void* data, size_t size)
                                 SYNC_FILE_RANGE_WRITE);
         m_nWriteBackFrom = m_nWritten;
     }
-    return true;
+    return Success();
 }
 
-bool CAtomicFile::Commit()
+CStatus<ESysError> CAtomicFile::Commit()
 {
     return Finish(true);
 }
 
-bool CAtomicFile::CommitWithoutReplacing()
+CStatus<ESysError> CAtomicFile::CommitWithoutReplacing()
 {
     return Finish(false);
 }
 
-bool CAtomicFile::Finish(bool replace)
+CStatus<ESysError> CAtomicFile::Finish(bool replace)
 {
     if (m_fd < 0)
-        return false;
+        return Fail(ESysError{EBADF});
     if (SystemCalls().Fsync(m_fd) != 0)
     {
-        m_error = errno;
+        const int error = errno;
         Discard();
-        return false;
+        return Failed(error);
     }
     // The file stays open, and so locked, until it has its name: a run cleaning up leftovers
     // never takes it for one.
     const bool renamed = replace ? SystemCalls().Rename(m_tempPath.c_str(), m_target.c_str()) == 0
-                                 : RenameWithoutReplacing(m_tempPath, m_target);
+                                 : RenameWithoutReplacing(m_tempPath, m_target).Ok();
     if (!renamed)
     {
-        m_error = errno;
+        const int error = errno;
         // A name that is taken leaves the file for another try under another name.
-        if (!replace && m_error == EEXIST)
-            return false;
+        if (!replace && error == EEXIST)
+            return Failed(error);
         Discard();
-        return false;
+        return Failed(error);
     }
     m_tempPath.clear();
     m_bInPlace = true;
     // The rename is only known to be on disk once the folder is synced; what follows (a wipe of
     // the source) must not start before.
-    const bool synced = SyncFolder(FolderOf(m_target));
-    if (!synced)
-        m_error = errno;
+    const auto synced = SyncFolder(FolderOf(m_target));
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 && synced)
-    {
-        m_error = errno;
-        return false;
-    }
-    return synced;
+    const bool closed = ::close(fd) == 0;
+    if (!synced)
+        return Failed(ErrnoOf(synced.Error()));
+    if (!closed)
+        return Failed(errno);
+    return Success();
 }
 
 void CAtomicFile::Discard()
@@ -261,8 +260,13 @@ void CAtomicFile::Discard()
     }
 }
 
-bool WriteFileAtomically(const std::string& target, const void* data, size_t size, mode_t mode)
+CStatus<ESysError> WriteFileAtomically(const std::string& target, std::span<const uint8_t> data,
+                                       mode_t mode)
 {
     CAtomicFile file;
-    return file.Open(target, mode) && file.Write(data, size) && file.Commit();
+    if (auto opened = file.Open(target, mode); !opened)
+        return opened;
+    if (auto written = file.Write(data); !written)
+        return written;
+    return file.Commit();
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/sys_error.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -20,15 +23,16 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     // Creates the temporary file beside `target` with the given permission bits (before umask).
-    [[nodiscard]] bool Open(const std::string& target, mode_t mode = 0666);
-    [[nodiscard]] bool Write(const void* data, size_t size);
-    // Flushes, syncs and renames into place. False when any step failed; the target is as it
+    // Every step fails with the errno of the failure (also kept as Error()).
+    CStatus<ESysError> Open(const std::string& target, mode_t mode = 0666);
+    CStatus<ESysError> Write(std::span<const uint8_t> data);
+    // Flushes, syncs and renames into place. Fails when any step failed; the target is as it
     // was unless only the sync of the folder after the rename failed (then IsInPlace() is true:
     // the file has its name, but the rename is not known to be on disk).
-    [[nodiscard]] bool Commit();
-    // Renames into place only if nothing has that name yet: false with Error() EEXIST otherwise,
-    // the temporary file kept for another try.
-    [[nodiscard]] bool CommitWithoutReplacing();
+    CStatus<ESysError> Commit();
+    // Renames into place only if nothing has that name yet: fails with EEXIST otherwise, the
+    // temporary file kept for another try.
+    CStatus<ESysError> CommitWithoutReplacing();
     // Changes the name Commit gives the file.
     void SetTarget(const std::string& target) { m_target = target; }
     // Removes the temporary file; the target stays as it was.
@@ -56,7 +60,9 @@ public:
     static constexpr const char* kWipePrefix = ".scrivel-wipe-";
 
 private:
-    [[nodiscard]] bool Finish(bool replace);
+    CStatus<ESysError> Finish(bool replace);
+    // Keeps `error` as the failure's errno and fails with it.
+    CFailure<ESysError> Failed(int error);
 
     // Every this many bytes written, the disk is asked to start writing them back.
     static constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
@@ -71,18 +77,18 @@ private:
     uint64_t m_nWriteBackFrom = 0;
 };
 
-// Writes `size` bytes to `target` atomically.
-[[nodiscard]] bool WriteFileAtomically(const std::string& target, const void* data, size_t size,
+// Writes `data` to `target` atomically.
+CStatus<ESysError> WriteFileAtomically(const std::string& target, std::span<const uint8_t> data,
                                        mode_t mode = 0666);
 
 // Directory part of a path ("." when it has no '/').
 std::string FolderOf(const std::string& path);
-// Fsyncs a folder so that a rename in it is durable; false (errno set) when that failed.
-bool SyncFolder(const std::string& folder);
+// Fsyncs a folder so that a rename in it is durable.
+CStatus<ESysError> SyncFolder(const std::string& folder);
 // 16 random lower-case letters and digits, for hidden names that must not collide.
 std::string RandomNameSuffix();
 inline constexpr size_t kRandomNameSuffixLength = 16;
-// Renames `from` to `to` only when nothing is named `to` (errno EEXIST otherwise). Where the file
+// Renames `from` to `to` only when nothing is named `to` (EEXIST otherwise). Where the file
 // system has no such rename, a hard link and the removal of `from` do the same; where it has
 // neither (FAT), the name is looked at just before a plain rename.
-[[nodiscard]] bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+CStatus<ESysError> RenameWithoutReplacing(const std::string& from, const std::string& to);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/sys_error.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,38 +35,40 @@ public:
         m_fd = fd;
     }
 
-    // Reads until `size` bytes or the end of the file; -1 on an error. With an offset the
-    // read starts there and leaves the file position alone (threads may share the file).
-    ssize_t ReadFully(void* data, size_t size, int64_t offset = -1) const;
+    // Reads until `into` is full or the file ends; gives how many bytes were read. With an
+    // offset the read starts there and leaves the file position alone (threads may share the
+    // file).
+    CResult<size_t, ESysError> ReadFully(std::span<uint8_t> into, int64_t offset = -1) const;
 
 private:
     int m_fd = -1;
 };
 
 // CFileDescriptor::ReadFully on a descriptor that is not owned.
-inline ssize_t ReadFully(int fd, void* data, size_t size, int64_t offset = -1)
+inline CResult<size_t, ESysError> ReadFully(int fd, std::span<uint8_t> into, int64_t offset = -1)
 {
     size_t done = 0;
-    while (done < size)
+    while (done < into.size())
     {
-        char* p = static_cast<char*>(data) + done;
-        const ssize_t n = offset < 0
-                              ? ::read(fd, p, size - done)
-                              : ::pread(fd, p, size - done, static_cast<off_t>(offset + done));
+        uint8_t* p = into.data() + done;
+        const size_t left = into.size() - done;
+        const ssize_t n = offset < 0 ? ::read(fd, p, left)
+                                     : ::pread(fd, p, left, static_cast<off_t>(offset + done));
         if (n < 0)
         {
             if (errno == EINTR)
                 continue;
-            return -1;
+            return FailWithErrno();
         }
         if (n == 0)
             break;
         done += static_cast<size_t>(n);
     }
-    return static_cast<ssize_t>(done);
+    return done;
 }
 
-inline ssize_t CFileDescriptor::ReadFully(void* data, size_t size, int64_t offset) const
+inline CResult<size_t, ESysError> CFileDescriptor::ReadFully(std::span<uint8_t> into,
+                                                             int64_t offset) const
 {
-    return ::ReadFully(m_fd, data, size, offset);
+    return ::ReadFully(m_fd, into, offset);
 }

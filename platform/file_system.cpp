@@ -103,62 +103,92 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
-bool GetFileStatus(const std::string& path, CFileStatus& status)
+CResult<CFileStatus, ESysError> GetFileStatus(const std::string& path)
 {
-    return ReadStatus(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, path, status);
+    CFileStatus status;
+    if (!ReadStatus(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, path, status))
+        return FailWithErrno();
+    return status;
 }
 
 ELook LookAtName(const std::string& path, CFileStatus& status)
 {
-    if (GetFileStatus(path, status))
+    const auto looked = GetFileStatus(path);
+    if (looked)
+    {
+        status = *looked;
         return ELook::Found;
-    return errno == ENOENT ? ELook::Nothing : ELook::Failed;
+    }
+    return ErrnoOf(looked.Error()) == ENOENT ? ELook::Nothing : ELook::Failed;
 }
 
-bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status)
+CResult<CFileStatus, ESysError> GetFileStatusOfDescriptor(int fd, const std::string& path)
 {
-    return ReadStatus(fd, "", AT_EMPTY_PATH, path, status);
+    CFileStatus status;
+    if (!ReadStatus(fd, "", AT_EMPTY_PATH, path, status))
+        return FailWithErrno();
+    return status;
 }
 
-bool ApplyFileStatus(const std::string& path, const CFileStatus& status)
+namespace
+{
+// The status of `path` itself for a change of its attributes; a symbolic link is refused.
+CResult<struct stat, ESysError> StatusToChange(const std::string& path)
 {
     struct stat st
     {
     };
-    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
-        return false;
-    const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    return ::chmod(path.c_str(), ModeWithReadOnly(st.st_mode, status.m_bReadOnly)) == 0;
+    if (::lstat(path.c_str(), &st) != 0)
+        return FailWithErrno();
+    if (S_ISLNK(st.st_mode))
+        return Fail(ESysError{ELOOP});
+    return st;
 }
 
-bool ApplyFileStatusToDescriptor(int fd, const CFileStatus& status)
+CStatus<ESysError> SucceededIf(bool done)
+{
+    if (!done)
+        return FailWithErrno();
+    return Success();
+}
+} // namespace
+
+CStatus<ESysError> ApplyFileStatus(const std::string& path, const CFileStatus& status)
+{
+    const auto st = StatusToChange(path);
+    if (!st)
+        return Fail(st.Error());
+    const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return FailWithErrno();
+    return SucceededIf(::chmod(path.c_str(), ModeWithReadOnly(st->st_mode, status.m_bReadOnly)) ==
+                       0);
+}
+
+CStatus<ESysError> ApplyFileStatusToDescriptor(int fd, const CFileStatus& status)
 {
     struct stat st
     {
     };
     if (::fstat(fd, &st) != 0)
-        return false;
+        return FailWithErrno();
     const timespec times[2] = {status.m_lastAccess, status.m_lastWrite};
     if (::futimens(fd, times) != 0)
-        return false;
-    return ::fchmod(fd, ModeWithReadOnly(st.st_mode, status.m_bReadOnly)) == 0;
+        return FailWithErrno();
+    return SucceededIf(::fchmod(fd, ModeWithReadOnly(st.st_mode, status.m_bReadOnly)) == 0);
 }
 
-bool ClearReadOnly(const std::string& path)
+CStatus<ESysError> ClearReadOnly(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
-        return false;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    const auto st = StatusToChange(path);
+    if (!st)
+        return Fail(st.Error());
+    return SucceededIf(::chmod(path.c_str(), (st->st_mode & 07777) | S_IWUSR) == 0);
 }
 
-bool DeleteFile(const std::string& path)
+CStatus<ESysError> DeleteFile(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0;
+    return SucceededIf(::unlink(path.c_str()) == 0);
 }
 
 bool FileExists(const std::string& path)
@@ -174,31 +204,27 @@ CDirectorySearch::~CDirectorySearch()
     Close();
 }
 
-bool CDirectorySearch::Open(const std::string& folder)
+CStatus<ESysError> CDirectorySearch::Open(const std::string& folder)
 {
     Close();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return FailWithErrno();
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0)
-    {
-        ::close(fd);
-        return false;
-    }
-    DIR* dir = ::fdopendir(fd);
+    DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
     if (dir == nullptr)
     {
+        const ESysError error = LastSysError();
         ::close(fd);
-        return false;
+        return Fail(error);
     }
     m_pDir = dir;
     m_strFolder = folder;
     m_nDevice = st.st_dev;
     m_nInode = st.st_ino;
-    return true;
+    return Success();
 }
 
 bool CDirectorySearch::Next(CDirectoryEntry& entry)
@@ -315,10 +341,10 @@ CResult<size_t, EFileAccess> ReadFileStart(const std::string& path, std::span<ui
     const CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.IsOpen())
         return Fail(errno == ENOENT ? EFileAccess::Missing : EFileAccess::Failed);
-    const ssize_t got = fd.ReadFully(into.data(), into.size());
-    if (got < 0)
+    const auto got = fd.ReadFully(into);
+    if (!got)
         return Fail(EFileAccess::Failed);
-    return static_cast<size_t>(got);
+    return *got;
 }
 
 CStatus<EFileAccess> CreateNewFile(const std::string& path, mode_t mode)

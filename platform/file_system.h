@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "platform/sys_error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,7 @@ struct CFileStatus
 };
 
 // Status of a path; a symbolic link is described itself, never its target.
-[[nodiscard]] bool GetFileStatus(const std::string& path, CFileStatus& status);
+CResult<CFileStatus, ESysError> GetFileStatus(const std::string& path);
 // What one look at a name found. A look that failed (EIO, EACCES, a name too long...) is not
 // "nothing there": nothing may be put under a name that could not be looked at.
 enum class [[nodiscard]] ELook{
@@ -46,17 +47,18 @@ enum class [[nodiscard]] ELook{
 };
 ELook LookAtName(const std::string& path, CFileStatus& status);
 // Status of an open file; `path` supplies the name for the hidden attribute.
-[[nodiscard]] bool GetFileStatusOfDescriptor(int fd, const std::string& path, CFileStatus& status);
+CResult<CFileStatus, ESysError> GetFileStatusOfDescriptor(int fd, const std::string& path);
 
 // Applies the last-write and last-access times and the read-only attribute of `status`; the
 // other permission bits stay as they are. Creation times cannot be set on this system.
-[[nodiscard]] bool ApplyFileStatus(const std::string& path, const CFileStatus& status);
-[[nodiscard]] bool ApplyFileStatusToDescriptor(int fd, const CFileStatus& status);
+// A symbolic link at `path` is refused (ELOOP).
+CStatus<ESysError> ApplyFileStatus(const std::string& path, const CFileStatus& status);
+CStatus<ESysError> ApplyFileStatusToDescriptor(int fd, const CFileStatus& status);
 
-// Gives the owner write permission back; the other bits stay.
-[[nodiscard]] bool ClearReadOnly(const std::string& path);
+// Gives the owner write permission back; the other bits stay. A symbolic link is refused (ELOOP).
+CStatus<ESysError> ClearReadOnly(const std::string& path);
 // Removes a file (never a directory); a symbolic link is removed itself.
-[[nodiscard]] bool DeleteFile(const std::string& path);
+CStatus<ESysError> DeleteFile(const std::string& path);
 // True when something of that name exists (a dangling symbolic link counts).
 bool FileExists(const std::string& path);
 
@@ -112,9 +114,10 @@ public:
     CDirectorySearch(const CDirectorySearch&) = delete;
     CDirectorySearch& operator=(const CDirectorySearch&) = delete;
 
-    // False when the folder cannot be read (missing, not a folder, no permission).
-    [[nodiscard]] bool Open(const std::string& folder);
-    // The next entry, as the folder lists it; false at the end.
+    // Fails when the folder cannot be read (missing, not a folder, no permission).
+    CStatus<ESysError> Open(const std::string& folder);
+    // The next entry, as the folder lists it; false at the end (the end of a listing is no
+    // failure: a folder that cannot be read further ends there).
     [[nodiscard]] bool Next(CDirectoryEntry& entry);
     void Close();
 

@@ -29,14 +29,17 @@ bool SameBytes(int one, int other)
         a.st_size != b.st_size)
         return false;
     constexpr size_t kChunk = size_t{1} << 16;
-    std::vector<char> left(kChunk), right(kChunk);
+    std::vector<uint8_t> left(kChunk), right(kChunk);
     for (int64_t offset = 0; offset < a.st_size;)
     {
-        const ssize_t n = ReadFully(one, left.data(), kChunk, offset);
-        if (n <= 0 || ReadFully(other, right.data(), static_cast<size_t>(n), offset) != n ||
-            std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0)
+        const auto got = ReadFully(one, left, offset);
+        if (!got || *got == 0)
             return false;
-        offset += n;
+        const size_t n = *got;
+        const auto again = ReadFully(other, std::span(right).first(n), offset);
+        if (!again || *again != n || std::memcmp(left.data(), right.data(), n) != 0)
+            return false;
+        offset += static_cast<int64_t>(n);
     }
     return true;
 }
@@ -65,7 +68,7 @@ EKeepingCommit CommitKeepingOlder(CAtomicFile& file, std::string* trashedAs)
         }
         if (look == ELook::Nothing)
         {
-            if (file.CommitWithoutReplacing())
+            if (file.CommitWithoutReplacing().Ok())
             {
                 if (trashedAs != nullptr)
                     *trashedAs = trashed;

@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-bool ZeroAndSync(int fd, uint64_t size)
+CStatus<ESysError> ZeroAndSync(int fd, uint64_t size)
 {
     static const uint8_t zeros[64 * 1024] = {};
     for (uint64_t offset = 0; offset < size;)
@@ -33,11 +33,13 @@ bool ZeroAndSync(int fd, uint64_t size)
         {
             if (n == 0)
                 errno = EIO;
-            return false;
+            return FailWithErrno();
         }
         offset += static_cast<uint64_t>(n);
     }
-    return SystemCalls().Fsync(fd) == 0;
+    if (SystemCalls().Fsync(fd) != 0)
+        return FailWithErrno();
+    return Success();
 }
 
 namespace
@@ -82,7 +84,7 @@ bool Finish(const std::string& path, const struct stat& st)
         {
         };
         if (!writable.IsOpen() || ::fstat(writable.Get(), &opened) != 0 || !SameInode(opened, st) ||
-            !ZeroAndSync(writable.Get(), static_cast<uint64_t>(opened.st_size)))
+            !ZeroAndSync(writable.Get(), static_cast<uint64_t>(opened.st_size)).Ok())
             return false;
     }
     if (SystemCalls().Unlink(path.c_str()) != 0)
@@ -92,16 +94,16 @@ bool Finish(const std::string& path, const struct stat& st)
 }
 } // namespace
 
-bool FinishLeftover(const std::string& path)
+CStatus<ELeftover> FinishLeftover(const std::string& path)
 {
     // Read-only first: opening a file that a wipe holds under a lease for writing would tell the
     // wipe that a writer waits.
     CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen())
-        return false;
+        return Fail(ELeftover::NotALeftover);
     // Held by its writer (or by a wipe still at work): not a leftover.
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-        return false;
+        return Fail(ELeftover::InUse);
     struct stat opened
     {
     };
@@ -112,7 +114,7 @@ bool FinishLeftover(const std::string& path)
     // place in the meantime.
     if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         ::lstat(path.c_str(), &named) != 0 || !SameInode(named, opened))
-        return false;
+        return Fail(ELeftover::NotALeftover);
     const std::string wipedName = WipedNameOf(fd.Get());
     const bool finished = Finish(path, opened);
     if (!wipedName.empty())
@@ -120,17 +122,18 @@ bool FinishLeftover(const std::string& path)
         const std::lock_guard<std::mutex> lock(RecordMutex());
         WipeRecords()[{FolderOf(path), wipedName}] = CWipeLeftover{path, finished};
     }
-    return finished;
+    if (!finished)
+        return Fail(ELeftover::Unfinished);
+    return Success();
 }
 
-bool FindWipeLeftover(const std::string& folder, const std::string& name, CWipeLeftover& found)
+std::optional<CWipeLeftover> FindWipeLeftover(const std::string& folder, const std::string& name)
 {
     const std::lock_guard<std::mutex> lock(RecordMutex());
     const auto it = WipeRecords().find({folder, name});
     if (it == WipeRecords().end())
-        return false;
-    found = it->second;
-    return true;
+        return std::nullopt;
+    return it->second;
 }
 
 void FinishLeftovers(const std::string& folder)
@@ -138,7 +141,7 @@ void FinishLeftovers(const std::string& folder)
     std::vector<std::string> found;
     {
         CDirectorySearch search;
-        if (!search.Open(folder))
+        if (!search.Open(folder).Ok())
             return;
         CDirectoryEntry entry;
         while (search.Next(entry))

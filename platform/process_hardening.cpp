@@ -4,10 +4,14 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-bool HardenProcess()
+CStatus<EHardening> HardenProcess()
 {
     const rlimit noCore{0, 0};
     const bool bNoCore = ::setrlimit(RLIMIT_CORE, &noCore) == 0;
     const bool bNotDumpable = ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
-    return bNoCore && bNotDumpable;
+    if (!bNoCore)
+        return Fail(EHardening::CoreFiles);
+    if (!bNotDumpable)
+        return Fail(EHardening::Dumpable);
+    return Success();
 }

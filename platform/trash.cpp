@@ -207,7 +207,7 @@ CResult<std::string, ETrash> MoveToTrash(const std::string& path)
                              SystemCalls().Fsync(fd.Get()) == 0;
         fd.Close();
         // Never over a file another program put there since the look above.
-        const bool moved = written && RenameWithoutReplacing(path, filePath);
+        const bool moved = written && RenameWithoutReplacing(path, filePath).Ok();
         if (!moved)
         {
             const int error = errno;
@@ -227,7 +227,7 @@ CResult<std::string, ETrash> MoveToTrash(const std::string& path)
 
 CStatus<ETrash> PutBackFromTrash(const std::string& trashedAs, const std::string& path)
 {
-    if (!RenameWithoutReplacing(trashedAs, path))
+    if (!RenameWithoutReplacing(trashedAs, path).Ok())
         return Fail(ETrash::MoveFailed);
     // ".../Trash/files/NAME" has its info in ".../Trash/info/NAME.trashinfo".
     const std::string trash = FolderOf(FolderOf(trashedAs));

@@ -94,9 +94,9 @@ private:
 void PutBack(int fd, const std::string& hidden, const std::string& path)
 {
     (void)::fremovexattr(fd, kWipedNameAttribute);
-    bool back = RenameWithoutReplacing(hidden, path);
+    bool back = RenameWithoutReplacing(hidden, path).Ok();
     for (int n = 2; !back && errno == EEXIST && n < 1000; ++n)
-        back = RenameWithoutReplacing(hidden, path + " (kept " + std::to_string(n) + ")");
+        back = RenameWithoutReplacing(hidden, path + " (kept " + std::to_string(n) + ")").Ok();
     (void)SyncFolder(FolderOf(path));
 }
 
@@ -107,7 +107,7 @@ bool MoveAside(const std::string& path, std::string& hidden)
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         hidden = JoinPath(folder, CAtomicFile::kWipePrefix + RandomNameSuffix());
-        if (RenameWithoutReplacing(path, hidden))
+        if (RenameWithoutReplacing(path, hidden).Ok())
             return true;
         if (errno != EEXIST)
             return false;
@@ -165,10 +165,10 @@ EWipe WipeFile(const std::string& path, CFileDescriptor& source, const CFileStat
         PutBack(fd, hidden, path);
         return EWipe::Changed;
     }
-    if (!SyncFolder(folder))
+    if (!SyncFolder(folder).Ok())
     {
         // Not known to be on disk: the whole file goes back under its name.
-        if (RenameWithoutReplacing(hidden, path))
+        if (RenameWithoutReplacing(hidden, path).Ok())
         {
             (void)::fremovexattr(fd, kWipedNameAttribute);
             (void)SyncFolder(folder);
@@ -187,7 +187,7 @@ EWipe WipeFile(const std::string& path, CFileDescriptor& source, const CFileStat
         PutBack(fd, hidden, path);
         return EWipe::InUse;
     }
-    if (!ZeroAndSync(fd, read.m_nSize))
+    if (!ZeroAndSync(fd, read.m_nSize).Ok())
         return EWipe::Moved;
     // Zeroing must have been all that happened to it: a writer that came meanwhile gets the file
     // back under its name (what it held is in the encrypted file).

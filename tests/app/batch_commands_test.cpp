@@ -102,7 +102,7 @@ std::string DecryptVlt(const fs::path& path, const std::string& password, int32_
     if (pLevel != nullptr)
         *pLevel = record.GetLevel();
     std::string out(record.GetCount() + 1, '\0');
-    if (record.Decrypt(password, out.data()) != ECodeStringStatus::Ok)
+    if (record.Decrypt(password, out) != ECodeStringStatus::Ok)
         return "(not decrypted)";
     out.resize(out.size() - 1);
     return out;

@@ -55,20 +55,28 @@ public:
         : m_nFailAfter(failAfter), m_bFailCommit(failCommit), m_bFailOpen(failOpen)
     {
     }
-    bool Open(const std::string& target) override { return !m_bFailOpen && m_real.Open(target); }
-    bool Write(const void* data, size_t size) override
+    CStatus<ESysError> Open(const std::string& target) override
     {
-        if (m_nWritten + size > m_nFailAfter)
+        if (m_bFailOpen)
+            return Fail(ESysError{EACCES});
+        return m_real.Open(target);
+    }
+    CStatus<ESysError> Write(std::span<const uint8_t> data) override
+    {
+        if (m_nWritten + data.size() > m_nFailAfter)
         {
             const size_t part = static_cast<size_t>(m_nFailAfter - m_nWritten);
-            (void)m_real.Write(data, part); // a short write reached the disk
+            (void)m_real.Write(data.first(part)); // a short write reached the disk
             m_nWritten += part;
-            return false;
+            return Fail(ESysError{ENOSPC});
         }
-        m_nWritten += size;
-        return m_real.Write(data, size);
+        m_nWritten += data.size();
+        return m_real.Write(data);
     }
-    bool ApplyStatus(const CFileStatus& status) override { return m_real.ApplyStatus(status); }
+    CStatus<ESysError> ApplyStatus(const CFileStatus& status) override
+    {
+        return m_real.ApplyStatus(status);
+    }
     ECommit CommitAs(const std::string& target) override
     {
         if (m_bFailCommit)
@@ -696,14 +704,17 @@ TEST_F(BinaryCipher, ASourceChangedWhileItWasReadIsReadAgainOrReported)
             : m_strSource(std::move(source)), m_bAppend(append)
         {
         }
-        bool Open(const std::string& target) override { return m_real.Open(target); }
-        bool Write(const void* data, size_t size) override
+        CStatus<ESysError> Open(const std::string& target) override { return m_real.Open(target); }
+        CStatus<ESysError> Write(std::span<const uint8_t> data) override
         {
             if (++m_nWrites == 2 && m_bAppend)
                 std::ofstream(m_strSource, std::ios::app | std::ios::binary) << "appended";
-            return m_real.Write(data, size);
+            return m_real.Write(data);
         }
-        bool ApplyStatus(const CFileStatus& status) override { return m_real.ApplyStatus(status); }
+        CStatus<ESysError> ApplyStatus(const CFileStatus& status) override
+        {
+            return m_real.ApplyStatus(status);
+        }
         ECommit CommitAs(const std::string& target) override { return m_real.CommitAs(target); }
         void Discard() override { m_real.Discard(); }
 

@@ -6,6 +6,7 @@
 #include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
 #include "platform/atomic_file.h"
+#include "platform/byte_span.h"
 #include "platform/leftovers.h"
 #include "platform/system_calls.h"
 #include "tests/support/file_cipher_fixture.h"
@@ -587,7 +588,7 @@ TEST_F(NoDataLoss, StaleTemporaryFilesAreZeroedAndRemovedLiveOnesKept)
 {
     CAtomicFile live;
     ASSERT_TRUE(live.Open(PathOf("live.txt")));
-    ASSERT_TRUE(live.Write("being written", 13));
+    ASSERT_TRUE(live.Write(AsBytes("being written")));
     const std::string partial = "partial plain text of a killed decryption";
     const std::string stale =
         Make(std::string(CAtomicFile::kTempPrefix) + "killed0000000000", partial);

@@ -416,9 +416,9 @@ TEST(StrongText, RoundTripsEverySizeAroundTheChunks)
         EXPECT_EQ(image.size(), strong::kHeaderSize +
                                     strong::FirstChunkSealedSize(strong::EKind::Text) +
                                     strong::SealedDataSize(size));
-        uint64_t plainSize = 0;
-        ASSERT_TRUE(strong::TextSizeOf(image, plainSize));
-        EXPECT_EQ(plainSize, size);
+        const auto plainSize = strong::TextSizeOf(image);
+        ASSERT_TRUE(plainSize);
+        EXPECT_EQ(*plainSize, size);
         strong::CKeys reading(kPassword, strong::kMinKdf);
         CSecretString plain;
         ASSERT_EQ(strong::OpenText(reading, image, plain), strong::EStatus::Ok);
@@ -475,9 +475,9 @@ TEST(StrongText, AWrongPasswordLeavesTheRecordEncoded)
     const std::string text = "Zugangsdaten: \xE2\x82\xAC 42";
     std::string buffer = text + '\0';
     CCodeString record(kStrongLevel);
-    ASSERT_EQ(
-        record.Encrypt(kPassword, buffer.data(), text.size(), ETextEncoding::Utf8, Clock(), &keys),
-        ECodeStringStatus::Ok);
+    ASSERT_EQ(record.Encrypt(kPassword, {buffer.data(), text.size()}, ETextEncoding::Utf8, Clock(),
+                             &keys),
+              ECodeStringStatus::Ok);
     // The text's bytes are overwritten with noise, never with zeros that would cut it short.
     EXPECT_EQ(buffer.size(), text.size() + 1);
     EXPECT_EQ(buffer.find('\0'), text.size());
@@ -492,14 +492,13 @@ TEST(StrongText, AWrongPasswordLeavesTheRecordEncoded)
     ASSERT_TRUE(loaded.IsStrong());
     std::string out(text.size() + 1, '\x55');
     strong::CKeys wrongKeys("correct horse", strong::kMinKdf);
-    EXPECT_EQ(loaded.Decrypt("correct horse", out.data(), &wrongKeys),
-              ECodeStringStatus::WrongPassword);
+    EXPECT_EQ(loaded.Decrypt("correct horse", out, &wrongKeys), ECodeStringStatus::WrongPassword);
     EXPECT_EQ(out, std::string(text.size() + 1, '\x55'));
     EXPECT_TRUE(loaded.IsEncoded());
     EXPECT_FALSE(CodeStringMessage(ECodeStringStatus::WrongPassword).empty());
 
     strong::CKeys rightKeys(kPassword, strong::kMinKdf);
-    ASSERT_EQ(loaded.Decrypt(kPassword, out.data(), &rightKeys), ECodeStringStatus::Ok);
+    ASSERT_EQ(loaded.Decrypt(kPassword, out, &rightKeys), ECodeStringStatus::Ok);
     EXPECT_EQ(out, text + '\0');
     EXPECT_FALSE(loaded.IsEncoded());
 }
@@ -513,15 +512,16 @@ TEST(StrongText, AChangedStoredRecordIsTamperedOrRefusedAndKeepsItsImage)
     const size_t length = buffer.size();
     buffer += '\0';
     CCodeString record(kStrongLevel);
-    ASSERT_EQ(record.Encrypt(kPassword, buffer.data(), length, ETextEncoding::Utf8, Clock(), &keys),
-              ECodeStringStatus::Ok);
+    ASSERT_EQ(
+        record.Encrypt(kPassword, {buffer.data(), length}, ETextEncoding::Utf8, Clock(), &keys),
+        ECodeStringStatus::Ok);
     std::string stored;
     record.StoreTo(stored);
 
     CCodeString changed;
     ASSERT_EQ(changed.LoadFrom(WithByte(stored, stored.size() - 40)), ECodeStringStatus::Ok);
     std::string out(length + 1, '\x55');
-    EXPECT_EQ(changed.Decrypt(kPassword, out.data(), &keys), ECodeStringStatus::Tampered);
+    EXPECT_EQ(changed.Decrypt(kPassword, out, &keys), ECodeStringStatus::Tampered);
     EXPECT_TRUE(changed.IsEncoded());
     std::string again;
     changed.StoreTo(again);
@@ -537,7 +537,7 @@ TEST(StrongText, AChangedStoredRecordIsTamperedOrRefusedAndKeepsItsImage)
         if (cut.LoadFrom(stored.substr(0, size)) == ECodeStringStatus::Ok)
         {
             std::string cutOut(cut.GetCount() + 1, '\x55');
-            EXPECT_EQ(cut.Decrypt(kPassword, cutOut.data(), &keys), ECodeStringStatus::Tampered);
+            EXPECT_EQ(cut.Decrypt(kPassword, cutOut, &keys), ECodeStringStatus::Tampered);
             EXPECT_EQ(cutOut, std::string(cut.GetCount() + 1, '\x55'));
             EXPECT_TRUE(cut.IsEncoded());
         }

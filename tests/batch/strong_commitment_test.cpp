@@ -575,9 +575,9 @@ TEST_F(CStrongCommitmentTest, ACostlyFileIsOpenedOnlyWithConsentAskedOncePerCost
     ASSERT_TRUE(record.NeedsCostlyConsent(&kdf));
     EXPECT_EQ(kdf, costly);
     std::string out(7, '\x55');
-    EXPECT_EQ(record.Decrypt(kFirst, out.data()), ECodeStringStatus::CostlyRefused);
+    EXPECT_EQ(record.Decrypt(kFirst, out), ECodeStringStatus::CostlyRefused);
     record.AllowCostlyKdf(true);
-    ASSERT_EQ(record.Decrypt(kFirst, out.data()), ECodeStringStatus::Ok);
+    ASSERT_EQ(record.Decrypt(kFirst, out), ECodeStringStatus::Ok);
     EXPECT_EQ(out, std::string("costly") + '\0');
 }
 } // namespace

@@ -35,9 +35,9 @@ class CMemoryOutput : public IOutputFile
 {
 public:
     explicit CMemoryOutput(int& nCommits) : m_nCommits(nCommits) {}
-    bool Open(const std::string&) override { return true; }
-    bool Write(const void*, size_t) override { return true; }
-    bool ApplyStatus(const CFileStatus&) override { return true; }
+    CStatus<ESysError> Open(const std::string&) override { return Success(); }
+    CStatus<ESysError> Write(std::span<const uint8_t>) override { return Success(); }
+    CStatus<ESysError> ApplyStatus(const CFileStatus&) override { return Success(); }
     ECommit CommitAs(const std::string&) override
     {
         ++m_nCommits;

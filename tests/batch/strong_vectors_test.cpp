@@ -294,7 +294,7 @@ TEST_F(CStrongVectorTest, TheProgramOpensEveryVector)
             ASSERT_EQ(record.LoadFrom(file), ECodeStringStatus::Ok);
             EXPECT_EQ(record.GetCount(), PlainOf(v).size());
             std::string out(record.GetCount() + 1, '\x55');
-            ASSERT_EQ(record.Decrypt(password, out.data()), ECodeStringStatus::Ok);
+            ASSERT_EQ(record.Decrypt(password, out), ECodeStringStatus::Ok);
             EXPECT_EQ(out, PlainOf(v) + '\0');
         }
         else

@@ -52,15 +52,15 @@ class CMemoryOutput : public IOutputFile
 {
 public:
     explicit CMemoryOutput(size_t failAt = 0) : m_nFailAt(failAt) {}
-    bool Open(const std::string&) override { return true; }
-    bool Write(const void* data, size_t size) override
+    CStatus<ESysError> Open(const std::string&) override { return Success(); }
+    CStatus<ESysError> Write(std::span<const uint8_t> data) override
     {
         if (++m_nWrites == m_nFailAt)
-            return false;
-        m_strBytes.append(static_cast<const char*>(data), size);
-        return true;
+            return Fail(ESysError{EIO});
+        m_strBytes.append(reinterpret_cast<const char*>(data.data()), data.size());
+        return Success();
     }
-    bool ApplyStatus(const CFileStatus&) override { return true; }
+    CStatus<ESysError> ApplyStatus(const CFileStatus&) override { return Success(); }
     ECommit CommitAs(const std::string&) override { return ECommit::Done; }
     void Discard() override {}
 

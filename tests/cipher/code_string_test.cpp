@@ -33,7 +33,7 @@ std::string EncryptText(CCodeString& record, const std::string& password, const 
                         int64_t seconds = kFixedSeconds)
 {
     std::string buffer = text + '\0';
-    EXPECT_EQ(record.Encrypt(password, buffer.data(), text.size(), encoding, FixedClock(seconds)),
+    EXPECT_EQ(record.Encrypt(password, {buffer.data(), text.size()}, encoding, FixedClock(seconds)),
               ECodeStringStatus::Ok);
     EXPECT_EQ(buffer.back(), '\0');
     buffer.pop_back();
@@ -43,7 +43,7 @@ std::string EncryptText(CCodeString& record, const std::string& password, const 
 std::string DecryptText(CCodeString& record, const std::string& password)
 {
     std::string out(record.GetCount() + 1, '\x55');
-    EXPECT_EQ(record.Decrypt(password, out.data()), ECodeStringStatus::Ok);
+    EXPECT_EQ(record.Decrypt(password, out), ECodeStringStatus::Ok);
     EXPECT_EQ(out.back(), '\0');
     out.pop_back();
     return out;
@@ -155,7 +155,7 @@ TEST(CodeString, EmptyTextGivesAnEmptyRecord)
     CCodeString record(1);
     std::string buffer(4, '\0');
     buffer[1] = 'x'; // after the terminator: never read
-    ASSERT_EQ(record.Encrypt("Secret12", buffer.data(), 3, ETextEncoding::Utf8, FixedClock()),
+    ASSERT_EQ(record.Encrypt("Secret12", {buffer.data(), 3}, ETextEncoding::Utf8, FixedClock()),
               ECodeStringStatus::Ok);
     EXPECT_EQ(record.GetCount(), 0u);
     EXPECT_FALSE(record.IsEncoded());
@@ -168,14 +168,14 @@ TEST(CodeString, EncryptionStopsAtTheFirstZeroByteOrTheLength)
     CCodeString record(0);
     std::string buffer = "abc\0def\0"s;
     ASSERT_EQ(
-        record.Encrypt("Secret12", buffer.data(), 7, ETextEncoding::Windows1252, FixedClock()),
+        record.Encrypt("Secret12", {buffer.data(), 7}, ETextEncoding::Windows1252, FixedClock()),
         ECodeStringStatus::Ok);
     EXPECT_EQ(record.GetCount(), 3u);
     EXPECT_EQ(buffer.substr(3), "\0def\0"s);
 
-    // A buffer whose terminator is missing is never read past `length`.
+    // A buffer whose terminator is missing is never read past the span.
     std::string unterminated = "abcdef";
-    ASSERT_EQ(record.Encrypt("Secret12", unterminated.data(), 4, ETextEncoding::Windows1252,
+    ASSERT_EQ(record.Encrypt("Secret12", {unterminated.data(), 4}, ETextEncoding::Windows1252,
                              FixedClock()),
               ECodeStringStatus::Ok);
     EXPECT_EQ(record.GetCount(), 4u);
@@ -263,9 +263,8 @@ TEST(CodeString, ShortageOfMemoryLeavesTextAndRecordAsTheyWere)
 
     record.m_bShortage = true;
     std::string buffer = "new text";
-    EXPECT_EQ(
-        record.Encrypt("Secret12", buffer.data(), buffer.size(), ETextEncoding::Utf8, FixedClock()),
-        ECodeStringStatus::NoMemoryToEncrypt);
+    EXPECT_EQ(record.Encrypt("Secret12", buffer, ETextEncoding::Utf8, FixedClock()),
+              ECodeStringStatus::NoMemoryToEncrypt);
     EXPECT_EQ(buffer, "new text");
     EXPECT_EQ(WordsOf(record), before);
 

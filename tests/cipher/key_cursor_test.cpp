@@ -127,7 +127,7 @@ TEST(KeyCursor, AgreesWithTheKeyTableOfAPassword)
     for (int32_t level : {0, 1, 7})
     {
         CKeyTable table(LevelFromValue(level));
-        ASSERT_TRUE(table.Generate("Zq", 5000));
+        ASSERT_TRUE(table.Generate("Zq", 5000).Ok());
         CKeyCursor cursor("Zq", LevelFromValue(level));
         for (size_t i = 0; i < 5000; ++i)
             ASSERT_EQ(cursor.Next(), table[i]) << "level " << level << " entry " << i;

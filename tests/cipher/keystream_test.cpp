@@ -173,7 +173,7 @@ TEST(SeedDerivation, PasswordEndsAtItsFirstZeroByte)
 TEST(PairedStream, BothGeneratorsAtStateOneRunInStep)
 {
     CKeyTable table(ELevel::Moderate);
-    ASSERT_TRUE(table.Generate("abcd", 6));
+    ASSERT_TRUE(table.Generate("abcd", 6).Ok());
     const std::vector<uint16_t> got(table.Table(), table.Table() + 6);
     EXPECT_EQ(got, (std::vector<uint16_t>{31409, 31409, 38087, 38087, 55524, 55524}));
 }
@@ -253,8 +253,8 @@ TEST(PairedStream, RandomSeedsMatchReference)
 TEST(KeyTable, LongerTableBeginsWithTheShorterOne)
 {
     CKeyTable shortTable(ELevel::High), longTable(ELevel::High);
-    ASSERT_TRUE(shortTable.Generate("p\xE4ss", 17));
-    ASSERT_TRUE(longTable.Generate("p\xE4ss", 1000));
+    ASSERT_TRUE(shortTable.Generate("p\xE4ss", 17).Ok());
+    ASSERT_TRUE(longTable.Generate("p\xE4ss", 1000).Ok());
     for (size_t i = 0; i < 17; ++i)
         EXPECT_EQ(shortTable[i], longTable[i]);
     for (size_t i = 0; i < 1000; ++i)

@@ -338,7 +338,7 @@ TEST_F(CliFiles, ACostlyFileNeedsTheOption)
     strong::CKey key;
     ASSERT_EQ(keys.NewFile(strong::EKind::File, header, key), strong::EStatus::Ok);
     std::array<uint8_t, strong::kNameRecordSize> record{};
-    ASSERT_TRUE(strong::MakeNameRecord("a.txt", record));
+    ASSERT_TRUE(strong::MakeNameRecord("a.txt", record).Ok());
     const auto head = header.Serialize();
     std::string image(head.begin(), head.end());
     image.resize(strong::kHeaderSize + record.size() + strong::kTagSize + 6 + strong::kTagSize);

@@ -197,7 +197,7 @@ TEST_F(CliText, ModerateLevelAndPasswordFromStandardInput)
     CCodeString record;
     ASSERT_TRUE(ReadVltFile(Path("a.vlt"), record).Ok());
     std::string out(record.GetCount() + 1, '\0');
-    ASSERT_EQ(record.Decrypt("pass\xE9", out.data()), ECodeStringStatus::Ok);
+    ASSERT_EQ(record.Decrypt("pass\xE9", out), ECodeStringStatus::Ok);
     EXPECT_EQ(out, "moderate text\n"s + '\0');
 }
 

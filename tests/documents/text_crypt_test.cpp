@@ -317,7 +317,7 @@ void CTextCryptTest::noiseOfAnOpenedDocument()
     const std::string text(3000, 'x');
     CCodeString record(1);
     std::string buffer = text + '\0';
-    QCOMPARE(record.Encrypt("pw", buffer.data(), text.size(), ETextEncoding::Utf8,
+    QCOMPARE(record.Encrypt("pw", {buffer.data(), text.size()}, ETextEncoding::Utf8,
                             [] { return int64_t(5); }),
              ECodeStringStatus::Ok);
     QVERIFY(WriteVltFile((m_pHome->Work() / "long.vlt").string(), record).Ok());
@@ -508,7 +508,7 @@ void CTextCryptTest::wrongPasswordLeavesPlainTextOfTheRightLength()
     QCOMPARE(copy.LoadFrom(stored), ECodeStringStatus::Ok);
     std::string wrong(copy.GetCount() + 1, '\0');
     // Below the Strong level a wrong password is not detected: it decrypts to noise.
-    QCOMPARE(copy.Decrypt("wrong2", wrong.data()), ECodeStringStatus::Ok);
+    QCOMPARE(copy.Decrypt("wrong2", wrong), ECodeStringStatus::Ok);
     wrong.resize(wrong.size() - 1);
     QVERIFY(!IsValidUtf8(wrong)); // so each byte is one character
     size_t nPairs = 0;
@@ -738,7 +738,7 @@ void CTextCryptTest::roadOfStrongText()
             QCOMPARE(copy.LoadFrom(image), ECodeStringStatus::Ok);
             std::string plain(n + 1, '\0');
             const bool bRight = key == utf8.toStdString();
-            QCOMPARE(copy.Decrypt(key, plain.data()),
+            QCOMPARE(copy.Decrypt(key, plain),
                      bRight ? ECodeStringStatus::Ok : ECodeStringStatus::WrongPassword);
             if (bRight)
                 QCOMPARE(plain.substr(0, n), original);

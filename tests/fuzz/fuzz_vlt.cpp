@@ -9,6 +9,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One byte more than the count, and a guard after it that must stay.
     std::vector<char> out(record.GetCount() + 2, '\x5A');
     const ECodeStringStatus status =
-        record.Decrypt(record.IsStrong() ? kSeedStrongPassword : kLegacy, out.data(), keys.get());
+        record.Decrypt(record.IsStrong() ? kSeedStrongPassword : kLegacy,
+                       std::span<char>(out).first(out.size() - 1), keys.get());
     if (out.back() != '\x5A')
         FuzzFail("decryption wrote past its room");
     if (status != ECodeStringStatus::Ok && CodeStringMessage(status).empty())

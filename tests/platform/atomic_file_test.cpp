@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/atomic_file.h"
+#include "platform/byte_span.h"
 #include "platform/system_calls.h"
 #include "tests/support/test_env.h"
 
@@ -31,7 +32,7 @@ TEST(AtomicFile, ReplacesTargetOnlyOnCommit)
 
     CAtomicFile file;
     ASSERT_TRUE(file.Open(target.string()));
-    ASSERT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.Write(AsBytes("new")));
     EXPECT_EQ(ReadFileBytes(target), "old contents");
     EXPECT_EQ(EntriesIn(home.Work()), 2u);
     ASSERT_TRUE(file.Commit());
@@ -47,7 +48,7 @@ TEST(AtomicFile, AbandonedWriteLeavesNoTraceAndKeepsTarget)
     {
         CAtomicFile file;
         ASSERT_TRUE(file.Open(target.string()));
-        ASSERT_TRUE(file.Write("half", 4));
+        ASSERT_TRUE(file.Write(AsBytes("half")));
         EXPECT_TRUE(CAtomicFile::IsTempName(fs::path(file.TempPath()).filename().string()));
     }
     EXPECT_EQ(ReadFileBytes(target), "keep me");
@@ -57,9 +58,9 @@ TEST(AtomicFile, AbandonedWriteLeavesNoTraceAndKeepsTarget)
 TEST(AtomicFile, FailsCleanlyWhenTheFolderIsMissingOrTheTargetIsAFolder)
 {
     CTestHome home;
-    EXPECT_FALSE(WriteFileAtomically((home.Work() / "missing" / "x.txt").string(), "a", 1));
+    EXPECT_FALSE(WriteFileAtomically((home.Work() / "missing" / "x.txt").string(), AsBytes("a")));
     fs::create_directory(home.Work() / "dir");
-    EXPECT_FALSE(WriteFileAtomically((home.Work() / "dir").string(), "a", 1));
+    EXPECT_FALSE(WriteFileAtomically((home.Work() / "dir").string(), AsBytes("a")));
     EXPECT_TRUE(fs::is_directory(home.Work() / "dir"));
     EXPECT_EQ(EntriesIn(home.Work()), 1u);
 }
@@ -121,12 +122,14 @@ TEST(AtomicFile, CommitFailsWhenAnyStepFailsIncludingTheFolderSync)
         WriteFileBytes(target, "old");
         CAtomicFile file;
         ASSERT_TRUE(file.Open(target.string()));
-        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Write(AsBytes("new")));
         CSystemCalls calls = RealSystemCalls();
         c.inject(calls);
         {
             const CSystemCallsOverride override(calls);
-            EXPECT_FALSE(file.Commit());
+            const auto committed = file.Commit();
+            ASSERT_FALSE(committed);
+            EXPECT_EQ(ErrnoOf(committed.Error()), EIO);
         }
         EXPECT_EQ(file.Error(), EIO);
         EXPECT_EQ(ReadFileBytes(target), c.pszTarget);
@@ -143,8 +146,10 @@ TEST(AtomicFile, CommitWithoutReplacingLeavesAnExistingFile)
     WriteFileBytes(target, "someone else's");
     CAtomicFile file;
     ASSERT_TRUE(file.Open(target.string()));
-    ASSERT_TRUE(file.Write("mine", 4));
-    EXPECT_FALSE(file.CommitWithoutReplacing());
+    ASSERT_TRUE(file.Write(AsBytes("mine")));
+    const auto refused = file.CommitWithoutReplacing();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(ErrnoOf(refused.Error()), EEXIST);
     EXPECT_EQ(file.Error(), EEXIST);
     EXPECT_FALSE(file.IsInPlace());
     EXPECT_EQ(ReadFileBytes(target), "someone else's");
@@ -156,7 +161,7 @@ TEST(AtomicFile, CommitWithoutReplacingLeavesAnExistingFile)
     EXPECT_EQ(EntriesIn(home.Work()), 2u);
 
     ASSERT_TRUE(file.Open(target.string()));
-    ASSERT_TRUE(file.Write("more", 4));
+    ASSERT_TRUE(file.Write(AsBytes("more")));
     EXPECT_FALSE(file.CommitWithoutReplacing());
     file.Discard();
     EXPECT_EQ(EntriesIn(home.Work()), 2u);
@@ -178,8 +183,10 @@ TEST(AtomicFile, CommitWithoutReplacingWhereTheFileSystemHasNoSuchRename)
     const CSystemCallsOverride override(calls);
     CAtomicFile file;
     ASSERT_TRUE(file.Open(taken.string()));
-    ASSERT_TRUE(file.Write("mine", 4));
-    EXPECT_FALSE(file.CommitWithoutReplacing());
+    ASSERT_TRUE(file.Write(AsBytes("mine")));
+    const auto refused = file.CommitWithoutReplacing();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(ErrnoOf(refused.Error()), EEXIST);
     EXPECT_EQ(file.Error(), EEXIST);
     EXPECT_EQ(ReadFileBytes(taken), "someone else's");
     file.SetTarget((home.Work() / "free.txt").string());
@@ -200,7 +207,7 @@ TEST(AtomicFile, DiscardedPlainTextIsZeroedBeforeItIsRemoved)
         ASSERT_TRUE(file.Open((home.Work() / "plain.txt").string()));
         if (zero)
             file.ZeroOnDiscard();
-        ASSERT_TRUE(file.Write("secret words", 12));
+        ASSERT_TRUE(file.Write(AsBytes("secret words")));
         const int held = ::open(file.TempPath().c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(held, 0);
         file.Discard();

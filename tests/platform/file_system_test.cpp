@@ -34,15 +34,17 @@ TEST(FileSystem, AttributesAsTheProgramSeesThem)
     };
     for (const auto& c : cases)
     {
-        CFileStatus st;
-        ASSERT_TRUE(GetFileStatus((dir / c.name).string(), st)) << c.name;
+        const auto looked = GetFileStatus((dir / c.name).string());
+        ASSERT_TRUE(looked) << c.name;
+        const CFileStatus& st = *looked;
         EXPECT_EQ(st.m_bReadOnly, c.readOnly) << c.name;
         EXPECT_EQ(st.m_bHidden, c.hidden) << c.name;
         EXPECT_EQ(st.m_bSystem, c.system) << c.name;
         EXPECT_EQ(st.m_bDirectory, c.directory) << c.name;
     }
-    CFileStatus missing;
-    EXPECT_FALSE(GetFileStatus((dir / "missing").string(), missing));
+    const auto missing = GetFileStatus((dir / "missing").string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(ErrnoOf(missing.Error()), ENOENT);
 }
 
 TEST(FileSystem, ApplyStatusSetsTimesAndTheReadOnlyBitOnly)
@@ -57,9 +59,10 @@ TEST(FileSystem, ApplyStatusSetsTimesAndTheReadOnlyBitOnly)
     ASSERT_EQ(::utimensat(AT_FDCWD, from.c_str(), times, 0), 0);
     ::chmod(from.c_str(), 0444);
 
-    CFileStatus st;
-    ASSERT_TRUE(GetFileStatus(from.string(), st));
-    ASSERT_TRUE(ApplyFileStatus(to.string(), st));
+    const auto looked = GetFileStatus(from.string());
+    ASSERT_TRUE(looked);
+    const CFileStatus& st = *looked;
+    ASSERT_TRUE(ApplyFileStatus(to.string(), st).Ok());
     struct stat out
     {
     };
@@ -69,7 +72,7 @@ TEST(FileSystem, ApplyStatusSetsTimesAndTheReadOnlyBitOnly)
     EXPECT_EQ(out.st_mtim.tv_nsec, 123456789);
     EXPECT_EQ(out.st_mode & 0777, 0440u) << "write bits cleared, read bits kept";
 
-    ASSERT_TRUE(ClearReadOnly(to.string()));
+    ASSERT_TRUE(ClearReadOnly(to.string()).Ok());
     ASSERT_EQ(::stat(to.c_str(), &out), 0);
     EXPECT_EQ(out.st_mode & 0777, 0640u);
     if (st.m_bHasCreationTime)
@@ -88,7 +91,7 @@ TEST(FileSystem, DirectorySearchYieldsEveryEntryAndNeverFollowsLinks)
     fs::create_directory_symlink("sub", dir / "sublink");
 
     CDirectorySearch search;
-    ASSERT_TRUE(search.Open(dir.string()));
+    ASSERT_TRUE(search.Open(dir.string()).Ok());
     std::vector<std::string> seen;
     CDirectoryEntry e;
     while (search.Next(e))
@@ -100,8 +103,12 @@ TEST(FileSystem, DirectorySearchYieldsEveryEntryAndNeverFollowsLinks)
     EXPECT_EQ(seen, (std::vector<std::string>{".b", "a", "sub/", "sublink@"}));
 
     CDirectorySearch none;
-    EXPECT_FALSE(none.Open((dir / "a").string())) << "a file is not a folder";
-    EXPECT_FALSE(none.Open((dir / "missing").string()));
+    const auto file = none.Open((dir / "a").string());
+    ASSERT_FALSE(file.Ok()) << "a file is not a folder";
+    EXPECT_EQ(ErrnoOf(file.Error()), ENOTDIR);
+    const auto missing = none.Open((dir / "missing").string());
+    ASSERT_FALSE(missing.Ok());
+    EXPECT_EQ(ErrnoOf(missing.Error()), ENOENT);
 }
 
 TEST(FileSystem, DeletingALinkLeavesItsTarget)
@@ -110,10 +117,12 @@ TEST(FileSystem, DeletingALinkLeavesItsTarget)
     const fs::path dir = home.Work();
     WriteFileBytes(dir / "target", "t");
     fs::create_symlink("target", dir / "link");
-    EXPECT_TRUE(DeleteFile((dir / "link").string()));
+    EXPECT_TRUE(DeleteFile((dir / "link").string()).Ok());
     EXPECT_FALSE(FileExists((dir / "link").string()));
     EXPECT_TRUE(FileExists((dir / "target").string()));
-    EXPECT_FALSE(DeleteFile((dir / "link").string()));
+    const auto again = DeleteFile((dir / "link").string());
+    ASSERT_FALSE(again.Ok());
+    EXPECT_EQ(ErrnoOf(again.Error()), ENOENT);
 }
 
 // One rule for every folder the program makes: missing folders appear with the mode asked for,
@@ -194,8 +203,8 @@ TEST(FileSystem, MakeFoldersFollowsOnlyLinksOfTheUserOrRoot)
     EXPECT_FALSE(MakeFolders("", 0700).Ok());
 
     // The system's own links (root's, to root's folders) are followed.
-    CFileStatus varRun;
-    if (GetFileStatus("/var/run", varRun) && varRun.m_bSymlink && varRun.m_nOwner == 0)
+    const auto varRun = GetFileStatus("/var/run");
+    if (varRun && varRun->m_bSymlink && varRun->m_nOwner == 0)
     {
         EXPECT_TRUE(MakeFolders("/var/run", 0700).Ok());
     }

@@ -35,7 +35,7 @@ long LockedKiB()
 TEST(ProcessSecrets, HardeningTurnsCoreFilesAndDumpingOff)
 {
     ASSERT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1) << "a test process starts dumpable";
-    EXPECT_TRUE(HardenProcess());
+    EXPECT_TRUE(HardenProcess().Ok());
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
     rlimit core{};
     ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);

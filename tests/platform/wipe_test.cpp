@@ -27,7 +27,10 @@ public:
     explicit CReadSource(const fs::path& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
         EXPECT_TRUE(m_fd.IsOpen());
-        EXPECT_TRUE(GetFileStatusOfDescriptor(m_fd.Get(), path.string(), m_status));
+        const auto looked = GetFileStatusOfDescriptor(m_fd.Get(), path.string());
+        EXPECT_TRUE(looked);
+        if (looked)
+            m_status = *looked;
     }
     CFileDescriptor& Fd() { return m_fd; }
     const CFileStatus& Status() const { return m_status; }

@@ -28,7 +28,7 @@ std::string ReferenceVbn(const std::string& storedName, const std::string& store
                          std::string_view password, const std::string& data)
 {
     CKeyTable table(LevelFromValue(level));
-    EXPECT_TRUE(table.Generate(password, data.size() + 56));
+    EXPECT_TRUE(table.Generate(password, data.size() + 56).Ok());
     std::string out(60 + data.size(), '\0');
     const auto lv = static_cast<uint32_t>(level);
     for (int i = 0; i < 4; ++i)
