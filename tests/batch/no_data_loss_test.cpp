@@ -8,7 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/leftovers.h"
 #include "platform/system_calls.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 #include "tests/support/system_call_faults.h"
 
@@ -54,7 +54,7 @@ CSystemCalls FailingPWrite(int nth, int error)
     return calls;
 }
 
-class NoDataLoss : public CFileCipherTest
+class NoDataLoss : public CFileJobTest
 {
 protected:
     // The names in the work folder that a wipe or a temporary file left hidden.
@@ -76,7 +76,7 @@ protected:
         fs::create_directories(check);
         fs::copy_file(vbn, check / "copy.vbn");
         CRecordingUi ui;
-        const CFileCipherContext ctx{ui, nullptr, {}};
+        const CFileJobContext ctx{ui, nullptr, {}};
         ASSERT_TRUE(DecryptFileAndReport((check / "copy.vbn").string(), password, ctx));
         EXPECT_TRUE(ReadFileBytes(check / storedName) == data) << vbn;
     }
