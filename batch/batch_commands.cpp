@@ -141,7 +141,7 @@ CBinaryBatchResult CBatchCommands::RunJob(const CBinaryBatchJob& job)
     CBinaryBatchResult result;
     CBatchRun run(m_host, progress);
     CMarshalledUserInteraction ui(m_host.UserInteraction(), &run);
-    const CFileCipherContext ctx{ui, &progress, {}};
+    const CFileJobContext ctx{ui, &progress, {}};
     run.RunOnWorker(
         [&]
         {

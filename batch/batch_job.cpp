@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_job.h"
-#include "documents/crypt_messages.h"
 
 #include "batch/batch_notices.h"
 #include "batch/batch_summary.h"
@@ -43,7 +42,7 @@ bool CanBeLegacyPassword(const CBinaryBatchJob& job)
            cp1252.size() <= kMaxLegacyPasswordChars;
 }
 
-CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
+CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileJobContext& ctx)
 {
     CFileCounts counts;
     ctx.m_ui.SetStatusText(kBatchBusyStatus);
@@ -57,7 +56,7 @@ CBinaryBatchResult RunFolder(const CBinaryBatchJob& job, const CFileCipherContex
     return {counts.m_nSucceeded, counts.m_nAttempted, counts.m_bStopped, {}, counts.m_nSourcesKept};
 }
 
-CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
+CBinaryBatchResult RunSelection(const CBinaryBatchJob& job, const CFileJobContext& ctx)
 {
     // The selection loop sets the status texts itself.
     const CFileCounts counts =
@@ -107,15 +106,14 @@ void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, ELevel 
         job.m_strPassword = password;
 }
 
-CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherContext& ctx)
+CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileJobContext& ctx)
 {
     // Encrypting at another level needs no keys; decrypting, any file may be Strong. Keys that
     // no Strong file asks for never run the key derivation.
     std::unique_ptr<strong::CKeys> ownKeys;
     // Each file's notice offers not to show more of them during this batch.
     CBatchNotices notices(ctx.m_ui);
-    CFileCipherContext batchCtx{notices,           ctx.m_pProgress,       ctx.m_makeOutput,
-                                ctx.m_pStrongKeys, ctx.m_bLegacyPassword, ctx.m_strOutputFolder};
+    CFileJobContext batchCtx = ctx.ThroughRun(notices, ctx.m_pProgress);
     // Decrypting, a password no Moderate or High file can have been made with refuses those
     // files: their only test of the password, the stored name, lets some wrong ones through.
     if (!IsEncryption(job.m_eKind))
@@ -125,9 +123,7 @@ CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job, const CFileCipherC
         ownKeys = std::make_unique<strong::CKeys>(job.m_strStrongPassword.str());
         // A file that asks for far more key derivation than usual is opened only if the user
         // agrees, once per cost; the question goes where the file's notices go.
-        ownKeys->SetCostlyConsent(
-            [&ui = ctx.m_ui](strong::CKdfParams kdf, IUserInteraction* asker)
-            { return (asker != nullptr ? *asker : ui).AskYesNo(strong::CostlyKdfQuestion(kdf)); });
+        batchCtx.AskCostlyKdf();
         batchCtx.m_pStrongKeys = ownKeys.get();
     }
     CBinaryBatchResult result =

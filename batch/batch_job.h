@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "batch/file_job_context.h"
 #include "cipher/encrypt_options.h"
-#include "cipher/file_cipher_context.h"
 #include "platform/secure_buffer.h"
 
 #include <cstdint>
@@ -68,7 +68,7 @@ void SetJobPassword(CBinaryBatchJob& job, const CSecretString& password, ELevel 
 // Decrypting with a password that has no Windows-1252 form or more than 12 characters, Moderate
 // and High files are refused as with a wrong password, and nothing is written for them.
 [[nodiscard]] CBinaryBatchResult RunBinaryBatch(const CBinaryBatchJob& job,
-                                                const CFileCipherContext& ctx);
+                                                const CFileJobContext& ctx);
 
 // The form of the job's password that the length rule below applies to: the Strong form (2 to
 // 256 UTF-8 bytes), unless the job encrypts at another level. Decrypting, any file may be Strong.

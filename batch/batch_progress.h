@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/user_interaction.h"
+#include "platform/progress.h"
 
 #include <atomic>
 #include <cstdint>

@@ -287,14 +287,14 @@ EFileOutcome ReportFileResult(IUserInteraction& ui, const CFileResult& result)
 }
 
 EFileOutcome EncryptFileAndReport(const std::string& path, const CEncryptOptions& options,
-                                  std::string_view password, const CFileCipherContext& ctx)
+                                  std::string_view password, const CFileJobContext& ctx)
 {
     const CWaitCursor waitCursor(ctx.m_ui);
     return ReportFileResult(ctx.m_ui, EncryptBinaryFile(path, options, password, ctx));
 }
 
 bool DecryptFileAndReport(const std::string& path, std::string_view password,
-                          const CFileCipherContext& ctx)
+                          const CFileJobContext& ctx)
 {
     const CWaitCursor waitCursor(ctx.m_ui);
     return ReportFileResult(ctx.m_ui, DecryptBinaryFile(path, password, ctx)) !=

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "batch/file_job_context.h"
 #include "cipher/binary_cipher.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,6 @@ EFileOutcome ReportFileResult(IUserInteraction& ui, const CFileResult& result);
 // EncryptBinaryFile and DecryptBinaryFile under the wait cursor, their results told through
 // ctx.m_ui.
 EFileOutcome EncryptFileAndReport(const std::string& path, const CEncryptOptions& options,
-                                  std::string_view password, const CFileCipherContext& ctx);
+                                  std::string_view password, const CFileJobContext& ctx);
 bool DecryptFileAndReport(const std::string& path, std::string_view password,
-                          const CFileCipherContext& ctx);
+                          const CFileJobContext& ctx);

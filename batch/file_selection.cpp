@@ -10,7 +10,7 @@
 namespace
 {
 CFileCounts RunSelection(const std::vector<std::string>& paths, bool wantEncrypted,
-                         const CFileCipherContext& ctx,
+                         const CFileJobContext& ctx,
                          const std::function<EFileOutcome(const std::string&)>& action)
 {
     CFileCounts counts;
@@ -37,7 +37,7 @@ CFileCounts RunSelection(const std::vector<std::string>& paths, bool wantEncrypt
 
 CFileCounts EncryptFileSelection(const std::vector<std::string>& paths,
                                  const CEncryptOptions& options, std::string_view password,
-                                 const CFileCipherContext& ctx)
+                                 const CFileJobContext& ctx)
 {
     return RunSelection(paths, false, ctx,
                         [&](const std::string& path)
@@ -45,7 +45,7 @@ CFileCounts EncryptFileSelection(const std::vector<std::string>& paths,
 }
 
 CFileCounts DecryptFileSelection(const std::vector<std::string>& paths, std::string_view password,
-                                 const CFileCipherContext& ctx)
+                                 const CFileJobContext& ctx)
 {
     return RunSelection(paths, true, ctx,
                         [&](const std::string& path) {

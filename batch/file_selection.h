@@ -2,8 +2,8 @@
 #pragma once
 
 #include "batch/file_counts.h"
+#include "batch/file_job_context.h"
 #include "cipher/encrypt_options.h"
-#include "cipher/file_cipher_context.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +16,9 @@
 // file's failure is told through ctx.m_ui as it happens (file_notices.h).
 CFileCounts EncryptFileSelection(const std::vector<std::string>& paths,
                                  const CEncryptOptions& options, std::string_view password,
-                                 const CFileCipherContext& ctx);
+                                 const CFileJobContext& ctx);
 CFileCounts DecryptFileSelection(const std::vector<std::string>& paths, std::string_view password,
-                                 const CFileCipherContext& ctx);
+                                 const CFileJobContext& ctx);
 
 // How many of `paths` the encrypting (or, forDecryption, the decrypting) loop hands on.
 int32_t CountEligibleFiles(const std::vector<std::string>& paths, bool forDecryption);

@@ -20,7 +20,7 @@ using FileAction = COrderedRuns::FileAction;
 class CFolderWalk
 {
 public:
-    CFolderWalk(bool wantEncrypted, bool includeSubfolders, const CFileCipherContext& ctx,
+    CFolderWalk(bool wantEncrypted, bool includeSubfolders, const CFileJobContext& ctx,
                 FileAction action)
         : m_bWantEncrypted(wantEncrypted), m_bSubfolders(includeSubfolders), m_ctx(ctx),
           m_action(std::move(action))
@@ -106,7 +106,7 @@ private:
     bool m_bWantEncrypted;
     bool m_bSubfolders;
     bool m_bFinishLeftovers = false;
-    const CFileCipherContext& m_ctx;
+    const CFileJobContext& m_ctx;
     FileAction m_action;
     std::set<std::pair<dev_t, ino_t>> m_visited;
     int m_nFolders = 0;
@@ -136,11 +136,11 @@ public:
 } // namespace
 
 int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
-                          std::string_view password, const CFileCipherContext& ctx,
+                          std::string_view password, const CFileJobContext& ctx,
                           CFileCounts* pCounts, int threads, size_t mostListed)
 {
     CFolderWalk walk(false, options.m_bIncludeSubfolders, ctx,
-                     [&](const std::string& path, const CFileCipherContext& fileCtx)
+                     [&](const std::string& path, const CFileJobContext& fileCtx)
                      { return EncryptFileAndReport(path, options, password, fileCtx); });
     walk.FinishLeftoversOnTheWay();
     walk.Run(folder, threads, mostListed);
@@ -148,11 +148,11 @@ int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& opti
 }
 
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
-                          bool includeSubfolders, const CFileCipherContext& ctx,
-                          CFileCounts* pCounts, int threads, size_t mostListed)
+                          bool includeSubfolders, const CFileJobContext& ctx, CFileCounts* pCounts,
+                          int threads, size_t mostListed)
 {
     CFolderWalk walk(true, includeSubfolders, ctx,
-                     [&](const std::string& path, const CFileCipherContext& fileCtx)
+                     [&](const std::string& path, const CFileJobContext& fileCtx)
                      {
                          return DecryptFileAndReport(path, password, fileCtx)
                                     ? EFileOutcome::Done
@@ -166,10 +166,9 @@ int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
 int32_t CountFolderTreeFiles(const std::string& folder, bool wantEncrypted, bool includeSubfolders)
 {
     CSilentInteraction silent;
-    const CFileCipherContext ctx{silent, nullptr, {}};
+    const CFileJobContext ctx{silent, nullptr, {}};
     CFolderWalk walk(wantEncrypted, includeSubfolders, ctx,
-                     [](const std::string&, const CFileCipherContext&)
-                     { return EFileOutcome::Done; });
+                     [](const std::string&, const CFileJobContext&) { return EFileOutcome::Done; });
     walk.Run(folder, 1, 0);
     return walk.Counts().m_nSucceeded;
 }

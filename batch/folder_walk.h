@@ -2,8 +2,8 @@
 #pragma once
 
 #include "batch/file_counts.h"
+#include "batch/file_job_context.h"
 #include "cipher/encrypt_options.h"
-#include "cipher/file_cipher_context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +27,14 @@ inline constexpr size_t kMostFilesListed = 50000;
 // per thread) and starts no other. An output folder takes one thread. The files are listed
 // `mostListed` at a time (memory for their paths), each lot handed on before the walk goes on.
 int32_t EncryptFolderTree(const std::string& folder, const CEncryptOptions& options,
-                          std::string_view password, const CFileCipherContext& ctx,
+                          std::string_view password, const CFileJobContext& ctx,
                           CFileCounts* pCounts = nullptr, int threads = 1,
                           size_t mostListed = kMostFilesListed);
 
 // Decrypts every file below `folder` whose full path holds ".vbn". On threads, the files of one
 // folder are decrypted one after the other: their stored names may be the same.
 int32_t DecryptFolderTree(const std::string& folder, std::string_view password,
-                          bool includeSubfolders, const CFileCipherContext& ctx,
+                          bool includeSubfolders, const CFileJobContext& ctx,
                           CFileCounts* pCounts = nullptr, int threads = 1,
                           size_t mostListed = kMostFilesListed);
 

@@ -9,7 +9,7 @@
 #include "batch/group_encode_names.h"
 #include "cipher/strong_format.h"
 #include "documents/scrivel_doc.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 #include <memory>
 

@@ -60,14 +60,14 @@ private:
     const IProgress& m_batch;
 };
 
-bool IsCancelled(const CFileCipherContext& ctx)
+bool IsCancelled(const CFileJobContext& ctx)
 {
     return ctx.m_pProgress != nullptr && ctx.m_pProgress->IsCancelled();
 }
 
 // Hands `paths` on one after the other until a stop; false after a stop.
 bool HandOnFiles(const std::vector<std::string>& paths, const COrderedRuns::FileAction& action,
-                 const CFileCipherContext& ctx, CFileCounts& counts)
+                 const CFileJobContext& ctx, CFileCounts& counts)
 {
     for (const std::string& path : paths)
     {
@@ -79,7 +79,7 @@ bool HandOnFiles(const std::vector<std::string>& paths, const COrderedRuns::File
 } // namespace
 
 bool HandOnFile(const std::string& path, const COrderedRuns::FileAction& action,
-                const CFileCipherContext& ctx, CFileCounts& counts)
+                const CFileJobContext& ctx, CFileCounts& counts)
 {
     if (IsCancelled(ctx))
     {
@@ -142,25 +142,19 @@ bool COrderedRuns::Ask(size_t run, const std::string& text)
     return m_runs[run].m_bAnswer;
 }
 
-CFileCounts COrderedRuns::HandOn(size_t run, const FileAction& action,
-                                 const CFileCipherContext& ctx)
+CFileCounts COrderedRuns::HandOn(size_t run, const FileAction& action, const CFileJobContext& ctx)
 {
     CRunInteraction ui(*this, run);
     std::optional<CRunProgress> progress;
     if (ctx.m_pProgress != nullptr)
         progress.emplace(*this, run, *ctx.m_pProgress);
-    const CFileCipherContext fileCtx{ui,
-                                     progress ? &*progress : nullptr,
-                                     ctx.m_makeOutput,
-                                     ctx.m_pStrongKeys,
-                                     ctx.m_bLegacyPassword,
-                                     ctx.m_strOutputFolder};
+    const CFileJobContext fileCtx = ctx.ThroughRun(ui, progress ? &*progress : nullptr);
     CFileCounts counts;
     HandOnFiles(m_runs[run].m_paths, action, fileCtx, counts);
     return counts;
 }
 
-CFileCounts COrderedRuns::HandOnHere(const FileAction& action, const CFileCipherContext& ctx)
+CFileCounts COrderedRuns::HandOnHere(const FileAction& action, const CFileJobContext& ctx)
 {
     CFileCounts counts;
     for (const CRun& run : m_runs)
@@ -171,7 +165,7 @@ CFileCounts COrderedRuns::HandOnHere(const FileAction& action, const CFileCipher
     return counts;
 }
 
-void COrderedRuns::Work(const FileAction& action, const CFileCipherContext& ctx)
+void COrderedRuns::Work(const FileAction& action, const CFileJobContext& ctx)
 {
     for (;;)
     {
@@ -210,7 +204,7 @@ void COrderedRuns::Work(const FileAction& action, const CFileCipherContext& ctx)
     }
 }
 
-CFileCounts COrderedRuns::Tell(const CFileCipherContext& ctx)
+CFileCounts COrderedRuns::Tell(const CFileJobContext& ctx)
 {
     CFileCounts total;
     std::set<std::string> agreed;
@@ -283,7 +277,7 @@ CFileCounts COrderedRuns::Tell(const CFileCipherContext& ctx)
     return total;
 }
 
-CFileCounts COrderedRuns::Run(const FileAction& action, const CFileCipherContext& ctx, int threads,
+CFileCounts COrderedRuns::Run(const FileAction& action, const CFileJobContext& ctx, int threads,
                               const ThreadStarter& startThread)
 {
     std::vector<std::thread> workers;

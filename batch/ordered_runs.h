@@ -2,8 +2,8 @@
 #pragma once
 
 #include "batch/file_counts.h"
+#include "batch/file_job_context.h"
 #include "cipher/block_pipeline.h"
-#include "cipher/file_cipher_context.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -30,7 +30,7 @@ class COrderedRuns
 {
 public:
     using FileAction =
-        std::function<EFileOutcome(const std::string& path, const CFileCipherContext& ctx)>;
+        std::function<EFileOutcome(const std::string& path, const CFileJobContext& ctx)>;
 
     // The next file of the walk, found in folder `folder` (any number that is the same for the
     // files of one folder and differs between folders).
@@ -40,8 +40,8 @@ public:
     // Hands every file added to `action` on `threads` threads (at least one is started; with none
     // to be had, this thread does it all) and tells ctx.m_ui and ctx.m_pProgress on this thread.
     // Returns what the files came to. `startThread` starts each thread (tests: one that fails).
-    [[nodiscard]] CFileCounts Run(const FileAction& action, const CFileCipherContext& ctx,
-                                  int threads, const ThreadStarter& startThread = StartThread);
+    [[nodiscard]] CFileCounts Run(const FileAction& action, const CFileJobContext& ctx, int threads,
+                                  const ThreadStarter& startThread = StartThread);
 
     // One thing an operation told the user; public for the run's own interaction objects.
     struct CEvent
@@ -82,10 +82,10 @@ private:
         bool m_bAnswer = false;
     };
 
-    void Work(const FileAction& action, const CFileCipherContext& ctx);
-    CFileCounts HandOn(size_t run, const FileAction& action, const CFileCipherContext& ctx);
-    CFileCounts HandOnHere(const FileAction& action, const CFileCipherContext& ctx);
-    CFileCounts Tell(const CFileCipherContext& ctx);
+    void Work(const FileAction& action, const CFileJobContext& ctx);
+    CFileCounts HandOn(size_t run, const FileAction& action, const CFileJobContext& ctx);
+    CFileCounts HandOnHere(const FileAction& action, const CFileJobContext& ctx);
+    CFileCounts Tell(const CFileJobContext& ctx);
 
     std::mutex m_mutex;
     std::condition_variable m_toTell;   // the calling thread: a run done, a question
@@ -102,4 +102,4 @@ private:
 // ctx.m_pProgress told of it first, its outcome counted. False when the batch is to stop (before
 // or during the file; counts.m_bStopped is then set).
 bool HandOnFile(const std::string& path, const COrderedRuns::FileAction& action,
-                const CFileCipherContext& ctx, CFileCounts& counts);
+                const CFileJobContext& ctx, CFileCounts& counts);

@@ -3,8 +3,8 @@
 
 #include "cipher/output_file.h"
 #include "platform/file_descriptor.h"
+#include "platform/progress.h"
 #include "platform/result.h"
-#include "platform/user_interaction.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,21 +2,16 @@
 #pragma once
 
 #include "cipher/output_file.h"
-#include "platform/user_interaction.h"
+#include "cipher/strong_format.h"
+#include "platform/progress.h"
 
 #include <string>
 
-namespace strong
-{
-class CKeys;
-}
-
-// What a file operation needs besides its arguments: the user (whom the batch layer tells each
-// file's result, batch/file_notices.h), an optional progress display with its stop request, and
-// where the output goes.
+// What a file operation needs besides its arguments: an optional progress display with its stop
+// request, where the output goes, the keys and whether a costly key derivation may run. Whom a
+// file's result is told to is the caller's affair (batch/file_notices.h).
 struct CFileCipherContext
 {
-    IUserInteraction& m_ui;
     IProgress* m_pProgress = nullptr;
     // Empty: atomic files on disk.
     OutputFileMaker m_makeOutput;
@@ -30,4 +25,7 @@ struct CFileCipherContext
     bool m_bLegacyPassword = true;
     // The folder the encrypted or decrypted files are written into. Empty: beside each source.
     std::string m_strOutputFolder{};
+    // Asked before a Strong file's key is derived at a cost beyond strong::NeedsConsent (once per
+    // cost for the keys of a batch). Empty: such a file is refused unless the keys allow it.
+    strong::CostlyConsent m_askCostly{};
 };

@@ -235,7 +235,7 @@ CKeys::~CKeys()
 
 EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
                         const CKey*& key, std::unique_lock<std::mutex>& lock,
-                        IUserInteraction* asker)
+                        const CostlyConsent& ask)
 {
     for (;;)
     {
@@ -252,12 +252,11 @@ EStatus CKeys::BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfPar
         if (!NeedsConsent(kdf) || m_bAllowCostly ||
             std::find(m_agreed.begin(), m_agreed.end(), kdf) != m_agreed.end())
             break;
-        if (!m_askCostly)
+        if (!ask)
             return EStatus::Costly;
         // Asked with the keys free for other threads; what they did meanwhile is looked at again.
-        const CostlyConsent ask = m_askCostly;
         lock.unlock();
-        const bool agreed = ask(kdf, asker);
+        const bool agreed = ask(kdf);
         lock.lock();
         if (!agreed)
             return EStatus::Costly;
@@ -296,17 +295,17 @@ EStatus CKeys::NewFile(EKind kind, CHeader& header, CKey& key)
     // The writer's own cost is never a question.
     const bool allowed = m_bAllowCostly;
     m_bAllowCostly = true;
-    const EStatus status = FileKeys(header, key, header.commitment, lock, nullptr);
+    const EStatus status = FileKeys(header, key, header.commitment, lock, {});
     m_bAllowCostly = allowed;
     return status;
 }
 
 EStatus CKeys::FileKeys(const CHeader& header, CKey& key,
                         std::array<uint8_t, kCommitmentSize>& commitment,
-                        std::unique_lock<std::mutex>& lock, IUserInteraction* asker)
+                        std::unique_lock<std::mutex>& lock, const CostlyConsent& ask)
 {
     const CKey* batchKey = nullptr;
-    const EStatus status = BatchKey(header.batchSalt, header.kdf, batchKey, lock, asker);
+    const EStatus status = BatchKey(header.batchSalt, header.kdf, batchKey, lock, ask);
     if (status != EStatus::Ok)
         return status;
     CKey root;
@@ -317,11 +316,11 @@ EStatus CKeys::FileKeys(const CHeader& header, CKey& key,
     return EStatus::Ok;
 }
 
-EStatus CKeys::KeyFor(const CHeader& header, CKey& key, IUserInteraction* asker)
+EStatus CKeys::KeyFor(const CHeader& header, CKey& key, const CostlyConsent& ask)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     std::array<uint8_t, kCommitmentSize> commitment{};
-    const EStatus status = FileKeys(header, key, commitment, lock, asker);
+    const EStatus status = FileKeys(header, key, commitment, lock, ask);
     if (status != EStatus::Ok)
         return status;
     if (sodium_memcmp(commitment.data(), header.commitment.data(), kCommitmentSize) != 0)
@@ -436,7 +435,8 @@ CResult<uint64_t, EStatus> TextSizeOf(std::string_view image)
     return PlainDataSize(image.size() - front);
 }
 
-EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
+EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain,
+                 const CostlyConsent& ask)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     CHeader header;
@@ -448,7 +448,7 @@ EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain)
         return sized.Error();
     const uint64_t plainSize = *sized;
     CKey key;
-    status = keys.KeyFor(header, key);
+    status = keys.KeyFor(header, key, ask);
     if (status != EStatus::Ok)
         return status;
     const uint8_t* p = bytes + kHeaderSize;

@@ -9,7 +9,6 @@
 #include "cipher/encrypt_options.h"
 #include "platform/result.h"
 #include "platform/secure_buffer.h"
-#include "platform/user_interaction.h"
 
 #include <array>
 #include <cstddef>
@@ -163,6 +162,10 @@ struct CKey
 
 using RandomFill = std::function<void(std::span<uint8_t> out)>;
 
+// Whether the user agrees to derive a key at `kdf`, a cost beyond NeedsConsent. The caller owns
+// the question and whom it goes to; the keys only say when to ask.
+using CostlyConsent = std::function<bool(CKdfParams kdf)>;
+
 // The keys of one batch. Encryption runs Argon2id once, on the first file, with one batch salt;
 // every file then gets its own file salt and nonce prefix, and its root key is keyed BLAKE2b of
 // the file salt under the batch key. From the root key come, each as keyed BLAKE2b of its own
@@ -184,16 +187,12 @@ public:
     [[nodiscard]] EStatus NewFile(EKind kind, CHeader& header, CKey& key);
     // The chunk key of an existing file from its parsed header: WrongPassword when the header's
     // commitment is not that of the derived key (compared in constant time), Costly when the
-    // file asks for more than NeedsConsent allows and neither AllowCostly nor the consent
-    // function agreed. `asker` is handed to the consent function: whom the file's questions go to
-    // (null: the function's own choice).
-    [[nodiscard]] EStatus KeyFor(const CHeader& header, CKey& key,
-                                 IUserInteraction* asker = nullptr);
-    // Costly files: `allow` opens them all; else `ask` (when set) is asked once per cost, with no
-    // lock held (it may wait for its turn to ask).
-    using CostlyConsent = std::function<bool(CKdfParams, IUserInteraction* asker)>;
+    // file asks for more than NeedsConsent allows and neither AllowCostly, an earlier agreement
+    // to that cost nor `ask` agreed. `ask` is asked once per cost, with no lock held (it may wait
+    // for its turn to ask); empty, a costly file is refused.
+    [[nodiscard]] EStatus KeyFor(const CHeader& header, CKey& key, const CostlyConsent& ask = {});
+    // Costly files: `allow` opens them all.
     void AllowCostly(bool allow) { m_bAllowCostly = allow; }
-    void SetCostlyConsent(CostlyConsent ask) { m_askCostly = std::move(ask); }
     // True when these keys were made from `password`.
     bool IsFor(std::string_view password) const;
     // How many times Argon2id ran so far.
@@ -207,11 +206,12 @@ private:
         CKey key;
     };
     EStatus BatchKey(const std::array<uint8_t, kBatchSaltSize>& salt, CKdfParams kdf,
-                     const CKey*& key, std::unique_lock<std::mutex>& lock, IUserInteraction* asker);
+                     const CKey*& key, std::unique_lock<std::mutex>& lock,
+                     const CostlyConsent& ask);
     // The chunk key and the commitment of a file.
     EStatus FileKeys(const CHeader& header, CKey& key,
                      std::array<uint8_t, kCommitmentSize>& commitment,
-                     std::unique_lock<std::mutex>& lock, IUserInteraction* asker);
+                     std::unique_lock<std::mutex>& lock, const CostlyConsent& ask);
 
     CLockedBuffer m_password; // its bytes, then a zero byte
     size_t m_nPasswordSize = 0;
@@ -222,7 +222,6 @@ private:
     std::vector<CEntry> m_cache;
     int m_nDerivations = 0;
     bool m_bAllowCostly = false;
-    CostlyConsent m_askCostly;
     std::vector<CKdfParams> m_agreed;
     std::mutex m_mutex;
 };
@@ -249,8 +248,10 @@ CResult<uint64_t, EStatus> PlainDataSize(uint64_t sealedSize);
 
 // A whole text document at the Strong level: header, first chunk, data chunks.
 [[nodiscard]] EStatus SealText(CKeys& keys, std::string_view plain, std::string& image);
-// Opens a whole image; `plain` is only filled when every chunk verified.
-[[nodiscard]] EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain);
+// Opens a whole image; `plain` is only filled when every chunk verified. A costly cost is put
+// to `ask` as in KeyFor.
+[[nodiscard]] EStatus OpenText(CKeys& keys, std::string_view image, CSecretString& plain,
+                               const CostlyConsent& ask = {});
 // The plain size of an image without opening it; Malformed when it cannot be one.
 CResult<uint64_t, EStatus> TextSizeOf(std::string_view image);
 

@@ -167,7 +167,7 @@ EFileCode BuildHeader(const CNameParts& parts, ELevel level, CKeyCursor& cursor,
 // not by the stored name, which is cut short and may be another source's.
 bool HoldsEncryptionOf(const std::string& path, const CLegacyHeader& header,
                        const CFileDescriptor& source, uint64_t sourceSize,
-                       std::string_view password, const CFileCipherContext& ctx)
+                       std::string_view password)
 {
     CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.IsOpen())
@@ -183,7 +183,8 @@ bool HoldsEncryptionOf(const std::string& path, const CLegacyHeader& header,
     CComparingOutput compare(fd);
     const size_t nameKeys = header.m_strName.size() + header.m_strExtension.size();
     CKeyCursor cursor(password, header.m_eLevel, nameKeys);
-    const CFileCipherContext quiet{ctx.m_ui, nullptr, {}};
+    // No progress and no stop: a look, not the file's pass.
+    const CFileCipherContext quiet{};
     CDataPass pass(source, compare, cursor, quiet);
     const bool same =
         pass.Run(sourceSize, kVbnHeaderSize) == EDataPass::Done && pass.BytesDone() == sourceSize;
@@ -243,12 +244,11 @@ EFileCode ChooseOutputPath(const CNameParts& parts, const CLegacyHeader& header,
     // fields' length may be another source's, and so may any name in an output folder, which takes
     // files of many folders: only the same bytes make it this one's.
     const bool nameIsSource = header.m_bNameWhole && ctx.m_strOutputFolder.empty();
-    auto isOwn =
-        [&header, &source, &opened, password, &ctx, nameIsSource](const std::string& candidate)
+    auto isOwn = [&header, &source, &opened, password, nameIsSource](const std::string& candidate)
     {
         if (nameIsSource)
             return HoldsStoredName(candidate, header.m_strName, header.m_strExtension, password);
-        return HoldsEncryptionOf(candidate, header, source, opened.m_nSize, password, ctx);
+        return HoldsEncryptionOf(candidate, header, source, opened.m_nSize, password);
     };
     const std::string plainPath = outputPath;
     choose = [outputParts, plainPath, camouflage, isOwn](std::string& chosen)

@@ -249,7 +249,7 @@ CFileResult DecryptStrongVbn(const std::string& path, const CFileDescriptor& sou
     strong::CKey key;
     // A commitment that is not the key's is a wrong password, before any chunk is opened.
     const strong::EStatus keyStatus =
-        KeysFor(ctx, password, localKeys).KeyFor(header, key, &ctx.m_ui);
+        KeysFor(ctx, password, localKeys).KeyFor(header, key, ctx.m_askCostly);
     if (keyStatus != strong::EStatus::Ok)
         return KeyRefused(path, keyStatus);
     std::string fileName;

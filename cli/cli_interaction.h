@@ -3,7 +3,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_progress.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 // The user of scrivel-cli: notices and messages go to standard error, with the line breaks a
 // terminal expects; the status bar and the wait cursor have no counterpart.

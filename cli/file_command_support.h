@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "batch/file_job_context.h"
 #include "cipher/encrypt_options.h"
-#include "cipher/file_cipher_context.h"
 #include "cipher/strong_format.h"
 #include "cli/cli_command.h"
 #include "cli/cli_interaction.h"
@@ -52,7 +52,7 @@ public:
     CCliFileBatch(const CCliFileBatch&) = delete;
     CCliFileBatch& operator=(const CCliFileBatch&) = delete;
 
-    const CFileCipherContext& Context() const { return m_context; }
+    const CFileJobContext& Context() const { return m_context; }
     // Gives the Strong files of the batch one set of keys, made on this thread from the Strong
     // form of the password: one key derivation for all the files it encrypts, one for each batch
     // of files it decrypts.
@@ -77,7 +77,7 @@ private:
     CCliStreams& m_io;
     CCliProgress m_progress;
     CCliInteraction m_ui;
-    CFileCipherContext m_context;
+    CFileJobContext m_context;
     std::unique_ptr<strong::CKeys> m_pStrongKeys;
     bool m_bAllowCostlyKdf = false;
 };

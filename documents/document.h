@@ -3,7 +3,7 @@
 
 #include "documents/document_prompts.h"
 #include "documents/plain_text.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 #include <QList>
 #include <QObject>

@@ -4,8 +4,8 @@
 #include "documents/recovery_key_store.h"
 #include "documents/recovery_texts.h"
 #include "documents/scrivel_doc.h"
+#include "documents/user_interaction.h"
 #include "platform/secure_buffer.h"
-#include "platform/user_interaction.h"
 
 #include <QDateTime>
 #include <QFileInfo>

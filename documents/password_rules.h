@@ -2,8 +2,8 @@
 #pragma once
 
 #include "cipher/encrypt_options.h"
+#include "documents/user_interaction.h"
 #include "platform/secure_buffer.h"
-#include "platform/user_interaction.h"
 
 #include <optional>
 #include <string_view>

@@ -3,7 +3,7 @@
 
 #include "documents/remembered_password_store.h"
 #include "documents/secret_backend.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 #include <QString>
 

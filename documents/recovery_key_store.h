@@ -4,8 +4,8 @@
 #include "documents/recovery_file.h"
 #include "documents/recovery_texts.h"
 #include "documents/secret_backend.h"
+#include "documents/user_interaction.h"
 #include "platform/secure_buffer.h"
-#include "platform/user_interaction.h"
 
 #include <QString>
 

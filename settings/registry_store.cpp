@@ -2,7 +2,6 @@
 #include "settings/registry_store.h"
 
 #include "platform/byte_order.h"
-#include "platform/user_interaction.h"
 
 #include <algorithm>
 #include <clocale>
@@ -13,7 +12,7 @@
 #include <new>
 #include <type_traits>
 
-IUserInteraction* CRegistryStore::s_pUserInteraction = nullptr;
+CRegistryStore::MemoryFailureFunction CRegistryStore::s_onMemoryFailure;
 CRegistryStore::AllocateFunction CRegistryStore::s_pfnAllocate = nullptr;
 
 namespace
@@ -520,9 +519,9 @@ long CRegistryStore::DeleteTree(RegHandle hRoot, const std::string& strPath)
     return nTotal;
 }
 
-void CRegistryStore::SetUserInteraction(IUserInteraction* pUserInteraction)
+void CRegistryStore::SetMemoryFailureHandler(MemoryFailureFunction onFailure)
 {
-    s_pUserInteraction = pUserInteraction;
+    s_onMemoryFailure = std::move(onFailure);
 }
 
 void CRegistryStore::SetAllocator(AllocateFunction pfnAllocate)
@@ -539,6 +538,6 @@ char* CRegistryStore::Allocate(std::size_t nBytes)
 
 void CRegistryStore::ShowMemoryFailure()
 {
-    if (s_pUserInteraction != nullptr)
-        s_pUserInteraction->ShowMessage(kRegistryMemoryFailureText);
+    if (s_onMemoryFailure)
+        s_onMemoryFailure();
 }

@@ -5,9 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-
-class IUserInteraction;
 
 // One open key of the settings store, made where it is needed and destroyed with the operation
 // that made it. Every open creates the key and its missing parents. An open that is refused
@@ -96,8 +95,10 @@ public:
     const std::string& CurrentPath() const { return m_strCurrentPath; }
     std::uint32_t Access() const { return m_nAccess; }
 
-    // Where "Memory usage failed" is shown; null shows nothing.
-    static void SetUserInteraction(IUserInteraction* pUserInteraction);
+    // Called when a buffer for a value or a name could not be had; the program that owns the
+    // store tells its user. Empty: nothing is told.
+    using MemoryFailureFunction = std::function<void()>;
+    static void SetMemoryFailureHandler(MemoryFailureFunction onFailure);
     // The buffers of the string read and the name enumerations come from here and are released
     // with delete[]; a function that returns null stands for a failed allocation. Null restores
     // the default.
@@ -125,9 +126,6 @@ private:
     std::string m_strCurrentPath;
     std::uint32_t m_nAccess = 0;
 
-    static IUserInteraction* s_pUserInteraction;
+    static MemoryFailureFunction s_onMemoryFailure;
     static AllocateFunction s_pfnAllocate;
 };
-
-// The message shown when a buffer of the store cannot be allocated.
-inline constexpr const char* kRegistryMemoryFailureText = "Memory usage failed";

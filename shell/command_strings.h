@@ -21,6 +21,8 @@ inline constexpr const char* kDocTypeString =
     "\nScrivel\nScrivel\nScrivel Files (*.vlt)\n.vlt\nScrivel.Document\nScrivel Document";
 // Idle text of the status bar's message pane.
 inline constexpr const char* kIdleStatusText = "Ready";
+// The message shown when a buffer of the settings store cannot be allocated.
+inline constexpr const char* kRegistryMemoryFailureText = "Memory usage failed";
 
 // The Explorer short cut when the desktop has no file manager to show the program's folder.
 inline std::string NoFileManagerNotice(const std::string& folder)

@@ -14,6 +14,7 @@
 #include "install/install_layout.h"
 #include "install/install_payload.h"
 #include "install/installation.h"
+#include "settings/registry_store.h"
 #include "shell/about_box.h"
 #include "shell/app_batch_host.h"
 #include "shell/child_frame.h"
@@ -61,6 +62,7 @@ CScrivelApp::~CScrivelApp()
     m_pDocManager.reset();
     m_pRecovery.reset();
     CPasswordEntry::SetPasswordStore(nullptr);
+    CRegistryStore::SetMemoryFailureHandler({});
     if (s_pApp == this)
         s_pApp = nullptr;
 }
@@ -95,6 +97,13 @@ CScrivelApp::EStart CScrivelApp::InitInstance()
         m_pGuiPrompts = std::make_unique<CGuiDocumentPrompts>();
         m_pPrompts = m_pGuiPrompts.get();
     }
+    // The settings store says when it ran short of memory; the message is shown on this thread,
+    // whichever thread read the settings.
+    CRegistryStore::SetMemoryFailureHandler(
+        [this] {
+            QMetaObject::invokeMethod(this,
+                                      [this] { m_pUi->ShowMessage(kRegistryMemoryFailureText); });
+        });
 
     // Steps 1 and 2 of the original start-up (COM, control containers, 3-D controls) have no
     // counterpart here.

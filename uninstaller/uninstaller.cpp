@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uninstaller/uninstaller.h"
 
+#include "documents/user_interaction.h"
 #include "install/install_layout.h"
 #include "install/install_paths.h"
 #include "install/installation.h"
 #include "install/system_tool.h"
-#include "platform/user_interaction.h"
 #include "settings/registry_store.h"
 
 #include <cerrno>

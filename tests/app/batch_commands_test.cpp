@@ -206,8 +206,7 @@ CScrivelApp::EStart CBatchCommandsTest::Start()
 
 void CBatchCommandsTest::EncryptWithCore(const std::string& name, bool bWipe)
 {
-    CBatchTestUi silent;
-    const CFileCipherContext ctx{silent, nullptr, {}};
+    const CFileCipherContext ctx{};
     QVERIFY(EncryptBinaryFile((Dir() / name).string(), {ELevel::High, false, bWipe}, kPassword, ctx)
                 .Ok());
 }
@@ -301,9 +300,7 @@ void CBatchCommandsTest::encryptFiles()
         const CNameParts parts = SplitPath(name);
         const fs::path vbn = Dir() / PlainEncryptedPath(parts);
         fs::remove(Dir() / name);
-        CBatchTestUi silent;
-        QVERIFY(DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}})
-                    .Ok());
+        QVERIFY(DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{}).Ok());
         QCOMPARE(ReadFileBytes(Dir() / name), bytes);
     }
 }
@@ -541,9 +538,8 @@ void CBatchCommandsTest::decryptFolderWithAStrongOnlyPassword()
     fs::create_directories(root);
     WriteFileBytes(root / "new.txt", "sealed at Strong\n");
     WriteFileBytes(root / "old.txt", "from an earlier version\n");
-    CBatchTestUi silent;
     strong::CKeys keys(password, strong::kMinKdf);
-    CFileCipherContext ctx{silent, nullptr, {}};
+    CFileCipherContext ctx{};
     ctx.m_pStrongKeys = &keys;
     QVERIFY(
         EncryptBinaryFile((root / "new.txt").string(), {ELevel::Strong, false, true}, password, ctx)
@@ -1177,10 +1173,7 @@ void CBatchCommandsTest::stopMidway()
         if (i < kStopAt)
         {
             QVERIFY2(!fs::exists(source), stem.c_str());
-            CBatchTestUi silent;
-            QVERIFY(
-                DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{silent, nullptr, {}})
-                    .Ok());
+            QVERIFY(DecryptBinaryFile(vbn.string(), kPassword, CFileCipherContext{}).Ok());
             QCOMPARE(ReadFileBytes(source), originals[static_cast<size_t>(i)]);
         }
         else

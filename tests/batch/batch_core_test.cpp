@@ -9,9 +9,10 @@
 #include "batch/group_encode_names.h"
 #include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
+#include "documents/crypt_messages.h"
 #include "platform/system_calls.h"
 #include "settings/registry_store.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 #include "tests/support/system_call_faults.h"
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -50,7 +52,7 @@ void PrintTo(const CCountCase& c, std::ostream* os)
     *os << c.pszName;
 }
 
-class BatchJobCount : public CFileCipherTest, public ::testing::WithParamInterface<CCountCase>
+class BatchJobCount : public CFileJobTest, public ::testing::WithParamInterface<CCountCase>
 {
 protected:
     // Plain files, files named as encrypted ones, a leftover temporary file, two levels of
@@ -92,7 +94,7 @@ TEST_P(BatchJobCount, FilesKnownBeforehandAreTheFilesHandedOn)
     EXPECT_EQ(known, c.nExpected);
 
     CRecordingProgress progress;
-    const CFileCipherContext ctx{m_ui, &progress, {}};
+    const CFileJobContext ctx{m_ui, &progress, {}};
     const CBinaryBatchResult result = RunBinaryBatch(job, ctx);
     EXPECT_EQ(result.m_nAttempted, known);
     EXPECT_EQ(progress.m_started.size(), static_cast<size_t>(known));
@@ -133,7 +135,7 @@ private:
 };
 } // namespace
 
-class BatchStopped : public CFileCipherTest, public ::testing::WithParamInterface<EBinaryBatch>
+class BatchStopped : public CFileJobTest, public ::testing::WithParamInterface<EBinaryBatch>
 {
 };
 
@@ -157,7 +159,7 @@ TEST_P(BatchStopped, SummarySaysTheBatchWasStopped)
     job.m_strFolder = Dir().string();
 
     CStoppingProgress progress;
-    const CBinaryBatchResult result = RunBinaryBatch(job, CFileCipherContext{m_ui, &progress, {}});
+    const CBinaryBatchResult result = RunBinaryBatch(job, CFileJobContext{m_ui, &progress, {}});
     EXPECT_TRUE(result.m_bStopped);
     EXPECT_EQ(result.m_nDone, 1);
     const std::string counted =
@@ -173,7 +175,7 @@ TEST_P(BatchStopped, SummarySaysTheBatchWasStopped)
     job.m_eKind = EBinaryBatch::EncryptFiles;
     job.m_options.m_bWipe = false;
     job.m_paths = {Make("d.txt", "d")};
-    const CBinaryBatchResult complete = RunBinaryBatch(job, CFileCipherContext{m_ui, &whole, {}});
+    const CBinaryBatchResult complete = RunBinaryBatch(job, CFileJobContext{m_ui, &whole, {}});
     EXPECT_FALSE(complete.m_bStopped);
     EXPECT_EQ(complete.m_strSummary.find("stopped"), std::string::npos);
 }
@@ -287,7 +289,7 @@ void PrintTo(const CStrongCase& c, std::ostream* os)
     *os << c.pszName;
 }
 
-class BatchStrong : public CFileCipherTest, public ::testing::WithParamInterface<CStrongCase>
+class BatchStrong : public CFileJobTest, public ::testing::WithParamInterface<CStrongCase>
 {
 protected:
     // The files of the batch, by name, with their bytes: one of more than a chunk, an empty one,
@@ -335,7 +337,7 @@ TEST_P(BatchStrong, OneKeyDerivationForTheFilesEncryptedAndOneForThoseDecrypted)
     encrypt.m_options.m_bWipe = true;
     SetJobPassword(encrypt, kUtf8Password, ELevel::Strong);
     strong::CKeys encryptKeys(kUtf8Password.str(), strong::kMinKdf);
-    CFileCipherContext ctx{m_ui, nullptr, {}};
+    CFileJobContext ctx{m_ui, nullptr, {}};
     ctx.m_pStrongKeys = &encryptKeys;
     CBinaryBatchResult result = RunBinaryBatch(encrypt, ctx);
     EXPECT_EQ(result.m_nDone, 4);
@@ -381,7 +383,113 @@ INSTANTIATE_TEST_SUITE_P(Commands, BatchStrong,
                          [](const ::testing::TestParamInfo<CStrongCase>& testCase)
                          { return testCase.param.pszName; });
 
-class BatchPasswordForms : public CFileCipherTest
+namespace
+{
+// Answers every question the same way and notes on which thread it was asked.
+class CAnsweringUi : public CRecordingUi
+{
+public:
+    bool AskYesNo(const std::string& text) override
+    {
+        m_questions.push_back(text);
+        m_askedOn.push_back(std::this_thread::get_id());
+        return m_bYes;
+    }
+
+    bool m_bYes = false;
+    std::vector<std::string> m_questions;
+    std::vector<std::thread::id> m_askedOn;
+};
+
+struct CCostlyCase
+{
+    const char* pszName;
+    EBinaryBatch eKind;
+    bool bYes;
+};
+
+void PrintTo(const CCostlyCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
+
+class BatchCostly : public CFileJobTest, public ::testing::WithParamInterface<CCostlyCase>
+{
+};
+} // namespace
+
+// A Strong file that asks for far more key derivation than usual is opened only when the user
+// agrees. The batch asks in its own words through the user its files are told to, on the calling
+// thread even when the files run on two threads, and once for the cost it was given a yes for;
+// a no refuses the file, and the next one asks again.
+TEST_P(BatchCostly, ACostlyFileIsAskedAboutOnTheCallingThread)
+{
+    const CCostlyCase& c = GetParam();
+    // 4 passes over 200 MiB: beyond the consent line (more than 4 times the usual work).
+    const strong::CKdfParams costly{4, 200 * 1024};
+    ASSERT_TRUE(strong::NeedsConsent(costly));
+    fs::create_directories(Dir() / "sub");
+    const std::map<std::string, std::string> files = {
+        {"a.txt", "alpha"}, {"sub/b.txt", "beta"}, {"sub/c.txt", "gamma"}};
+    for (const auto& [name, bytes] : files)
+        Make(name, bytes);
+    CBinaryBatchJob encrypt;
+    encrypt.m_eKind = EBinaryBatch::EncryptFolder;
+    encrypt.m_strFolder = Dir().string();
+    encrypt.m_options = {ELevel::Strong, false, true, true};
+    SetJobPassword(encrypt, kUtf8Password, ELevel::Strong);
+    // The writer's own cost is never a question.
+    strong::CKeys costlyKeys(kUtf8Password.str(), costly);
+    CAnsweringUi ui;
+    CFileJobContext encryptCtx{ui, nullptr, {}};
+    encryptCtx.m_pStrongKeys = &costlyKeys;
+    ASSERT_EQ(RunBinaryBatch(encrypt, encryptCtx).m_nDone, 3);
+    ASSERT_TRUE(ui.m_questions.empty());
+    const std::vector<std::string> encrypted = Listing();
+
+    CBinaryBatchJob decrypt;
+    decrypt.m_eKind = c.eKind;
+    decrypt.m_strFolder = Dir().string();
+    decrypt.m_options.m_bIncludeSubfolders = true;
+    decrypt.m_nThreads = 2;
+    for (const char* name : {"a_.txt.vbn", "sub/b_.txt.vbn", "sub/c_.txt.vbn"})
+        decrypt.m_paths.push_back(PathOf(name));
+    SetJobPassword(decrypt, kUtf8Password, ELevel::Strong);
+    ui.m_bYes = c.bYes;
+    const CBinaryBatchResult result = RunBinaryBatch(decrypt, CFileJobContext{ui, nullptr, {}});
+
+    EXPECT_EQ(result.m_nAttempted, 3);
+    ASSERT_FALSE(ui.m_questions.empty());
+    EXPECT_EQ(ui.m_questions[0], strong::CostlyKdfQuestion(costly));
+    for (const std::thread::id& thread : ui.m_askedOn)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    if (c.bYes)
+    {
+        EXPECT_EQ(result.m_nDone, 3);
+        EXPECT_EQ(ui.m_questions.size(), 1u);
+        EXPECT_TRUE(ui.m_notices.empty()) << ui.m_notices.front();
+        for (const auto& [name, bytes] : files)
+            EXPECT_EQ(ReadFileBytes(Dir() / name), bytes) << name;
+    }
+    else
+    {
+        EXPECT_EQ(result.m_nDone, 0);
+        EXPECT_EQ(ui.m_questions.size(), 3u);
+        EXPECT_EQ(ui.m_notices.size(), 3u);
+        EXPECT_EQ(Listing(), encrypted);
+    }
+    EXPECT_EQ(ui.m_nWaitDepth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BatchCostly,
+    ::testing::Values(CCostlyCase{"FolderYes", EBinaryBatch::DecryptFolder, true},
+                      CCostlyCase{"FolderNo", EBinaryBatch::DecryptFolder, false},
+                      CCostlyCase{"FilesYes", EBinaryBatch::DecryptFiles, true},
+                      CCostlyCase{"FilesNo", EBinaryBatch::DecryptFiles, false}),
+    [](const ::testing::TestParamInfo<CCostlyCase>& testCase) { return testCase.param.pszName; });
+
+class BatchPasswordForms : public CFileJobTest
 {
 };
 
@@ -402,7 +510,7 @@ TEST_F(BatchPasswordForms, DecryptionGivesEachLevelItsFormOfThePassword)
 
     Make("new.txt", "written at Strong");
     strong::CKeys utf8Keys(kUtf8Password.str(), strong::kMinKdf);
-    CFileCipherContext strongCtx{m_ui, nullptr, {}};
+    CFileJobContext strongCtx{m_ui, nullptr, {}};
     strongCtx.m_pStrongKeys = &utf8Keys;
     CBinaryBatchJob strong = high;
     strong.m_options.m_eLevel = ELevel::Strong;
@@ -468,7 +576,7 @@ TEST_F(BatchPasswordForms, APasswordNoOlderLevelTakesRefusesTheirFiles)
             Make("old_.txt.vbn", ReferenceVbn("old", ".txt", 1, c.legacyForm, legacyBytes));
             Make("new.txt", "written at Strong");
             strong::CKeys keys(c.utf8, strong::kMinKdf);
-            CFileCipherContext strongCtx{m_ui, nullptr, {}};
+            CFileJobContext strongCtx{m_ui, nullptr, {}};
             strongCtx.m_pStrongKeys = &keys;
             ASSERT_TRUE(EncryptAndReport(PathOf("new.txt"), {ELevel::Strong, false, true}, c.utf8,
                                          strongCtx));
@@ -634,7 +742,7 @@ TEST(BinPathSetting, RememberedInTheSettingsKeyAcrossStores)
 // moved out of the way (a sticky folder, seen through the system-call table) is kept whole, its
 // .vbn is complete, and the summary does not claim the wipe; what an interrupted wipe of an
 // earlier run left in the folder is finished by the job.
-TEST_F(CFileCipherTest, BatchJobWipesThroughTheSharedCoreAndNeverClaimsAWipeThatDidNotHappen)
+TEST_F(CFileJobTest, BatchJobWipesThroughTheSharedCoreAndNeverClaimsAWipeThatDidNotHappen)
 {
     Make("kept.txt", "may not be moved");
     Make("gone.txt", "may be moved");

@@ -4,7 +4,7 @@
 #include "cipher/disk_output_file.h"
 #include "cipher/key_cursor.h"
 #include "cipher/strong_format.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ private:
     uint64_t m_nWritten = 0;
 };
 
-class BinaryCipher : public CFileCipherTest
+class BinaryCipher : public CFileJobTest
 {
 };
 } // namespace

@@ -2,7 +2,7 @@
 #include "batch/file_selection.h"
 #include "batch/folder_walk.h"
 #include "cipher/binary_cipher.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class FolderWalk : public CFileCipherTest
+class FolderWalk : public CFileJobTest
 {
 protected:
     // Three files at the top, two in sub/, one in sub/deeper/.
@@ -181,7 +181,7 @@ TEST(FileSelection, OnlyEligiblePathsAreHandedOnAndStatusIsSet)
 {
     CTestHome home;
     CRecordingUi ui;
-    CFileCipherContext ctx{ui, nullptr, {}};
+    CFileJobContext ctx{ui, nullptr, {}};
     const fs::path dir = home.Work();
     WriteFileBytes(dir / "a.txt", "a");
     WriteFileBytes(dir / "b.txt", "b");

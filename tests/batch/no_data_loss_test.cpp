@@ -9,7 +9,7 @@
 #include "platform/byte_span.h"
 #include "platform/leftovers.h"
 #include "platform/system_calls.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 #include "tests/support/system_call_faults.h"
 
@@ -55,7 +55,7 @@ CSystemCalls FailingPWrite(int nth, int error)
     return calls;
 }
 
-class NoDataLoss : public CFileCipherTest
+class NoDataLoss : public CFileJobTest
 {
 protected:
     // The names in the work folder that a wipe or a temporary file left hidden.
@@ -77,7 +77,7 @@ protected:
         fs::create_directories(check);
         fs::copy_file(vbn, check / "copy.vbn");
         CRecordingUi ui;
-        const CFileCipherContext ctx{ui, nullptr, {}};
+        const CFileJobContext ctx{ui, nullptr, {}};
         ASSERT_TRUE(DecryptFileAndReport((check / "copy.vbn").string(), password, ctx));
         EXPECT_TRUE(ReadFileBytes(check / storedName) == data) << vbn;
     }

@@ -4,7 +4,7 @@
 #include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
 #include "platform/system_calls.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/system_call_faults.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ public:
     std::set<std::string> m_asking;
     std::set<std::string> m_failing;
 
-    EFileOutcome operator()(const std::string& path, const CFileCipherContext& ctx)
+    EFileOutcome operator()(const std::string& path, const CFileJobContext& ctx)
     {
         const int folder = FolderOf(path);
         {
@@ -141,7 +141,7 @@ CFileCounts RunWalk(CCheckedAction& action, CLog& log, int threads,
     COrderedRuns runs;
     for (const CWalkFile& file : kWalk)
         runs.Add(file.m_nFolder, file.m_strPath);
-    const CFileCipherContext ctx{log, &log, {}};
+    const CFileJobContext ctx{log, &log, {}};
     return runs.Run(std::ref(action), ctx, threads, startThread);
 }
 
@@ -248,9 +248,9 @@ TEST(OrderedRuns, AStopStartsNoOtherFileAndTheCountsSayWhatWasDone)
         COrderedRuns runs;
         for (const CWalkFile& file : kWalk)
             runs.Add(file.m_nFolder, file.m_strPath);
-        const CFileCipherContext ctx{log, &log, {}};
+        const CFileJobContext ctx{log, &log, {}};
         const CFileCounts counts = runs.Run(
-            [&](const std::string& path, const CFileCipherContext& fileCtx)
+            [&](const std::string& path, const CFileJobContext& fileCtx)
             {
                 if (log.m_bStop)
                     ++startedAfterStop;
@@ -289,7 +289,7 @@ TEST(OrderedRuns, AStopStartsNoOtherFileAndTheCountsSayWhatWasDone)
 namespace
 {
 // The folder commands on threads: the same files, results and notices as one after the other.
-class ThreadedFolderWalk : public CFileCipherTest
+class ThreadedFolderWalk : public CFileJobTest
 {
 protected:
     // Five folders of files; a damaged .vbn and an unstorable name in some of them.
@@ -337,8 +337,8 @@ TEST_F(ThreadedFolderWalk, GivesTheSameFilesCountsAndNoticesAsOneThread)
         MakeTree(four);
         strong::CKeys keys("Secret12", strong::kMinKdf);
         CRecordingUi uiOne, uiFour;
-        CFileCipherContext ctxOne{uiOne, nullptr, {}};
-        CFileCipherContext ctxFour{uiFour, nullptr, {}};
+        CFileJobContext ctxOne{uiOne, nullptr, {}};
+        CFileJobContext ctxFour{uiFour, nullptr, {}};
         ctxOne.m_pStrongKeys = &keys;
         ctxFour.m_pStrongKeys = &keys;
         const CEncryptOptions options{level, false, true, true};

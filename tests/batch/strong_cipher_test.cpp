@@ -3,7 +3,7 @@
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
 #include "documents/crypt_messages.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ std::string WithByte(std::string bytes, size_t at, uint8_t mask = 0xFF)
 }
 
 // Every file written with the cheap key derivation, so that a test may derive hundreds of keys.
-class CStrongFileTest : public CFileCipherTest
+class CStrongFileTest : public CFileJobTest
 {
 protected:
     void SetUp() override { m_ctx.m_pStrongKeys = &m_keys; }
@@ -82,7 +82,7 @@ protected:
         m_ui.m_notices.clear();
         // A batch's keys are made from the password the user gave it.
         strong::CKeys keys(password, strong::kMinKdf);
-        CFileCipherContext ctx = m_ctx;
+        CFileJobContext ctx = m_ctx;
         if (password != kPassword)
             ctx.m_pStrongKeys = &keys;
         const bool ok = DecryptFileAndReport((dir / "f.vbn").string(), password, ctx);

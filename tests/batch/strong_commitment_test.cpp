@@ -10,7 +10,7 @@
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
 #include "documents/crypt_messages.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +292,7 @@ std::deque<std::string> FixedRandomness()
     return {std::string(16, '\x11'), std::string(32, '\x22'), std::string(16, '\x33')};
 }
 
-class CStrongCommitmentTest : public CFileCipherTest
+class CStrongCommitmentTest : public CFileJobTest
 {
 protected:
     void SetUp() override { ASSERT_GE(sodium_init(), 0); }
@@ -557,16 +557,15 @@ TEST_F(CStrongCommitmentTest, ACostlyFileIsOpenedOnlyWithConsentAskedOncePerCost
 
     int asked = 0;
     strong::CKeys asking(kFirst, strong::kMinKdf);
-    asking.SetCostlyConsent(
-        [&asked, costly](strong::CKdfParams kdf, IUserInteraction*)
-        {
-            EXPECT_EQ(kdf, costly);
-            ++asked;
-            return true;
-        });
-    ASSERT_EQ(strong::OpenText(asking, image, plain), strong::EStatus::Ok);
+    const strong::CostlyConsent consent = [&asked, costly](strong::CKdfParams kdf)
+    {
+        EXPECT_EQ(kdf, costly);
+        ++asked;
+        return true;
+    };
+    ASSERT_EQ(strong::OpenText(asking, image, plain, consent), strong::EStatus::Ok);
     EXPECT_EQ(plain.str(), "costly");
-    ASSERT_EQ(strong::OpenText(asking, image, plain), strong::EStatus::Ok);
+    ASSERT_EQ(strong::OpenText(asking, image, plain, consent), strong::EStatus::Ok);
     EXPECT_EQ(asked, 1);
 
     CCodeString record;

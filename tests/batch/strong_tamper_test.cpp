@@ -13,7 +13,7 @@
 
 #include "cipher/binary_cipher.h"
 #include "cipher/strong_format.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ private:
     int& m_nCommits;
 };
 
-class CStrongTamperRun : public CFileCipherTest
+class CStrongTamperRun : public CFileJobTest
 {
 protected:
     void SetUp() override

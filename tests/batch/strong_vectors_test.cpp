@@ -7,7 +7,7 @@
 #include "cipher/binary_cipher.h"
 #include "cipher/code_string.h"
 #include "cipher/strong_format.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 
 #include <argon2.h>
@@ -184,7 +184,7 @@ bool Decode(const std::string& file, const std::string& password, CDecoded& out)
     }
 }
 
-class CStrongVectorTest : public CFileCipherTest
+class CStrongVectorTest : public CFileJobTest
 {
 protected:
     void SetUp() override

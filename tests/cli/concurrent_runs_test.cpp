@@ -8,7 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/leftovers.h"
 #include "platform/system_calls.h"
-#include "tests/support/file_cipher_fixture.h"
+#include "tests/support/file_job_fixture.h"
 #include "tests/support/file_report.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +158,7 @@ bool IsTemp(const fs::path& path)
     return CAtomicFile::IsTempName(path.filename().string());
 }
 
-class ConcurrentRuns : public CFileCipherTest
+class ConcurrentRuns : public CFileJobTest
 {
 protected:
     void SetUp() override
@@ -202,8 +202,7 @@ protected:
             const fs::path check = m_home.Root() / ("check" + std::to_string(m_nCheck++));
             fs::create_directories(check);
             fs::copy_file(vbn, check / "copy.vbn");
-            CRecordingUi quiet;
-            const CFileCipherContext ctx{quiet, nullptr, {}};
+            const CFileCipherContext ctx{};
             (void)DecryptBinaryFile((check / "copy.vbn").string(), kPassword, ctx);
             for (const auto& entry : fs::directory_iterator(check))
             {
@@ -280,7 +279,7 @@ TEST_F(ConcurrentRuns, EncryptionsWhoseOutputNamesCollide)
         fs::create_directories(out);
         const std::string first = Make(c.pszFirst, PatternBytes(40000, 1));
         const std::string second = Make(c.pszSecond, PatternBytes(50000, 2));
-        CFileCipherContext ctx{m_ui, nullptr, {}};
+        CFileJobContext ctx{m_ui, nullptr, {}};
         std::vector<std::string> cli = {"encrypt"};
         cli.insert(cli.end(), c.cliOptions.begin(), c.cliOptions.end());
         if (c.bOutputFolder)

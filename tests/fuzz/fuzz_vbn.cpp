@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool high = size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0;
     CFuzzUi ui;
-    CFileCipherContext ctx{ui, nullptr, {}, keys.get(), true};
+    CFileJobContext ctx(ui);
+    ctx.m_pStrongKeys = keys.get();
     const bool ok = DecryptFileAndReport(path, high ? kHigh : kModerate, ctx);
 
     CheckNothingOutside();

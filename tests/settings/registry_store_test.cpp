@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/user_interaction.h"
 #include "settings/registry_store.h"
 #include "tests/support/test_env.h"
 
@@ -12,18 +11,6 @@
 
 namespace
 {
-class CRecordingUi : public IUserInteraction
-{
-public:
-    void ShowNotice(const std::string& text) override { m_messages.push_back("notice: " + text); }
-    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
-    void SetStatusText(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-
-    std::vector<std::string> m_messages;
-};
-
 char* FailingAllocator(std::size_t)
 {
     return nullptr;
@@ -35,10 +22,13 @@ const std::string kSettingsPath = "Software\\" + kProduct;
 class RegistryStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { CRegistryStore::SetUserInteraction(&m_ui); }
+    void SetUp() override
+    {
+        CRegistryStore::SetMemoryFailureHandler([this] { ++m_nMemoryFailures; });
+    }
     void TearDown() override
     {
-        CRegistryStore::SetUserInteraction(nullptr);
+        CRegistryStore::SetMemoryFailureHandler({});
         CRegistryStore::SetAllocator(nullptr);
         EXPECT_EQ(RegOpenHandleCount(), 0u) << "a handle was leaked";
     }
@@ -101,7 +91,8 @@ protected:
     }
 
     CTestHome m_home;
-    CRecordingUi m_ui;
+    // How many times the store said it ran short of memory.
+    int m_nMemoryFailures = 0;
 };
 } // namespace
 
@@ -306,7 +297,7 @@ TEST_F(RegistryStoreTest, TextReadsTakeOnlyPlainStrings)
         store.Read(name, kept);
         EXPECT_EQ(kept, "kept") << name;
     }
-    EXPECT_TRUE(m_ui.m_messages.empty());
+    EXPECT_EQ(m_nMemoryFailures, 0);
 }
 
 TEST_F(RegistryStoreTest, FloatsPassThroughSixDecimalsAndDoublesRoundTrip)
@@ -440,7 +431,7 @@ TEST_F(RegistryStoreTest, EnumerationWalksEveryNameWithOneBasedPositions)
     EXPECT_EQ(Walk(store, false), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
 }
 
-TEST_F(RegistryStoreTest, FailedAllocationsShowMemoryUsageFailed)
+TEST_F(RegistryStoreTest, FailedAllocationsAreToldOnceEach)
 {
     CRegistryStore store(kProduct, CRegistryStore::kHiveCurrentUser,
                          CRegistryStore::kAccessReadWrite);
@@ -457,12 +448,12 @@ TEST_F(RegistryStoreTest, FailedAllocationsShowMemoryUsageFailed)
     int position = 1;
     EXPECT_EQ(store.GetNextSubKeyName(position), "");
     EXPECT_EQ(position, 1) << "the position does not move";
-    EXPECT_EQ(m_ui.m_messages, std::vector<std::string>(4, "Memory usage failed"));
+    EXPECT_EQ(m_nMemoryFailures, 4);
 
     // Integers need no buffer of their own.
     int n = 3;
     EXPECT_EQ(store.Read("missing", n), kErrorFileNotFound);
-    EXPECT_EQ(m_ui.m_messages.size(), 4u);
+    EXPECT_EQ(m_nMemoryFailures, 4);
 }
 
 TEST_F(RegistryStoreTest, DeleteTreeRemovesEveryLevelAndReopensTheCurrentKey)
@@ -555,7 +546,7 @@ TEST_F(RegistryStoreTest, ReadOnlyDatabaseBehavesAsAKeyTheUserMayNotWrite)
     // So does a walk on a key opened without rights (a closed store opens with mode 0).
     EXPECT_NE(store.DeleteTree(kHKeyCurrentUser, kSettingsPath), 0);
     EXPECT_TRUE(KeyExists(kHKeyCurrentUser, kSettingsPath + "\\Sub\\Deeper"));
-    EXPECT_TRUE(m_ui.m_messages.empty());
+    EXPECT_EQ(m_nMemoryFailures, 0);
 }
 
 TEST_F(RegistryStoreTest, SetAccessReopensTheBasePathWithTheNewMode)
@@ -611,6 +602,6 @@ TEST_F(RegistryStoreTest, UnsoundDatabaseLeavesTheStoreClosedAndTheFileAsItWas)
     store.Read("BinPath", text);
     EXPECT_EQ(text, "default");
     EXPECT_EQ(store.DeleteTree(kHKeyCurrentUser, kSettingsPath), RegStatusNumber(kErrorBadDb));
-    EXPECT_TRUE(m_ui.m_messages.empty()) << "silently";
+    EXPECT_EQ(m_nMemoryFailures, 0) << "silently";
     EXPECT_EQ(ReadFileBytes(file), garbage);
 }

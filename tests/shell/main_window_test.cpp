@@ -4,6 +4,7 @@
 // the second start, and the toolbar's hot tracking.
 #include "documents/scrivel_doc.h"
 #include "documents/scrivel_view.h"
+#include "settings/registry_store.h"
 #include "settings/window_placement.h"
 #include "shell/child_frame.h"
 #include "shell/command_ids.h"
@@ -51,6 +52,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -86,6 +88,7 @@ private slots:
     void noticesAreCentredOverTheirWindow();
     void windowOpensWhereItWasClosed();
     void documentInAnEmptyWindowFillsIt();
+    void settingsMemoryShortageIsShownOnTheWindowsThread();
 
 private:
     CScrivelApp::EStart Start(const QStringList& arguments,
@@ -986,6 +989,38 @@ void CMainWindowTest::documentInAnEmptyWindowFillsIt()
         QVERIFY(!pChild->isMaximized());
     QVERIFY(Frame()->ChildFrames()[0]->geometry().topLeft() !=
             Frame()->ChildFrames()[1]->geometry().topLeft());
+}
+
+void CMainWindowTest::settingsMemoryShortageIsShownOnTheWindowsThread()
+{
+    QCOMPARE(Start({}), CScrivelApp::EStart::Run);
+    CRegistryStore store("Orvanne\\Scrivel\\Test", CRegistryStore::kHiveCurrentUser,
+                         CRegistryStore::kAccessReadWrite);
+    store.Write("Name", "value");
+    const auto fail = [](std::size_t) -> char* { return nullptr; };
+    CRegistryStore::SetAllocator(fail);
+    std::string text;
+    store.Read("Name", text);
+    QCOMPARE(m_ui.m_messages, std::vector<std::string>{"Memory usage failed"});
+    // Read on another thread, it is shown once the window's thread runs its events.
+    std::thread(
+        [&store]
+        {
+            std::string other;
+            store.Read("Name", other);
+        })
+        .join();
+    CRegistryStore::SetAllocator(nullptr);
+    QCOMPARE(m_ui.m_messages.size(), size_t(1));
+    QTRY_COMPARE(m_ui.m_messages.size(), size_t(2));
+
+    // Without the program nobody is told.
+    m_pApp.reset();
+    CRegistryStore::SetAllocator(fail);
+    store.Read("Name", text);
+    CRegistryStore::SetAllocator(nullptr);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_ui.m_messages.size(), size_t(2));
 }
 
 QTEST_MAIN(CMainWindowTest)

@@ -5,7 +5,7 @@
 // "open"), a secret store that holds nothing, and a driver that answers the modal dialogs a
 // command opens, in order, as a user would.
 #include "documents/secret_backend.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "documents/document_prompts.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 #include <QList>
 #include <QString>

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "cipher/encrypt_options.h"
-#include "cipher/file_cipher_context.h"
 #include "cipher/keystream.h"
-#include "platform/user_interaction.h"
+#include "platform/progress.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +12,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// Records what the file operations tell the user.
-class CRecordingUi : public IUserInteraction
-{
-public:
-    void ShowNotice(const std::string& text) override { m_notices.push_back(text); }
-    void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
-    void SetStatusText(const std::string& text) override { m_status.push_back(text); }
-    void BeginWaitCursor() override { ++m_nWaitDepth; }
-    void EndWaitCursor() override { --m_nWaitDepth; }
-
-    std::vector<std::string> m_notices;
-    std::vector<std::string> m_messages;
-    std::vector<std::string> m_status;
-    int m_nWaitDepth = 0;
-};
 
 // Records the progress of a pass and asks it to stop once `limit` bytes are reported done.
 class CStopAfterBytes : public IProgress
@@ -48,12 +31,10 @@ private:
     uint64_t m_nLimit;
 };
 
-// A private work folder, a recording user and a context for the file operations.
+// A private work folder for the file operations.
 class CFileCipherTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { EXPECT_EQ(m_ui.m_nWaitDepth, 0) << "wait cursor left on"; }
-
     std::filesystem::path Dir() const { return m_home.Work(); }
     std::string PathOf(const std::string& name) const { return (Dir() / name).string(); }
     std::string Make(const std::string& name, const std::string& bytes) const
@@ -66,8 +47,6 @@ protected:
     std::vector<std::string> Listing() const { return Listing(Dir()); }
 
     CTestHome m_home;
-    CRecordingUi m_ui;
-    CFileCipherContext m_ctx{m_ui, nullptr, {}};
 };
 
 // Bytes of pattern `seed`, deterministic.

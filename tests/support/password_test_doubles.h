@@ -2,7 +2,7 @@
 #pragma once
 
 #include "documents/remembered_password_store.h"
-#include "platform/user_interaction.h"
+#include "documents/user_interaction.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "documents/user_interaction.h"
 #include "install/install_paths.h"
 #include "install/system_tool.h"
-#include "platform/user_interaction.h"
 #include "settings/registry_store.h"
 #include "tests/support/install_test_helpers.h"
 #include "tests/support/test_env.h"

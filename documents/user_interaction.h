@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdint>
+#include "platform/progress.h"
+
 #include <string>
 
 // How the core reaches the user. The GUI implements it with dialogs and the status bar, the
@@ -30,19 +31,6 @@ public:
         ShowNotice(text);
         return false;
     }
-};
-
-// Progress of a long operation and the user's wish to stop it.
-class IProgress
-{
-public:
-    virtual ~IProgress() = default;
-    // Bytes done of bytes total for the current file.
-    virtual void ReportBytes(uint64_t done, uint64_t total) = 0;
-    // Checked between blocks and between files.
-    virtual bool IsCancelled() const = 0;
-    // A batch is about to hand `path` to a file operation (for a count of files done).
-    virtual void BeginFile(const std::string& /*path*/) {}
 };
 
 // Shows the wait cursor for its own lifetime, on every path out of a scope.
