@@ -58,10 +58,10 @@ public:
     CClaimedSession(const CClaimedSession&) = delete;
     CClaimedSession& operator=(const CClaimedSession&) = delete;
 
-    std::string m_strId;
-    std::string m_strLockPath;
-    // Full paths, in the order the documents were numbered.
-    std::vector<std::string> m_files;
+    // The session's id, and its recovery files: full paths, in the order the documents were
+    // numbered.
+    [[nodiscard]] const std::string& Id() const { return m_strId; }
+    [[nodiscard]] const std::vector<std::string>& Files() const { return m_files; }
 
     // Removes the files, then the lock, and lets it go.
     void RemoveAll();
@@ -69,6 +69,9 @@ public:
 
 private:
     friend std::vector<CClaimedSession> ClaimOrphanedSessions(const std::string& folder);
+    std::string m_strId;
+    std::string m_strLockPath;
+    std::vector<std::string> m_files;
     int m_nLockFd = -1;
 };
 

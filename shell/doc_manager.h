@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class CPasswordRunState;
 class CRecentFileList;
 class CRecoveredDocument;
 class CScrivelDoc;
@@ -34,8 +35,9 @@ class CDocManager : public QObject
     Q_OBJECT
 
 public:
+    // `passwords`, what the run's password dialogs share, goes to every document.
     CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts, CRecentFileList& recent,
-                QObject* parent = nullptr);
+                CPasswordRunState& passwords, QObject* parent = nullptr);
     ~CDocManager() override;
 
     void SetWindows(IDocumentWindows* pWindows) { m_pWindows = pWindows; }
@@ -104,6 +106,7 @@ private:
     CRoutedUserInteraction m_routed{m_ui};
     IDocumentPrompts& m_prompts;
     CRecentFileList& m_recent;
+    CPasswordRunState& m_passwords;
     IDocumentWindows* m_pWindows = nullptr;
     QList<CScrivelDoc*> m_documents;
     int m_nUntitledCount = 0;

@@ -112,6 +112,8 @@ private:
     CRecordingUserInteraction m_ui;
     CScriptedPrompts m_prompts;
     CMemorySecretBackend::SContents m_store;
+    // Every test is a run of its own.
+    std::unique_ptr<CPasswordRunState> m_pRun;
 };
 
 void CDocumentRecoveryTest::init()
@@ -120,7 +122,7 @@ void CDocumentRecoveryTest::init()
     m_ui = CRecordingUserInteraction();
     m_prompts = CScriptedPrompts();
     m_store = CMemorySecretBackend::SContents();
-    CPasswordEntry::ResetRunState();
+    m_pRun = std::make_unique<CPasswordRunState>();
 }
 
 void CDocumentRecoveryTest::cleanup()
@@ -131,7 +133,7 @@ void CDocumentRecoveryTest::cleanup()
 CDocumentRecoveryTest::CEditor CDocumentRecoveryTest::NewEditor(CDocumentRecovery& recovery)
 {
     CEditor editor;
-    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts);
+    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts, *m_pRun);
     editor.pDoc->SetStrongKdf(strong::kMinKdf);
     recovery.Watch(editor.pDoc.get());
     editor.pView = std::make_unique<CScrivelView>(editor.pDoc.get());
@@ -199,7 +201,7 @@ void CDocumentRecoveryTest::unsavedTextIsKeptUntilItsChangesEnd()
     QCOMPARE(QString::fromStdString(kept.info.strPath), Path("notes.txt"));
     QCOMPARE(kept.info.strTitle, "notes.txt"s);
     QCOMPARE(kept.info.format.eLineBreak, ELineBreak::CrLf);
-    QCOMPARE(kept.info.nEncryptedLevel, -1);
+    QCOMPARE(kept.info.eEncryptedLevel, std::nullopt);
 
     if (end == "save")
         editor.pDoc->OnFileSave();
@@ -297,7 +299,7 @@ void CDocumentRecoveryTest::encryptedTextKeepsItsLevelAndNoiseIsNeverKept()
     QTRY_VERIFY(!pRecovery->FileOf(editor.pDoc.get()).empty());
     const CRecoveredDocument kept = OpenFile(pRecovery->FileOf(editor.pDoc.get()));
     QCOMPARE(QString::fromUtf8(kept.Text()), QString("more secret text"));
-    QCOMPARE(kept.info.nEncryptedLevel, LevelValue(ELevel::Strong));
+    QCOMPARE(kept.info.eEncryptedLevel, std::optional<ELevel>(ELevel::Strong));
 }
 
 void CDocumentRecoveryTest::nothingPlainIsLeftOnDisk()
@@ -445,7 +447,7 @@ void CDocumentRecoveryTest::theUsersChoiceIsCarriedOut()
     info.strTitle = "Scrivel1";
     QVERIFY(SealRecovery(pKey, info, "one", one));
     info.strTitle = "Scrivel2";
-    info.nEncryptedLevel = 1;
+    info.eEncryptedLevel = ELevel::High;
     QVERIFY(SealRecovery(pKey, info, "two", two));
     LeaveFiles({one, two});
 
@@ -457,14 +459,14 @@ void CDocumentRecoveryTest::theUsersChoiceIsCarriedOut()
                       std::vector<bool>(marks.begin(), marks.end()),
                       [&](const CRecoveredDocument& recovered)
                       {
-                          docs.push_back(std::make_unique<CScrivelDoc>(m_ui, m_prompts));
+                          docs.push_back(std::make_unique<CScrivelDoc>(m_ui, m_prompts, *m_pRun));
                           CScrivelDoc* pDoc = docs.back().get();
                           pRecovery->Watch(pDoc);
                           views.push_back(std::make_unique<CScrivelView>(pDoc));
                           pDoc->RestoreRecoveredText(
                               QString::fromUtf8(recovered.Text()), QString(),
                               QString::fromStdString(recovered.info.strTitle),
-                              recovered.info.format, recovered.info.nEncryptedLevel);
+                              recovered.info.format, recovered.info.eEncryptedLevel);
                           return pDoc;
                       });
     QStringList texts;
