@@ -75,6 +75,7 @@ private slots:
     void keyIsMadeOnFirstNeedOnly();
     void withoutAStoreNothingIsWrittenAndTheUserIsToldOnce();
     void encryptedTextKeepsItsLevelAndNoiseIsNeverKept();
+    void oddRecordLevelIsKeptAsHigh();
     void nothingPlainIsLeftOnDisk();
     void orphansAreOpenedAndRefusedOnesToldAndRemoved();
     void withoutTheKeyEveryFileIsRefusedAndWithoutTheStoreAllAreKept();
@@ -300,6 +301,25 @@ void CDocumentRecoveryTest::encryptedTextKeepsItsLevelAndNoiseIsNeverKept()
     const CRecoveredDocument kept = OpenFile(pRecovery->FileOf(editor.pDoc.get()));
     QCOMPARE(QString::fromUtf8(kept.Text()), QString("more secret text"));
     QCOMPARE(kept.info.eEncryptedLevel, std::optional<ELevel>(ELevel::Strong));
+}
+
+// A record's level value other than 0 and Strong's acts as High: the text decrypted from one is
+// kept as a High document's, in a file that opens again.
+void CDocumentRecoveryTest::oddRecordLevelIsKeptAsHigh()
+{
+    auto pKeys = NewKeys();
+    auto pRecovery = NewRecovery(*pKeys);
+    CEditor editor = NewEditor(*pRecovery);
+    QVERIFY(editor.pDoc->OnNewDocument());
+    editor.pDoc->SetText("old text"s);
+    QVERIFY(editor.pDoc->EncryptText(CSecretString("pw1234"s), ELevel::High));
+    editor.pDoc->GetCodeString().SetLevel(7);
+    QVERIFY(editor.pDoc->DecryptText(CSecretString("pw1234"s)));
+    QTest::keyClicks(editor.pView.get(), "more ");
+    QTRY_VERIFY(!pRecovery->FileOf(editor.pDoc.get()).empty());
+    const CRecoveredDocument kept = OpenFile(pRecovery->FileOf(editor.pDoc.get()));
+    QCOMPARE(QString::fromUtf8(kept.Text()), QString("more old text"));
+    QCOMPARE(kept.info.eEncryptedLevel, std::optional<ELevel>(ELevel::High));
 }
 
 void CDocumentRecoveryTest::nothingPlainIsLeftOnDisk()
