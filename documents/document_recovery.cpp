@@ -91,7 +91,7 @@ public:
     }
     CBlockText(const CBlockText&) = delete;
     CBlockText& operator=(const CBlockText&) = delete;
-    QStringView View() const { return m_text; }
+    [[nodiscard]] QStringView View() const { return m_text; }
 
 private:
     QString m_text;

@@ -74,13 +74,13 @@ enum class EPasswordBox
 // How the controls look when the dialog opens.
 struct CPasswordOpening
 {
-    bool bHighSelected;            // 1003 selected (neither Moderate nor Strong)
-    bool bLevelEnabled;            // 1002 and 1003
-    bool bConfirmEnabled;          // 1001
-    bool bRememberVisible;         // 1015
-    bool bBinaryOptionsVisible;    // 1010 and 1012
-    bool bStrongSelected = false;  // 1005 selected; with neither, 1002
-    bool bRememberChecked = false; // 1015 ticked: the remembered password is on offer
+    bool bHighSelected = false;         // 1003 selected (neither Moderate nor Strong)
+    bool bLevelEnabled = false;         // 1002 and 1003
+    bool bConfirmEnabled = false;       // 1001
+    bool bRememberVisible = false;      // 1015
+    bool bBinaryOptionsVisible = false; // 1010 and 1012
+    bool bStrongSelected = false;       // 1005 selected; with neither, 1002
+    bool bRememberChecked = false;      // 1015 ticked: the remembered password is on offer
 };
 
 // What pressing OK did.

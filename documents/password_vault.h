@@ -40,8 +40,8 @@ public:
     // at. A store that is missing, or a value this program could not have written, gives no
     // password.
     void Load();
-    CSecretString StartupPassword() const override { return m_strStartupPassword; }
-    std::optional<ELevel> StartupLevel() const override { return m_eStartupLevel; }
+    [[nodiscard]] CSecretString StartupPassword() const override { return m_strStartupPassword; }
+    [[nodiscard]] std::optional<ELevel> StartupLevel() const override { return m_eStartupLevel; }
     // True when the password was written to the secret store. Otherwise the user is told (once
     // per run) that it is remembered for this run only.
     bool Save(const CSecretString& password, ELevel level) override;
@@ -59,7 +59,7 @@ private:
     bool Read(const QString& strKey, ESecretResult& result, CSecretString& data);
     // The entry that holds the level beside the password (not secret, but kept and removed with
     // it).
-    QString LevelKey() const { return m_strKey + QStringLiteral("-level"); }
+    [[nodiscard]] QString LevelKey() const { return m_strKey + QStringLiteral("-level"); }
     void ReportRunOnly();
 
     IUserInteraction& m_ui;

@@ -93,7 +93,7 @@ public:
         m_nLeft -= static_cast<size_t>(n);
         return true;
     }
-    size_t Left() const { return m_nLeft; }
+    [[nodiscard]] size_t Left() const { return m_nLeft; }
 
 private:
     const uint8_t* m_p;

@@ -53,11 +53,11 @@ class CRecoveredDocument
 {
 public:
     CRecoveryInfo info;
-    std::string_view Text() const
+    [[nodiscard]] std::string_view Text() const
     {
         return {reinterpret_cast<const char*>(m_payload.data()) + m_nTextOffset, m_nTextSize};
     }
-    size_t TextSize() const { return m_nTextSize; }
+    [[nodiscard]] size_t TextSize() const { return m_nTextSize; }
 
 private:
     friend ERecoveryStatus OpenRecovery(const uint8_t* key, std::string_view bytes,

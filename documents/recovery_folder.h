@@ -31,11 +31,11 @@ public:
     // Makes the folder, finishes leftovers of interrupted writes and takes a fresh lock. False
     // (errno set) when any of that failed.
     [[nodiscard]] bool Open(const std::string& folder);
-    bool IsOpen() const { return m_nLockFd >= 0; }
-    const std::string& Id() const { return m_strId; }
-    const std::string& Folder() const { return m_strFolder; }
+    [[nodiscard]] bool IsOpen() const { return m_nLockFd >= 0; }
+    [[nodiscard]] const std::string& Id() const { return m_strId; }
+    [[nodiscard]] const std::string& Folder() const { return m_strFolder; }
 
-    std::string FileFor(int nDocument) const;
+    [[nodiscard]] std::string FileFor(int nDocument) const;
     // Writes the sealed bytes of document `nDocument` atomically, mode 0600; errno on false.
     [[nodiscard]] bool Write(int nDocument, const std::string& bytes);
     void Remove(int nDocument);

@@ -15,9 +15,9 @@ public:
     virtual ~IRememberedPasswordStore() = default;
 
     // The password remembered by an earlier run (Windows-1252 bytes), empty when there is none.
-    virtual CSecretString StartupPassword() const = 0;
+    [[nodiscard]] virtual CSecretString StartupPassword() const = 0;
     // The level it was remembered at; nullopt when an earlier version kept it without one.
-    virtual std::optional<ELevel> StartupLevel() const = 0;
+    [[nodiscard]] virtual std::optional<ELevel> StartupLevel() const = 0;
     // Keeps `password`, remembered at `level`, for later runs. A store that cannot do so tells
     // the user itself; the password is remembered for this run either way. True when it was kept.
     virtual bool Save(const CSecretString& password, ELevel level) = 0;

@@ -35,10 +35,10 @@ public:
     void OnFileSave() override;
 
     CCodeString& GetCodeString() { return m_codeString; }
-    const CCodeString& GetCodeString() const { return m_codeString; }
-    bool IsEncoded() const { return m_codeString.IsEncoded(); }
+    [[nodiscard]] const CCodeString& GetCodeString() const { return m_codeString; }
+    [[nodiscard]] bool IsEncoded() const { return m_codeString.IsEncoded(); }
     // The state the password dialogs of the document's commands share with the rest of the run.
-    CPasswordRunState& PasswordRunState() const { return m_passwords; }
+    [[nodiscard]] CPasswordRunState& PasswordRunState() const { return m_passwords; }
 
     // The document's text, as bytes in its own encoding and line breaks, becomes the record's
     // cipher text at `level` (the 0xB7 rule applies to Windows-1252 text only), sealed at the
@@ -57,7 +57,7 @@ public:
     // The level Encrypt Text starts at: the level of the record the text was last decrypted
     // from, so that nothing lowers a document's level unless the user chooses it; High for a
     // text that never was encrypted.
-    ELevel PlainTextLevel() const { return m_eDecryptedFromLevel; }
+    [[nodiscard]] ELevel PlainTextLevel() const { return m_eDecryptedFromLevel; }
 
     // Encrypts the text and saves it as the .vlt beside the document's file (the name cut before
     // its last '.', or the whole name when it has none, plus ".vlt"), which becomes the
@@ -73,11 +73,11 @@ public:
     // file of an encrypted document): Save asks for a password first, starting at `level`.
     void RequirePasswordForSave(ELevel level);
     // True while Save writes the text encrypted (after one of the two calls above).
-    bool SavesEncrypted() const { return m_eResave != EResave::None; }
-    bool NeedsPasswordForSave() const { return m_eResave == EResave::NeedsPassword; }
+    [[nodiscard]] bool SavesEncrypted() const { return m_eResave != EResave::None; }
+    [[nodiscard]] bool NeedsPasswordForSave() const { return m_eResave == EResave::NeedsPassword; }
     // The level of the encrypted document this text came from (by a decryption, or a recovery
     // of one); nullopt for a text that is plain on disk or was never saved.
-    std::optional<ELevel> EncryptedLevel() const { return m_eEncryptedLevel; }
+    [[nodiscard]] std::optional<ELevel> EncryptedLevel() const { return m_eEncryptedLevel; }
 
     // A text restored from a recovery file: `utf8` as an unsaved change of a document at
     // `path` (empty: untitled, shown as `title`), written in `format`; `encryptedLevel` is set
@@ -85,7 +85,7 @@ public:
     // the document's whole text (no undo leads back from it).
     void RestoreRecoveredText(const QString& utf8, const QString& path, const QString& title,
                               const CPlainTextFormat& format, std::optional<ELevel> encryptedLevel);
-    const CPlainTextFormat& Format() const { return m_format; }
+    [[nodiscard]] const CPlainTextFormat& Format() const { return m_format; }
 
     // The clock that seeds the noise; tests fix it.
     void SetClock(ClockFunction clock) { m_clock = std::move(clock); }

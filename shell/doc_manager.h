@@ -65,8 +65,8 @@ public:
     // unsaved change. One whose file is open already comes back untitled, "name (recovered)".
     CScrivelDoc* OpenRecoveredDocument(const CRecoveredDocument& recovered);
 
-    CScrivelDoc* FindDocument(const QString& path) const;
-    const QList<CScrivelDoc*>& Documents() const { return m_documents; }
+    [[nodiscard]] CScrivelDoc* FindDocument(const QString& path) const;
+    [[nodiscard]] const QList<CScrivelDoc*>& Documents() const { return m_documents; }
 
     // The close query for every modified document; false when the user cancelled.
     [[nodiscard]] bool SaveAllModified();
@@ -90,7 +90,7 @@ private:
     {
     public:
         explicit CRoutedUserInteraction(IUserInteraction& ui) : m_ui(ui) {}
-        IUserInteraction& Target() const { return m_pRoute ? *m_pRoute : m_ui; }
+        [[nodiscard]] IUserInteraction& Target() const { return m_pRoute ? *m_pRoute : m_ui; }
         void ShowNotice(const std::string& text) override { Target().ShowNotice(text); }
         void ShowMessage(const std::string& text) override { Target().ShowMessage(text); }
         void SetStatusText(const std::string& text) override { Target().SetStatusText(text); }
