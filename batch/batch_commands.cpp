@@ -41,9 +41,9 @@ std::vector<std::string> ToPaths(const QStringList& list)
 void TakeAnswers(const CPasswordDialog& dialog, CBinaryBatchJob& job)
 {
     const bool subfolders = job.m_options.m_bIncludeSubfolders;
-    job.m_options = dialog.EncryptOptions();
+    job.m_options = dialog.Entry().EncryptOptions();
     job.m_options.m_bIncludeSubfolders = subfolders;
-    SetJobPassword(job, dialog.m_strPassword, job.m_options.m_eLevel);
+    SetJobPassword(job, dialog.Entry().Password(), job.m_options.m_eLevel);
 }
 
 // A password the command cannot use ends it, with the command's notice if it has one.
@@ -195,8 +195,8 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     QString folder;
     if (bFolder ? !ChooseFolderOf(job, folder) : !ChooseFiles(bEncrypt, job))
         return;
-    CPasswordDialog password(m_host.MainWindow(), kLevelHigh, ui);
-    password.SetUpFor(PasswordCallerOf(eKind));
+    CPasswordDialog password(m_host.MainWindow(), m_host.PasswordRunState(), ELevel::High, ui);
+    password.Entry().SetUpFor(PasswordCallerOf(eKind));
     if (password.exec() != QDialog::Accepted)
         return;
     if (bEncrypt)
@@ -204,7 +204,7 @@ void CBatchCommands::RunBinaryCommand(EBinaryBatch eKind)
     else
         // Read by the Strong rule, whatever level the dialog shows: the job gives each file's
         // level its own form of it.
-        SetJobPassword(job, password.m_strPassword, LevelFromValue(password.PasswordLevel()));
+        SetJobPassword(job, password.Entry().Password(), password.Entry().PasswordLevel());
     if (RefusesPassword(eKind, PasswordToCheck(job), ui))
         return;
 
@@ -254,11 +254,11 @@ void CBatchCommands::OnGroupTextEncode()
     const QStringList paths = dialog.SelectedPaths();
     RememberFolderOf(EDialogKind::GroupText, paths);
 
-    CPasswordDialog password(m_host.MainWindow(), kLevelHigh, ui);
-    password.SetUpFor(EPasswordCaller::GroupTextEncode);
+    CPasswordDialog password(m_host.MainWindow(), m_host.PasswordRunState(), ELevel::High, ui);
+    password.Entry().SetUpFor(EPasswordCaller::GroupTextEncode);
     if (password.exec() != QDialog::Accepted)
         return;
-    if (password.m_strPassword.size() < static_cast<size_t>(kPasswordMinChars))
+    if (password.Entry().Password().size() < static_cast<size_t>(kPasswordMinChars))
         return;
 
     CWaitCursor wait(ui);
@@ -268,8 +268,8 @@ void CBatchCommands::OnGroupTextEncode()
     CGroupTextEncoder::CResult result;
     {
         CBatchRun run(m_host, progress);
-        result = CGroupTextEncoder(m_host).Run(paths, password.m_strPassword,
-                                               password.EncryptOptions().m_eLevel, run, progress);
+        result = CGroupTextEncoder(m_host).Run(paths, password.Entry().Password(),
+                                               password.Entry().Level(), run, progress);
     }
     ui.SetStatusText(kBatchReadyStatus);
     // A text that could not be encrypted ends the command without the completion notice. With

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class CPasswordRunState;
 class CScrivelDoc;
 class IUserInteraction;
 class QStatusBar;
@@ -15,6 +16,8 @@ public:
     virtual ~IBatchHost() = default;
 
     virtual IUserInteraction& UserInteraction() = 0;
+    // What the run's password dialogs share (the remembered password, the last choices).
+    virtual CPasswordRunState& PasswordRunState() = 0;
     // Owner of the folder browser; while a batch runs it takes no input but Esc.
     virtual QWidget* MainWindow() = 0;
     // Where the progress of a batch shows.

@@ -180,6 +180,9 @@ void CFileDialogEncrypt::accept()
         }
     }
     m_acceptedPaths = typed;
+    // Past QFileDialog::accept on purpose: its answer would be its list's highlighted files,
+    // not the typed names checked above.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     QDialog::accept();
 }
 

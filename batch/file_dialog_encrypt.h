@@ -65,8 +65,8 @@ private:
     // Keeps m_strTyped: the names the user typed, until files are picked in the list instead.
     void TrackTypedNames();
     void ApplyFilter(int index);
-    QFileSystemModel* FileModel() const;
-    QComboBox* FileTypeCombo() const;
+    [[nodiscard]] QFileSystemModel* FileModel() const;
+    [[nodiscard]] QComboBox* FileTypeCombo() const;
 
     int m_nMode;
     bool m_bOpenFileDialog;

@@ -51,7 +51,7 @@ public:
             HandOnListed();
     }
 
-    const CFileCounts& Counts() const { return m_counts; }
+    [[nodiscard]] const CFileCounts& Counts() const { return m_counts; }
 
 private:
     void Walk(const std::string& folder)

@@ -48,7 +48,7 @@ public:
     {
         m_runs.Post(m_nRun, {EKind::Bytes, {}, done, total});
     }
-    bool IsCancelled() const override { return m_batch.IsCancelled(); }
+    [[nodiscard]] bool IsCancelled() const override { return m_batch.IsCancelled(); }
     void BeginFile(const std::string& path) override
     {
         m_runs.Post(m_nRun, {EKind::BeginFile, path, 0, 0});

@@ -35,7 +35,7 @@ public:
     // The next file of the walk, found in folder `folder` (any number that is the same for the
     // files of one folder and differs between folders).
     void Add(int folder, const std::string& path);
-    size_t Files() const { return m_nFiles; }
+    [[nodiscard]] size_t Files() const { return m_nFiles; }
 
     // Hands every file added to `action` on `threads` threads (at least one is started; with none
     // to be had, this thread does it all) and tells ctx.m_ui and ctx.m_pProgress on this thread.

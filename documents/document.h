@@ -24,10 +24,10 @@ public:
     CDocument(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent = nullptr);
     ~CDocument() override;
 
-    QTextDocument* TextDocument() const { return m_pText; }
+    [[nodiscard]] QTextDocument* TextDocument() const { return m_pText; }
     // The editor's text: UTF-8, "\n" between lines, exactly as typed. While a load runs, the
     // part loaded so far (FinishLoading first for the whole).
-    std::string Text() const;
+    [[nodiscard]] std::string Text() const;
     // How the text document is laid out for the views.
     enum class ETextLayout
     {
@@ -37,23 +37,23 @@ public:
     };
     void SetText(const std::string& utf8, ETextLayout eLayout = ETextLayout::Lines);
     void SetText(const QString& text, ETextLayout eLayout);
-    uint64_t TextLength() const;
+    [[nodiscard]] uint64_t TextLength() const;
 
-    const QString& PathName() const { return m_strPathName; }
+    [[nodiscard]] const QString& PathName() const { return m_strPathName; }
     // Sets the full path and the title (the file name) it gives.
     void SetPathName(const QString& path);
-    const QString& Title() const { return m_strTitle; }
+    [[nodiscard]] const QString& Title() const { return m_strTitle; }
     void SetTitle(const QString& title);
 
-    bool IsModified() const;
+    [[nodiscard]] bool IsModified() const;
     void SetModifiedFlag(bool bModified = true);
 
     // Views register themselves; a document lives while it has one.
     void AddView(QObject* pView);
     void RemoveView(QObject* pView);
-    int ViewCount() const { return static_cast<int>(m_views.size()); }
-    QObject* FirstView() const;
-    QList<QObject*> Views() const;
+    [[nodiscard]] int ViewCount() const { return static_cast<int>(m_views.size()); }
+    [[nodiscard]] QObject* FirstView() const;
+    [[nodiscard]] QList<QObject*> Views() const;
 
     virtual bool OnNewDocument();
     [[nodiscard]] virtual bool OnOpenDocument(const QString& path);
@@ -62,13 +62,13 @@ public:
     // A file's text larger than one piece goes into the text document a piece at a time from
     // the event loop once it has been opened, so that its window shows and paints at once. The
     // load is no edit: the document stays unmodified and undo does not lead back into it.
-    bool IsLoading() const { return m_nLoadEnd != 0; }
+    [[nodiscard]] bool IsLoading() const { return m_nLoadEnd != 0; }
     // Puts the rest of a running load in at once: whatever reads, saves or encrypts the whole
     // text calls this first.
     void FinishLoading();
     // The size of a piece of a load, in the file's bytes; tests make it small.
     void SetLoadPieceBytes(size_t nBytes) { m_nLoadPieceBytes = nBytes; }
-    static constexpr size_t kLoadPieceBytes = 512 * 1024;
+    static constexpr size_t kLoadPieceBytes = size_t{512} * 1024;
     // The close query: a modified document asks whether to save it first. False is Cancel (or a
     // save that failed).
     [[nodiscard]] bool SaveModified();
@@ -81,10 +81,10 @@ public:
     virtual void OnFileSave();
     void OnFileSaveAs();
 
-    IUserInteraction& UserInteraction() const { return m_ui; }
+    [[nodiscard]] IUserInteraction& UserInteraction() const { return m_ui; }
     // True once the text came from a decryption: what is written of it is its owner's alone.
-    bool IsPrivateText() const { return m_ePlainAccess == EFileAccess::OwnerOnly; }
-    IDocumentPrompts& Prompts() const { return m_prompts; }
+    [[nodiscard]] bool IsPrivateText() const { return m_ePlainAccess == EFileAccess::OwnerOnly; }
+    [[nodiscard]] IDocumentPrompts& Prompts() const { return m_prompts; }
 
     // Saves from now on move a file with other bytes under the name to the Trash instead of
     // replacing it (a batch writes names the user did not type); TrashedOlder() then says where
@@ -92,7 +92,7 @@ public:
     void KeepReplacedFilesInTrash() { m_bKeepReplaced = true; }
     // The same for the next save that writes a file only.
     void KeepNextReplacedFileInTrash() { m_bKeepReplacedOnce = true; }
-    const std::string& TrashedOlder() const { return m_strTrashedOlder; }
+    [[nodiscard]] const std::string& TrashedOlder() const { return m_strTrashedOlder; }
 
     static constexpr const char* kSaveAsFilter =
         "Scrivel Files (*.vlt);;Text Files (*.txt);;All Files (*)";

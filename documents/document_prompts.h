@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
 
 #include <QString>
@@ -28,11 +29,11 @@ public:
 
     // A new password and its level for a text that may only be written encrypted (one restored
     // from a recovery file of an encrypted document), asked for with the encryption dialog
-    // starting at `nLevel`. nullopt: Cancel.
+    // starting at `level`. nullopt: Cancel.
     struct SNewPassword
     {
         CSecretString password;
-        int nLevel = 1;
+        ELevel eLevel = ELevel::High;
     };
-    virtual std::optional<SNewPassword> AskNewPassword(int /*nLevel*/) { return std::nullopt; }
+    virtual std::optional<SNewPassword> AskNewPassword(ELevel /*level*/) { return std::nullopt; }
 };

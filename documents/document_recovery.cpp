@@ -91,7 +91,7 @@ public:
     }
     CBlockText(const CBlockText&) = delete;
     CBlockText& operator=(const CBlockText&) = delete;
-    QStringView View() const { return m_text; }
+    [[nodiscard]] QStringView View() const { return m_text; }
 
 private:
     QString m_text;
@@ -261,7 +261,7 @@ bool CDocumentRecovery::SealNow(CScrivelDoc* pDoc)
     info.strPath = pDoc->PathName().toStdString();
     info.strTitle = pDoc->Title().toStdString();
     info.format = pDoc->Format();
-    info.nEncryptedLevel = pDoc->EncryptedLevel();
+    info.eEncryptedLevel = pDoc->EncryptedLevel();
     std::string sealed;
     if (!text ||
         !SealRecovery(pKey, info,
@@ -334,7 +334,7 @@ CDocumentRecovery::SOffer CDocumentRecovery::CollectOrphans()
     for (CClaimedSession& session : sessions)
     {
         // A lock left alone, without files: nothing to offer.
-        if (session.m_files.empty())
+        if (session.Files().empty())
             session.RemoveAll();
         else
             bAnyFile = true;
@@ -349,7 +349,7 @@ CDocumentRecovery::SOffer CDocumentRecovery::CollectOrphans()
     }
     for (CClaimedSession& session : sessions)
     {
-        for (const std::string& file : session.m_files)
+        for (const std::string& file : session.Files())
         {
             std::string bytes;
             std::string reason;
@@ -371,7 +371,7 @@ CDocumentRecovery::SOffer CDocumentRecovery::CollectOrphans()
             m_ui.ShowNotice(RecoveryRefusedNotice(NameOf(file), reason));
             (void)::unlink(file.c_str());
         }
-        if (!session.m_files.empty())
+        if (!session.Files().empty())
             offer.sessions.push_back(std::move(session));
     }
     // Nothing left to offer: every file was refused and removed.

@@ -46,9 +46,9 @@ public:
     bool SealNow(CScrivelDoc* pDoc);
     // The recovery file of a watched document, empty while it has none.
     std::string FileOf(const CScrivelDoc* pDoc) const;
-    const std::string& Folder() const { return m_strFolder; }
+    [[nodiscard]] const std::string& Folder() const { return m_strFolder; }
     // False once the secret store or the folder failed: nothing more is written in this run.
-    bool IsActive() const { return m_bActive; }
+    [[nodiscard]] bool IsActive() const { return m_bActive; }
 
     // A document an earlier editor left, opened.
     struct SRecoverable

@@ -17,9 +17,9 @@ public:
     explicit CFindDialog(QWidget* parent = nullptr);
 
     void SetFindText(const QString& text);
-    QString FindText() const;
-    bool MatchCase() const;
-    bool SearchDown() const;
+    [[nodiscard]] QString FindText() const;
+    [[nodiscard]] bool MatchCase() const;
+    [[nodiscard]] bool SearchDown() const;
 
 signals:
     void FindNext();

@@ -18,9 +18,9 @@ public:
     explicit CNoiseView(QWidget* parent = nullptr);
 
     void SetText(const QString& text);
-    const QString& Text() const { return m_strText; }
+    [[nodiscard]] const QString& Text() const { return m_strText; }
     // The rows the text wraps into at the current width.
-    qsizetype RowCount() const { return static_cast<qsizetype>(m_rowStarts.size()); }
+    [[nodiscard]] qsizetype RowCount() const { return static_cast<qsizetype>(m_rowStarts.size()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,7 +32,7 @@ private:
     void Rewrap();
     void UpdateScrollBar();
     double Advance(char16_t ch);
-    int RowHeight() const;
+    [[nodiscard]] int RowHeight() const;
 
     QString m_strText;
     std::vector<size_t> m_rowStarts;

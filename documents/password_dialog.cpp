@@ -159,9 +159,10 @@ void SetBoxText(QLineEdit& box, const CSecretString& cp1252)
 }
 } // namespace
 
-CPasswordDialog::CPasswordDialog(QWidget* pParent, int nLevel, IUserInteraction& ui)
+CPasswordDialog::CPasswordDialog(QWidget* pParent, CPasswordRunState& run, ELevel level,
+                                 IUserInteraction& ui)
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
-      CPasswordEntry(nLevel), m_ui(ui)
+      m_entry(run, level), m_ui(ui)
 {
     setModal(true);
     BuildControls();
@@ -183,7 +184,7 @@ void CPasswordDialog::BuildControls()
     m_pLimitsLabel = findChild<QLabel*>(QStringLiteral("limitsLabel"));
     ApplyAccessKeys();
     for (QLineEdit* pBox : {m_pPasswordBox, m_pConfirmBox})
-        pBox->setMaxLength(PasswordBoxLimit(m_nLevel));
+        pBox->setMaxLength(PasswordBoxLimit(m_entry.Level()));
     auto* pIcon = findChild<QLabel*>(QStringLiteral("icon"));
     pIcon->setPixmap(PadlockPixmap(pIcon->size().boundedTo(QSize(32, 32)), palette()));
     m_pCamouflage->setVisible(false);
@@ -203,9 +204,9 @@ void CPasswordDialog::BuildControls()
             });
 
     m_pLevelGroup = new QButtonGroup(this);
-    m_pLevelGroup->addButton(m_pModerate, kLevelModerate);
-    m_pLevelGroup->addButton(m_pHigh, kLevelHigh);
-    m_pLevelGroup->addButton(m_pStrong, kStrongLevel);
+    m_pLevelGroup->addButton(m_pModerate);
+    m_pLevelGroup->addButton(m_pHigh);
+    m_pLevelGroup->addButton(m_pStrong);
     connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::ShowStrength);
     // Once typed in, the boxes no longer hold the password the dialog offered: Remember is
     // the user's to tick again.
@@ -216,19 +217,19 @@ void CPasswordDialog::BuildControls()
                     if (!m_bPrefillShown)
                         return;
                     m_bPrefillShown = false;
-                    WithdrawRememberedOffer();
+                    m_entry.WithdrawRememberedOffer();
                     m_pRemember->setChecked(false);
                 });
-    connect(m_pLevelGroup, &QButtonGroup::idToggled, this,
-            [this](int, bool bChecked)
+    connect(m_pLevelGroup, &QButtonGroup::buttonToggled, this,
+            [this](QAbstractButton*, bool bChecked)
             {
                 if (bChecked)
                     OnLevelToggled();
             });
     connect(m_pPasswordBox, &QLineEdit::textChanged, this, &CPasswordDialog::UpdateOkButton);
-    connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelModerate); });
-    connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(kLevelHigh); });
-    connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(kStrongLevel); });
+    connect(m_pModerate, &QRadioButton::clicked, this, [this] { ChooseLevel(ELevel::Moderate); });
+    connect(m_pHigh, &QRadioButton::clicked, this, [this] { ChooseLevel(ELevel::High); });
+    connect(m_pStrong, &QRadioButton::clicked, this, [this] { ChooseLevel(ELevel::Strong); });
     for (QAbstractButton* pButton : std::initializer_list<QAbstractButton*>{
              m_pModerate, m_pHigh, m_pStrong, m_pCamouflage, m_pWipe, m_pRemember, m_pShowPassword})
         connect(pButton, &QAbstractButton::clicked, this, &CPasswordDialog::FocusPasswordBox);
@@ -284,7 +285,7 @@ void CPasswordDialog::UpdateOkButton()
 {
     // A new Strong password shorter than the rule cannot be taken: OK waits for it.
     bool bEnabled = true;
-    if (ShowsStrength())
+    if (m_entry.ShowsStrength())
     {
         const CSecretString typed = BoxText(*m_pPasswordBox);
         bEnabled = AssessStrongPassword(typed.str()).bLongEnough;
@@ -304,7 +305,7 @@ void CPasswordDialog::showEvent(QShowEvent* pEvent)
 
 void CPasswordDialog::OnInitDialog()
 {
-    const CPasswordOpening opening = Open();
+    const CPasswordOpening opening = m_entry.Open();
     (opening.bStrongSelected ? m_pStrong
      : opening.bHighSelected ? m_pHigh
                              : m_pModerate)
@@ -315,22 +316,22 @@ void CPasswordDialog::OnInitDialog()
     m_pConfirmBox->setEnabled(opening.bConfirmEnabled);
     m_pRemember->setVisible(opening.bRememberVisible);
     // Hidden boxes still carry the run's choices, so they come back unchanged on OK.
-    m_pCamouflage->setChecked(m_bCamouflage);
-    m_pWipe->setChecked(m_bWipe);
+    m_pCamouflage->setChecked(m_entry.GetCamouflage());
+    m_pWipe->setChecked(m_entry.GetWipe());
     m_pCamouflage->setVisible(opening.bBinaryOptionsVisible);
     m_pWipe->setVisible(opening.bBinaryOptionsVisible);
     m_pRemember->setChecked(opening.bRememberChecked);
-    SetBoxText(*m_pPasswordBox, m_strPassword);
-    SetBoxText(*m_pConfirmBox, m_strConfirm);
-    m_bPrefillShown = !m_strPrefill.empty();
+    SetBoxText(*m_pPasswordBox, m_entry.Password());
+    SetBoxText(*m_pConfirmBox, m_entry.Confirmation());
+    m_bPrefillShown = !m_entry.Prefill().empty();
     m_pShowPassword->setChecked(false);
     Relayout();
     FocusPasswordBox();
 }
 
-void CPasswordDialog::ChooseLevel(int nLevel)
+void CPasswordDialog::ChooseLevel(ELevel level)
 {
-    m_nLevel = nLevel;
+    m_entry.SetLevel(level);
     ShowPrefill();
     ApplyBoxLimit();
     Relayout();
@@ -339,12 +340,12 @@ void CPasswordDialog::ChooseLevel(int nLevel)
 void CPasswordDialog::ShowPrefill()
 {
     // The remembered password never goes to another level unless the user types it there.
-    const CSecretString prefill = PrefillAt(m_nLevel);
+    const CSecretString prefill = m_entry.PrefillAt(m_entry.Level());
     if (m_bPrefillShown && prefill.empty())
     {
         ClearBoxes();
         m_bPrefillShown = false;
-        WithdrawRememberedOffer();
+        m_entry.WithdrawRememberedOffer();
         m_pRemember->setChecked(false);
     }
     else if (!prefill.empty() && m_pPasswordBox->text().isEmpty() &&
@@ -352,25 +353,32 @@ void CPasswordDialog::ShowPrefill()
     {
         SetBoxText(*m_pPasswordBox, prefill);
         SetBoxText(*m_pConfirmBox, prefill);
-        m_bPrefillShown = OfferRemembered(m_nLevel);
+        m_bPrefillShown = m_entry.OfferRemembered(m_entry.Level());
         m_pRemember->setChecked(m_bPrefillShown);
     }
+}
+
+ELevel CPasswordDialog::CheckedLevel() const
+{
+    return m_pStrong->isChecked() ? ELevel::Strong
+           : m_pHigh->isChecked() ? ELevel::High
+                                  : ELevel::Moderate;
 }
 
 void CPasswordDialog::OnLevelToggled()
 {
     // The arrow keys move between the level buttons without a click: the level follows them.
-    const int nChecked = m_pLevelGroup->checkedId();
-    if (m_bInitialised && nChecked >= 0 && nChecked != m_nLevel)
-        ChooseLevel(nChecked);
+    const bool bChecked = m_pLevelGroup->checkedButton() != nullptr;
+    if (m_bInitialised && bChecked && CheckedLevel() != m_entry.Level())
+        ChooseLevel(CheckedLevel());
     ApplyTabOrder();
 }
 
 void CPasswordDialog::Relayout()
 {
     const CDialogUnits units(font());
-    const bool bStrength = ShowsStrength();
-    m_pLimitsLabel->setText(QString::fromLatin1(LimitsText()));
+    const bool bStrength = m_entry.ShowsStrength();
+    m_pLimitsLabel->setText(QString::fromLatin1(m_entry.LimitsText()));
     m_pStrengthBar->setVisible(bStrength);
     m_pStrengthFeedback->setVisible(bStrength);
     int nBottom = 0;
@@ -408,7 +416,7 @@ void CPasswordDialog::Relayout()
 
 void CPasswordDialog::ShowStrength()
 {
-    if (!ShowsStrength())
+    if (!m_entry.ShowsStrength())
         return;
     const CSecretString typed = BoxText(*m_pPasswordBox);
     const CStrongPasswordVerdict verdict = AssessStrongPassword(typed.str());
@@ -426,7 +434,7 @@ void CPasswordDialog::ShowStrength()
 
 void CPasswordDialog::ApplyBoxLimit()
 {
-    const int nLimit = PasswordBoxLimit(PasswordLevel());
+    const int nLimit = PasswordBoxLimit(m_entry.PasswordLevel());
     // A shorter limit would cut the boxes' texts, both alike, so that they still match: a
     // password the user never typed. Both boxes are emptied instead, to be typed again.
     if (m_pPasswordBox->text().size() > nLimit || m_pConfirmBox->text().size() > nLimit)
@@ -442,13 +450,12 @@ void CPasswordDialog::FocusPasswordBox()
 
 void CPasswordDialog::OnOk()
 {
-    m_bCamouflage = m_pCamouflage->isChecked();
-    m_bWipe = m_pWipe->isChecked();
-    m_bRemember = m_pRemember->isChecked();
+    m_entry.SetCamouflage(m_pCamouflage->isChecked());
+    m_entry.SetWipe(m_pWipe->isChecked());
+    m_entry.SetRememberPassword(m_pRemember->isChecked());
     const CSecretString strPassword = BoxText(*m_pPasswordBox);
     const CSecretString strConfirm = BoxText(*m_pConfirmBox);
-    const CPasswordOkResult result =
-        CPasswordEntry::OnOk(strPassword.str(), strConfirm.str(), m_ui);
+    const CPasswordOkResult result = m_entry.OnOk(strPassword.str(), strConfirm.str(), m_ui);
     if (result.bAccepted)
     {
         accept();

@@ -30,16 +30,22 @@ enum EPasswordDialogControl
 };
 
 // "Password Entry" (dialog 140): asks for the password of every command that encrypts or
-// decrypts, with the level and, for binary files, the camouflage and wipe choices. The rules live
-// in CPasswordEntry; this class builds the controls and moves their state in and out.
-class CPasswordDialog : public QDialog, public CPasswordEntry
+// decrypts, with the level and, for binary files, the camouflage and wipe choices. The rules and
+// the results live in its CPasswordEntry (Entry()); this class builds the controls and moves
+// their state in and out.
+class CPasswordDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Notices go through `ui`, which must outlive the dialog.
-    CPasswordDialog(QWidget* pParent, int nLevel, IUserInteraction& ui);
+    // Opens at `level`. Notices go through `ui`; what the run's dialogs share is in `run`. Both
+    // must outlive the dialog.
+    CPasswordDialog(QWidget* pParent, CPasswordRunState& run, ELevel level, IUserInteraction& ui);
     ~CPasswordDialog() override;
+
+    // The set-up before showing, and the results after OK.
+    [[nodiscard]] CPasswordEntry& Entry() { return m_entry; }
+    [[nodiscard]] const CPasswordEntry& Entry() const { return m_entry; }
 
     // The widget of a control id, or null.
     [[nodiscard]] QWidget* Control(int nId) const;
@@ -58,7 +64,9 @@ private:
     void ClearBoxes();
     // A click on a level button: the level, the boxes' limit that goes with it, and the
     // remembered password offered only at its own level.
-    void ChooseLevel(int nLevel);
+    void ChooseLevel(ELevel level);
+    // The level of the button checked.
+    [[nodiscard]] ELevel CheckedLevel() const;
     void ShowPrefill();
     void ApplyBoxLimit();
     void ApplyAccessKeys();
@@ -73,6 +81,7 @@ private:
     // The strength bar and feedback of the password box's text.
     void ShowStrength();
 
+    CPasswordEntry m_entry;
     IUserInteraction& m_ui;
     bool m_bInitialised = false;
     QLineEdit* m_pPasswordBox = nullptr;

@@ -1,15 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/password_rules.h"
 
-#include "documents/remembered_password_store.h"
 #include "documents/strong_password_policy.h"
 #include "platform/text_bytes.h"
-
-CSecretString CPasswordEntry::s_strRememberedPassword;
-std::optional<int> CPasswordEntry::s_nRememberedLevel;
-bool CPasswordEntry::s_bLastCamouflage = false;
-bool CPasswordEntry::s_bLastWipe = false;
-IRememberedPasswordStore* CPasswordEntry::s_pPasswordStore = nullptr;
 
 namespace
 {
@@ -24,10 +17,10 @@ enum class ETransfer
 
 // Reads one box into its field, written straight into the secret string: Windows-1252 bytes,
 // or at the Strong level the UTF-8 bytes as they are.
-ETransfer TransferBox(std::string_view utf8, CSecretString& field, int nLevel)
+ETransfer TransferBox(std::string_view utf8, CSecretString& field, ELevel level)
 {
     field.Clear();
-    if (IsStrongLevel(nLevel))
+    if (IsStrongLevel(level))
     {
         // The boxes always give valid UTF-8; anything else never becomes a password.
         if (!IsValidUtf8(utf8))
@@ -70,44 +63,31 @@ bool ReportTransferFailure(ETransfer result, IUserInteraction& ui)
 }
 } // namespace
 
-CPasswordEntry::CPasswordEntry(int nLevel)
-    : m_bCamouflage(s_bLastCamouflage), m_bWipe(s_bLastWipe), m_nLevel(nLevel)
+CPasswordEntry::CPasswordEntry(CPasswordRunState& run, ELevel level)
+    : m_run(run), m_eLevel(level), m_bCamouflage(run.LastCamouflage()), m_bWipe(run.LastWipe())
 {
-    if (s_strRememberedPassword.empty() && s_pPasswordStore != nullptr)
-    {
-        s_strRememberedPassword = s_pPasswordStore->StartupPassword();
-        s_nRememberedLevel = s_pPasswordStore->StartupLevel();
-    }
+    m_run.TakeStartupPassword();
 }
 
-void CPasswordEntry::ResetRunState()
-{
-    s_strRememberedPassword.Clear();
-    s_nRememberedLevel.reset();
-    s_bLastCamouflage = false;
-    s_bLastWipe = false;
-    s_pPasswordStore = nullptr;
-}
-
-void CPasswordEntry::SetUpFor(EPasswordCaller caller, int nDocumentLevel)
+void CPasswordEntry::SetUpFor(EPasswordCaller caller, ELevel documentLevel)
 {
     switch (caller)
     {
     case EPasswordCaller::EncryptText:
         // A decrypted text goes back to its own level unless the user chooses another.
-        SetLevel(nDocumentLevel);
+        SetLevel(documentLevel);
         break;
     case EPasswordCaller::GroupTextEncode:
-        SetLevel(kLevelHigh);
+        SetLevel(ELevel::High);
         break;
     case EPasswordCaller::DecryptText:
-        SetLevel(nDocumentLevel);
+        SetLevel(documentLevel);
         SetDecryptMode();
         break;
     case EPasswordCaller::BinaryEncryptFiles:
     case EPasswordCaller::BinaryEncryptFolder:
         // Binary encryption suggests the faster level.
-        SetLevel(kLevelModerate);
+        SetLevel(ELevel::Moderate);
         ShowBinaryOptions();
         break;
     case EPasswordCaller::BinaryDecryptFiles:
@@ -115,7 +95,7 @@ void CPasswordEntry::SetUpFor(EPasswordCaller caller, int nDocumentLevel)
         // The level is read from each file; the dialog only shows it. Any file may be Strong,
         // so the password is read by the Strong rule; the batch gives the other levels' files
         // its Windows-1252 form.
-        SetLevel(kLevelHigh);
+        SetLevel(ELevel::High);
         SetDecryptMode();
         m_bStrongRule = true;
         break;
@@ -126,30 +106,21 @@ const char* CPasswordEntry::LimitsText() const
 {
     if (m_bDecryptMode && IsStrongLevel(PasswordLevel()))
         return kDecryptLimitsLabel;
-    return IsStrongLevel(m_nLevel) ? kStrongLimitsLabel : kLegacyLimitsLabel;
+    return IsStrongLevel(m_eLevel) ? kStrongLimitsLabel : kLegacyLimitsLabel;
 }
 
-bool CPasswordEntry::IsRememberedAt(int nLevel)
-{
-    if (s_strRememberedPassword.empty())
-        return false;
-    if (!s_nRememberedLevel)
-        return !IsStrongLevel(nLevel);
-    return LevelFromValue(*s_nRememberedLevel) == LevelFromValue(nLevel);
-}
-
-CSecretString CPasswordEntry::PrefillAt(int nLevel) const
+CSecretString CPasswordEntry::PrefillAt(ELevel level) const
 {
     // A decryption never starts with the remembered password, and an encryption only at the
     // level it was remembered at: it never goes silently to another level.
-    if (m_bDecryptMode || !IsRememberedAt(nLevel))
+    if (m_bDecryptMode || !m_run.IsRememberedAt(level))
         return CSecretString();
-    return s_strRememberedPassword;
+    return m_run.RememberedPassword();
 }
 
-bool CPasswordEntry::OfferRemembered(int nLevel)
+bool CPasswordEntry::OfferRemembered(ELevel level)
 {
-    m_bRememberOffered = !PrefillAt(nLevel).empty();
+    m_bRememberOffered = !PrefillAt(level).empty();
     m_bRemember = m_bRememberOffered;
     return m_bRememberOffered;
 }
@@ -162,19 +133,19 @@ void CPasswordEntry::WithdrawRememberedOffer()
 
 CPasswordOpening CPasswordEntry::Open()
 {
-    m_strPrefill = PrefillAt(m_nLevel);
+    m_strPrefill = PrefillAt(m_eLevel);
     m_strPassword = m_strPrefill;
     m_strConfirm = m_strPrefill;
     // Remember shows ticked while the remembered password is on offer, so that unticking it is
     // how the user forgets it.
-    (void)OfferRemembered(m_nLevel);
+    (void)OfferRemembered(m_eLevel);
     return CPasswordOpening{
-        .bHighSelected = m_nLevel != kLevelModerate && !IsStrongLevel(m_nLevel),
+        .bHighSelected = m_eLevel == ELevel::High,
         .bLevelEnabled = !m_bDecryptMode,
         .bConfirmEnabled = !m_bDecryptMode,
         .bRememberVisible = !m_bDecryptMode,
         .bBinaryOptionsVisible = m_bShowBinaryOptions,
-        .bStrongSelected = IsStrongLevel(m_nLevel),
+        .bStrongSelected = IsStrongLevel(m_eLevel),
         .bRememberChecked = m_bRememberOffered,
     };
 }
@@ -190,7 +161,7 @@ CPasswordOkResult CPasswordEntry::Refuse(EPasswordBox eFocus, bool bClear, bool 
         .bAccepted = false, .bClearBoxes = bClear, .bSelectText = bSelect, .eFocus = eFocus};
 }
 
-void CPasswordEntry::Remember(IUserInteraction& ui)
+void CPasswordEntry::KeepRemembered(IUserInteraction& ui)
 {
     CSecretString cp1252;
     if (!IsStrongLevel(PasswordLevel()))
@@ -205,32 +176,21 @@ void CPasswordEntry::Remember(IUserInteraction& ui)
         return;
     }
     // Left ticked on the password it offered: nothing new to keep.
-    if (m_bRememberOffered && cp1252.str() == s_strRememberedPassword.str())
+    if (m_bRememberOffered && cp1252.str() == m_run.RememberedPassword().str())
         return;
-    if (s_pPasswordStore != nullptr)
-        s_pPasswordStore->Save(cp1252, m_nLevel);
-    s_strRememberedPassword = cp1252;
-    s_nRememberedLevel = m_nLevel;
-}
-
-void CPasswordEntry::Forget()
-{
-    if (s_pPasswordStore != nullptr)
-        (void)s_pPasswordStore->Forget();
-    s_strRememberedPassword.Clear();
-    s_nRememberedLevel.reset();
+    m_run.Remember(cp1252, m_eLevel);
 }
 
 CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::string_view utf8Confirm,
                                        IUserInteraction& ui)
 {
     // Transfer, box by box in tab order; in decryption mode the confirmation is never read.
-    const int nRuleLevel = PasswordLevel();
-    if (ReportTransferFailure(TransferBox(utf8Password, m_strPassword, nRuleLevel), ui))
+    const ELevel ruleLevel = PasswordLevel();
+    if (ReportTransferFailure(TransferBox(utf8Password, m_strPassword, ruleLevel), ui))
         return Refuse(EPasswordBox::Password, false, true);
     if (m_bDecryptMode)
         m_strConfirm.Clear();
-    else if (ReportTransferFailure(TransferBox(utf8Confirm, m_strConfirm, nRuleLevel), ui))
+    else if (ReportTransferFailure(TransferBox(utf8Confirm, m_strConfirm, ruleLevel), ui))
         return Refuse(EPasswordBox::Confirm, false, true);
 
     if (m_strPassword.size() < static_cast<size_t>(kPasswordMinChars))
@@ -267,11 +227,10 @@ CPasswordOkResult CPasswordEntry::OnOk(std::string_view utf8Password, std::strin
     }
 
     if (m_bRemember)
-        Remember(ui);
+        KeepRemembered(ui);
     else if (m_bRememberOffered)
-        Forget();
-    s_bLastCamouflage = m_bCamouflage;
-    s_bLastWipe = m_bWipe;
+        m_run.Forget();
+    m_run.KeepChoices(m_bCamouflage, m_bWipe);
     return CPasswordOkResult{.bAccepted = true,
                              .bClearBoxes = false,
                              .bSelectText = false,

@@ -11,13 +11,14 @@
 
 namespace
 {
-// The level kept beside the password: a level value in decimal digits.
-std::optional<int> ParseLevel(const std::string& text)
+// The level kept beside the password: a level value in decimal digits, read as a file's level
+// is (any value but 0 and Strong's acts as High).
+std::optional<ELevel> ParseLevel(const std::string& text)
 {
     if (text.empty() || text.size() > 3 ||
         text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
-    return std::stoi(text);
+    return LevelFromValue(std::stoi(text));
 }
 
 // A stored value this program can have written: a password of 2 to 12 bytes.
@@ -56,7 +57,7 @@ bool CPasswordVault::Read(const QString& strKey, ESecretResult& result, CSecretS
 void CPasswordVault::Load()
 {
     m_strStartupPassword.Clear();
-    m_nStartupLevel.reset();
+    m_eStartupLevel.reset();
     if (m_bStoreUnavailable)
         return;
     ESecretResult result = ESecretResult::NotFound;
@@ -67,7 +68,7 @@ void CPasswordVault::Load()
     m_strStartupPassword = data;
     // A password kept by an earlier version has no level beside it.
     if (Read(LevelKey(), result, data) && result == ESecretResult::Done)
-        m_nStartupLevel = ParseLevel(data.str());
+        m_eStartupLevel = ParseLevel(data.str());
 }
 
 std::optional<ESecretResult>
@@ -79,20 +80,20 @@ CPasswordVault::RunChange(const std::function<void(ISecretBackend::WriteDone)>& 
     return answer.result;
 }
 
-bool CPasswordVault::Save(const CSecretString& password, int nLevel)
+bool CPasswordVault::Save(const CSecretString& password, ELevel level)
 {
     if (!m_bStoreUnavailable)
     {
         // The store keeps its own copies of what it is given; those are out of this code's reach.
         const QByteArray bytes(password.str().data(), static_cast<qsizetype>(password.size()));
-        const QByteArray level = QByteArray::number(nLevel);
+        const QByteArray levelValue = QByteArray::number(LevelValue(level));
         auto write = [this](const QString& strKey, const QByteArray& data)
         {
             return RunChange([&](ISecretBackend::WriteDone done)
                              { m_pBackend->StartWrite(strKey, data, std::move(done)); });
         };
         if (write(m_strKey, bytes) == ESecretResult::Done &&
-            write(LevelKey(), level) == ESecretResult::Done)
+            write(LevelKey(), levelValue) == ESecretResult::Done)
             return true;
         m_bStoreUnavailable = true;
     }
@@ -103,7 +104,7 @@ bool CPasswordVault::Save(const CSecretString& password, int nLevel)
 bool CPasswordVault::Forget()
 {
     m_strStartupPassword.Clear();
-    m_nStartupLevel.reset();
+    m_eStartupLevel.reset();
     if (m_bStoreUnavailable)
         return false;
     auto remove = [this](const QString& strKey)

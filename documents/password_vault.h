@@ -40,11 +40,11 @@ public:
     // at. A store that is missing, or a value this program could not have written, gives no
     // password.
     void Load();
-    CSecretString StartupPassword() const override { return m_strStartupPassword; }
-    std::optional<int> StartupLevel() const override { return m_nStartupLevel; }
+    [[nodiscard]] CSecretString StartupPassword() const override { return m_strStartupPassword; }
+    [[nodiscard]] std::optional<ELevel> StartupLevel() const override { return m_eStartupLevel; }
     // True when the password was written to the secret store. Otherwise the user is told (once
     // per run) that it is remembered for this run only.
-    bool Save(const CSecretString& password, int nLevel) override;
+    bool Save(const CSecretString& password, ELevel level) override;
     // The user unticked Remember, or the program is uninstalled: removes the remembered password
     // from the secret store, silently. True when the store no longer holds one.
     bool Forget() override;
@@ -59,7 +59,7 @@ private:
     bool Read(const QString& strKey, ESecretResult& result, CSecretString& data);
     // The entry that holds the level beside the password (not secret, but kept and removed with
     // it).
-    QString LevelKey() const { return m_strKey + QStringLiteral("-level"); }
+    [[nodiscard]] QString LevelKey() const { return m_strKey + QStringLiteral("-level"); }
     void ReportRunOnly();
 
     IUserInteraction& m_ui;
@@ -67,7 +67,7 @@ private:
     QString m_strKey;
     std::chrono::milliseconds m_timeout;
     CSecretString m_strStartupPassword;
-    std::optional<int> m_nStartupLevel;
+    std::optional<ELevel> m_eStartupLevel;
     bool m_bStoreUnavailable = false;
     bool m_bToldRunOnly = false;
 };

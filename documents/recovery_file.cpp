@@ -93,7 +93,7 @@ public:
         m_nLeft -= static_cast<size_t>(n);
         return true;
     }
-    size_t Left() const { return m_nLeft; }
+    [[nodiscard]] size_t Left() const { return m_nLeft; }
 
 private:
     const uint8_t* m_p;
@@ -129,9 +129,9 @@ bool SealRecoveryWithNonce(const uint8_t* key, const uint8_t* nonce, const CReco
         return false;
     CWriter writer(payload.data());
     writer.Le64(static_cast<uint64_t>(info.nSavedAt));
-    const bool bEncrypted = info.nEncryptedLevel >= 0;
+    const bool bEncrypted = info.eEncryptedLevel.has_value();
     writer.Byte(bEncrypted ? kEncryptedDocument : kPlainDocument);
-    writer.Byte(bEncrypted ? static_cast<uint8_t>(info.nEncryptedLevel) : 0);
+    writer.Byte(bEncrypted ? static_cast<uint8_t>(LevelValue(*info.eEncryptedLevel)) : 0);
     writer.Byte(info.format.eEncoding == ETextEncoding::Windows1252 ? 1 : 0);
     writer.Byte(info.format.eLineBreak == ELineBreak::CrLf ? 1 : 0);
     writer.Le32(static_cast<uint32_t>(info.strPath.size()));
@@ -217,7 +217,8 @@ ERecoveryStatus OpenRecovery(const uint8_t* key, std::string_view bytes, CRecove
     out.info.strTitle.assign(title);
     out.info.format.eEncoding = nEncoding == 1 ? ETextEncoding::Windows1252 : ETextEncoding::Utf8;
     out.info.format.eLineBreak = nBreaks == 1 ? ELineBreak::CrLf : ELineBreak::Lf;
-    out.info.nEncryptedLevel = nOrigin == kEncryptedDocument ? nLevel : -1;
+    if (nOrigin == kEncryptedDocument)
+        out.info.eEncryptedLevel = LevelFromValue(nLevel);
     out.m_nTextOffset = static_cast<size_t>(pText - payload.data());
     out.m_nTextSize = static_cast<size_t>(nText);
     out.m_payload = std::move(payload);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "documents/plain_text.h"
 #include "platform/secure_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +21,11 @@ inline constexpr size_t kRecoveryKeySize = 32;
 // What a recovery file says of its document, besides the text.
 struct CRecoveryInfo
 {
-    int64_t nSavedAt = 0;     // when it was sealed, seconds since 1970 (UTC)
-    std::string strPath;      // UTF-8; empty for a document that was never saved
-    std::string strTitle;     // the window's title, UTF-8
-    CPlainTextFormat format;  // how the file is written
-    int nEncryptedLevel = -1; // the level value (0, 1, 2) of an encrypted document, else -1
+    int64_t nSavedAt = 0;                  // when it was sealed, seconds since 1970 (UTC)
+    std::string strPath;                   // UTF-8; empty for a document that was never saved
+    std::string strTitle;                  // the window's title, UTF-8
+    CPlainTextFormat format;               // how the file is written
+    std::optional<ELevel> eEncryptedLevel; // the level of an encrypted document
 };
 
 // Seals `utf8Text` ("\n" line breaks) with `info` under `key` (kRecoveryKeySize bytes) into
@@ -51,11 +53,11 @@ class CRecoveredDocument
 {
 public:
     CRecoveryInfo info;
-    std::string_view Text() const
+    [[nodiscard]] std::string_view Text() const
     {
         return {reinterpret_cast<const char*>(m_payload.data()) + m_nTextOffset, m_nTextSize};
     }
-    size_t TextSize() const { return m_nTextSize; }
+    [[nodiscard]] size_t TextSize() const { return m_nTextSize; }
 
 private:
     friend ERecoveryStatus OpenRecovery(const uint8_t* key, std::string_view bytes,

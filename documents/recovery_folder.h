@@ -31,11 +31,11 @@ public:
     // Makes the folder, finishes leftovers of interrupted writes and takes a fresh lock. False
     // (errno set) when any of that failed.
     [[nodiscard]] bool Open(const std::string& folder);
-    bool IsOpen() const { return m_nLockFd >= 0; }
-    const std::string& Id() const { return m_strId; }
-    const std::string& Folder() const { return m_strFolder; }
+    [[nodiscard]] bool IsOpen() const { return m_nLockFd >= 0; }
+    [[nodiscard]] const std::string& Id() const { return m_strId; }
+    [[nodiscard]] const std::string& Folder() const { return m_strFolder; }
 
-    std::string FileFor(int nDocument) const;
+    [[nodiscard]] std::string FileFor(int nDocument) const;
     // Writes the sealed bytes of document `nDocument` atomically, mode 0600; errno on false.
     [[nodiscard]] bool Write(int nDocument, const std::string& bytes);
     void Remove(int nDocument);
@@ -58,10 +58,10 @@ public:
     CClaimedSession(const CClaimedSession&) = delete;
     CClaimedSession& operator=(const CClaimedSession&) = delete;
 
-    std::string m_strId;
-    std::string m_strLockPath;
-    // Full paths, in the order the documents were numbered.
-    std::vector<std::string> m_files;
+    // The session's id, and its recovery files: full paths, in the order the documents were
+    // numbered.
+    [[nodiscard]] const std::string& Id() const { return m_strId; }
+    [[nodiscard]] const std::vector<std::string>& Files() const { return m_files; }
 
     // Removes the files, then the lock, and lets it go.
     void RemoveAll();
@@ -69,6 +69,9 @@ public:
 
 private:
     friend std::vector<CClaimedSession> ClaimOrphanedSessions(const std::string& folder);
+    std::string m_strId;
+    std::string m_strLockPath;
+    std::vector<std::string> m_files;
     int m_nLockFd = -1;
 };
 

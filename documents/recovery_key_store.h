@@ -41,7 +41,7 @@ public:
     // when the store cannot be reached; the user is told once.
     const uint8_t* KeyForSealing();
     // The key read or made so far, or null.
-    const uint8_t* Key() const { return m_bHeld ? m_key.data() : nullptr; }
+    [[nodiscard]] const uint8_t* Key() const { return m_bHeld ? m_key.data() : nullptr; }
 
     static QString KeyNameFor(const std::string& folder);
 

@@ -20,9 +20,9 @@ class CRecoveryOfferDialog : public QDialog
 public:
     CRecoveryOfferDialog(const std::vector<SRecoveryRow>& rows, QWidget* parent = nullptr);
 
-    CDocumentRecovery::EChoice Choice() const { return m_eChoice; }
+    [[nodiscard]] CDocumentRecovery::EChoice Choice() const { return m_eChoice; }
     // Which rows are marked to be restored.
-    std::vector<bool> Marked() const;
+    [[nodiscard]] std::vector<bool> Marked() const;
 
 private:
     QTreeWidget* m_pList;

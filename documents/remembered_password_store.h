@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cipher/encrypt_options.h"
 #include "platform/secure_buffer.h"
 
 #include <optional>
@@ -14,13 +15,12 @@ public:
     virtual ~IRememberedPasswordStore() = default;
 
     // The password remembered by an earlier run (Windows-1252 bytes), empty when there is none.
-    virtual CSecretString StartupPassword() const = 0;
-    // The level it was remembered at (a level value as files store it); nullopt when an earlier
-    // version kept it without one.
-    virtual std::optional<int> StartupLevel() const = 0;
-    // Keeps `password`, remembered at `nLevel`, for later runs. A store that cannot do so tells
+    [[nodiscard]] virtual CSecretString StartupPassword() const = 0;
+    // The level it was remembered at; nullopt when an earlier version kept it without one.
+    [[nodiscard]] virtual std::optional<ELevel> StartupLevel() const = 0;
+    // Keeps `password`, remembered at `level`, for later runs. A store that cannot do so tells
     // the user itself; the password is remembered for this run either way. True when it was kept.
-    virtual bool Save(const CSecretString& password, int nLevel) = 0;
+    virtual bool Save(const CSecretString& password, ELevel level) = 0;
     // The user no longer wants it remembered: later runs start without it. True when the store no
     // longer holds one.
     virtual bool Forget() = 0;

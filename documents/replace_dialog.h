@@ -19,10 +19,10 @@ public:
     explicit CReplaceDialog(QWidget* parent = nullptr);
 
     void SetFindText(const QString& text);
-    QString FindText() const;
-    QString ReplaceText() const;
+    [[nodiscard]] QString FindText() const;
+    [[nodiscard]] QString ReplaceText() const;
     // Searches go down from the cursor.
-    CSearchOptions Options() const;
+    [[nodiscard]] CSearchOptions Options() const;
 
 signals:
     void FindNext();

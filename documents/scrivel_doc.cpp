@@ -39,8 +39,9 @@ CSecretString TerminatedForRecord(const CSecretString& plain)
 }
 } // namespace
 
-CScrivelDoc::CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent)
-    : CDocument(ui, prompts, parent)
+CScrivelDoc::CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts,
+                         CPasswordRunState& passwords, QObject* parent)
+    : CDocument(ui, prompts, parent), m_passwords(passwords)
 {
 }
 
@@ -144,11 +145,11 @@ bool CScrivelDoc::OnSaveDocument(const QString& path)
         return false;
     // Saved under a plain name (a Save As the user typed): from now on a plain text file.
     ForgetSavePassword();
-    m_nEncryptedLevel = -1;
+    m_eEncryptedLevel.reset();
     return true;
 }
 
-bool CScrivelDoc::KeepPasswordForSave(const CSecretString& password, int nLevel)
+bool CScrivelDoc::KeepPasswordForSave(const CSecretString& password, ELevel level)
 {
     ForgetSavePassword();
     CLockedBuffer kept(std::max<size_t>(password.size(), 1));
@@ -160,7 +161,7 @@ bool CScrivelDoc::KeepPasswordForSave(const CSecretString& password, int nLevel)
     std::copy(password.str().begin(), password.str().end(), kept.data());
     try
     {
-        if (LevelFromValue(nLevel) == ELevel::Strong)
+        if (level == ELevel::Strong)
             m_pResaveKeys = std::make_unique<strong::CKeys>(password.str(), m_strongKdf);
     }
     catch (const std::bad_alloc&)
@@ -170,17 +171,17 @@ bool CScrivelDoc::KeepPasswordForSave(const CSecretString& password, int nLevel)
     }
     m_resavePassword = std::move(kept);
     m_nResavePasswordSize = password.size();
-    m_nResaveLevel = nLevel;
-    m_nEncryptedLevel = nLevel;
+    m_eResaveLevel = level;
+    m_eEncryptedLevel = level;
     m_eResave = EResave::Keyed;
     return true;
 }
 
-void CScrivelDoc::RequirePasswordForSave(int nLevel)
+void CScrivelDoc::RequirePasswordForSave(ELevel level)
 {
     ForgetSavePassword();
-    m_nResaveLevel = nLevel;
-    m_nEncryptedLevel = nLevel;
+    m_eResaveLevel = level;
+    m_eEncryptedLevel = level;
     m_eResave = EResave::NeedsPassword;
 }
 
@@ -197,8 +198,8 @@ bool CScrivelDoc::SaveTextEncrypted(const QString& path)
     if (m_eResave == EResave::NeedsPassword)
     {
         std::optional<IDocumentPrompts::SNewPassword> answer =
-            Prompts().AskNewPassword(m_nResaveLevel);
-        if (!answer || !KeepPasswordForSave(answer->password, answer->nLevel))
+            Prompts().AskNewPassword(m_eResaveLevel);
+        if (!answer || !KeepPasswordForSave(answer->password, answer->eLevel))
             return false;
     }
     FinishLoading();
@@ -211,7 +212,7 @@ bool CScrivelDoc::SaveTextEncrypted(const QString& path)
         const size_t length = plain.size();
         CSecretString buffer = TerminatedForRecord(plain);
         // A record of its own: the document keeps showing its text and stays unencoded.
-        CCodeString record(m_nResaveLevel);
+        CCodeString record(LevelValue(m_eResaveLevel));
         const int64_t seconds = m_clock();
         const std::string_view password(reinterpret_cast<const char*>(m_resavePassword.data()),
                                         m_nResavePasswordSize);
@@ -241,7 +242,7 @@ bool CScrivelDoc::SaveTextEncrypted(const QString& path)
 
 void CScrivelDoc::RestoreRecoveredText(const QString& utf8, const QString& path,
                                        const QString& title, const CPlainTextFormat& format,
-                                       int nEncryptedLevel)
+                                       std::optional<ELevel> encryptedLevel)
 {
     (void)OnNewDocument();
     if (path.isEmpty())
@@ -251,9 +252,9 @@ void CScrivelDoc::RestoreRecoveredText(const QString& utf8, const QString& path,
     m_format = format;
     SetText(utf8, ETextLayout::Lines);
     TextDocument()->clearUndoRedoStacks();
-    if (nEncryptedLevel >= 0)
+    if (encryptedLevel)
     {
-        RequirePasswordForSave(nEncryptedLevel);
+        RequirePasswordForSave(*encryptedLevel);
         m_ePlainAccess = EFileAccess::OwnerOnly;
     }
     // An unsaved change, as it was when the editor stopped.
@@ -378,7 +379,7 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
     {
         CSecretString buffer;
         buffer.str().resize(static_cast<size_t>(count) + 1);
-        const int nLevel = m_codeString.GetLevel();
+        const ELevel level = m_codeString.Level();
         const ECodeStringStatus status = m_codeString.Decrypt(password.str(), buffer.str());
         if (status != ECodeStringStatus::Ok)
         {
@@ -387,12 +388,12 @@ bool CScrivelDoc::DecryptText(const CSecretString& password)
             UserInteraction().ShowNotice(CodeStringMessage(status));
             return false;
         }
-        m_nDecryptedFromLevel = nLevel;
+        m_eDecryptedFromLevel = level;
         CDecodedText decoded =
             DecodeDecryptedText(std::string_view(buffer.str().data(), count), m_format);
         const CSecretString utf8(std::move(decoded.strUtf8));
         m_format = decoded.format;
-        m_nEncryptedLevel = m_codeString.GetLevel();
+        m_eEncryptedLevel = level;
         ReplaceText(utf8.str());
         // Decrypted text is saved for its owner alone, at every level.
         m_ePlainAccess = EFileAccess::OwnerOnly;

@@ -9,7 +9,10 @@
 #include "platform/secure_buffer.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+class CPasswordRunState;
 
 // The editor's document. It holds plain text, which its views show, or a cipher text in its
 // text cipher record; it is encoded exactly when the record holds cipher text, and its views
@@ -21,7 +24,9 @@ class CScrivelDoc : public CDocument
     Q_OBJECT
 
 public:
-    CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts, QObject* parent = nullptr);
+    // `passwords` is what the run's password dialogs share; it must outlive the document.
+    CScrivelDoc(IUserInteraction& ui, IDocumentPrompts& prompts, CPasswordRunState& passwords,
+                QObject* parent = nullptr);
 
     bool OnNewDocument() override;
     [[nodiscard]] bool OnOpenDocument(const QString& path) override;
@@ -30,8 +35,10 @@ public:
     void OnFileSave() override;
 
     CCodeString& GetCodeString() { return m_codeString; }
-    const CCodeString& GetCodeString() const { return m_codeString; }
-    bool IsEncoded() const { return m_codeString.IsEncoded(); }
+    [[nodiscard]] const CCodeString& GetCodeString() const { return m_codeString; }
+    [[nodiscard]] bool IsEncoded() const { return m_codeString.IsEncoded(); }
+    // The state the password dialogs of the document's commands share with the rest of the run.
+    [[nodiscard]] CPasswordRunState& PasswordRunState() const { return m_passwords; }
 
     // The document's text, as bytes in its own encoding and line breaks, becomes the record's
     // cipher text at `level` (the 0xB7 rule applies to Windows-1252 text only), sealed at the
@@ -50,7 +57,7 @@ public:
     // The level Encrypt Text starts at: the level of the record the text was last decrypted
     // from, so that nothing lowers a document's level unless the user chooses it; High for a
     // text that never was encrypted.
-    int PlainTextLevel() const { return m_nDecryptedFromLevel; }
+    [[nodiscard]] ELevel PlainTextLevel() const { return m_eDecryptedFromLevel; }
 
     // Encrypts the text and saves it as the .vlt beside the document's file (the name cut before
     // its last '.', or the whole name when it has none, plus ".vlt"), which becomes the
@@ -58,27 +65,27 @@ public:
     [[nodiscard]] bool EncryptAndSaveAsVlt(const CSecretString& password, ELevel level);
 
     // A .vlt opened and decrypted in one step: from now on Save encrypts the text again, at
-    // `nLevel` (the level value of the record it came from) with `password`, and writes the
+    // `level` (the level of the record it came from) with `password`, and writes the
     // .vlt, while the document goes on showing its text. The password is kept in locked memory.
     // False after telling the user when there is no memory for it.
-    [[nodiscard]] bool KeepPasswordForSave(const CSecretString& password, int nLevel);
+    [[nodiscard]] bool KeepPasswordForSave(const CSecretString& password, ELevel level);
     // A text that may only be written encrypted, without its password (restored from a recovery
-    // file of an encrypted document): Save asks for a password first, starting at `nLevel`.
-    void RequirePasswordForSave(int nLevel);
+    // file of an encrypted document): Save asks for a password first, starting at `level`.
+    void RequirePasswordForSave(ELevel level);
     // True while Save writes the text encrypted (after one of the two calls above).
-    bool SavesEncrypted() const { return m_eResave != EResave::None; }
-    bool NeedsPasswordForSave() const { return m_eResave == EResave::NeedsPassword; }
-    // The level value of the encrypted document this text came from (by a decryption, or a
-    // recovery of one), -1 for a text that is plain on disk or was never saved.
-    int EncryptedLevel() const { return m_nEncryptedLevel; }
+    [[nodiscard]] bool SavesEncrypted() const { return m_eResave != EResave::None; }
+    [[nodiscard]] bool NeedsPasswordForSave() const { return m_eResave == EResave::NeedsPassword; }
+    // The level of the encrypted document this text came from (by a decryption, or a recovery
+    // of one); nullopt for a text that is plain on disk or was never saved.
+    [[nodiscard]] std::optional<ELevel> EncryptedLevel() const { return m_eEncryptedLevel; }
 
     // A text restored from a recovery file: `utf8` as an unsaved change of a document at
-    // `path` (empty: untitled, shown as `title`), written in `format`; `nEncryptedLevel` >= 0
+    // `path` (empty: untitled, shown as `title`), written in `format`; `encryptedLevel` is set
     // for an encrypted document, which then needs a password to be saved. The text is put in as
     // the document's whole text (no undo leads back from it).
     void RestoreRecoveredText(const QString& utf8, const QString& path, const QString& title,
-                              const CPlainTextFormat& format, int nEncryptedLevel);
-    const CPlainTextFormat& Format() const { return m_format; }
+                              const CPlainTextFormat& format, std::optional<ELevel> encryptedLevel);
+    [[nodiscard]] const CPlainTextFormat& Format() const { return m_format; }
 
     // The clock that seeds the noise; tests fix it.
     void SetClock(ClockFunction clock) { m_clock = std::move(clock); }
@@ -108,11 +115,12 @@ private:
     // The open checks made once the file has been read as text: false refuses the file.
     [[nodiscard]] bool CheckOpenedFile(const QString& path);
 
+    CPasswordRunState& m_passwords;
     CCodeString m_codeString{1};
     ClockFunction m_clock = SystemSecondsNow;
     strong::CKdfParams m_strongKdf = strong::DefaultKdf();
     uint64_t m_nLoadedTextBytes = 0;
-    int m_nDecryptedFromLevel = LevelValue(ELevel::High);
+    ELevel m_eDecryptedFromLevel = ELevel::High;
 
     enum class EResave
     {
@@ -121,10 +129,10 @@ private:
         NeedsPassword, // a recovered encrypted text: Save asks for one
     };
     EResave m_eResave = EResave::None;
-    int m_nResaveLevel = 1;
+    ELevel m_eResaveLevel = ELevel::High;
     CLockedBuffer m_resavePassword;
     size_t m_nResavePasswordSize = 0;
     // Strong keys made once from the kept password, so that each Save derives no key again.
     std::unique_ptr<strong::CKeys> m_pResaveKeys;
-    int m_nEncryptedLevel = -1;
+    std::optional<ELevel> m_eEncryptedLevel;
 };

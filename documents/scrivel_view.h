@@ -21,7 +21,7 @@ public:
     explicit CScrivelView(CDocument* pDocument, QWidget* parent = nullptr);
     ~CScrivelView() override;
 
-    CDocument* GetDocument() const { return m_pDocument; }
+    [[nodiscard]] CDocument* GetDocument() const { return m_pDocument; }
 
     // Print: the print dialog, then the document on the chosen printer. False when cancelled or
     // when printing failed.
@@ -43,7 +43,7 @@ public:
     bool FindText(const QString& text, bool bMatchCase, bool bForward);
     // Replace: the replace dialog, whose buttons act on this view.
     void OnEditReplace();
-    CReplaceDialog* ReplaceDialog() const;
+    [[nodiscard]] CReplaceDialog* ReplaceDialog() const;
     // Go To Line: asks for the line, then puts the cursor at its start.
     void OnEditGoTo();
     void GoToLine(int nLine);
@@ -54,15 +54,15 @@ public:
     void ZoomOut();
     void ZoomReset();
     // Steps zoomed in (negative: out) from the editor font, each a tenth of its size.
-    int ZoomSteps() const { return m_nZoomSteps; }
+    [[nodiscard]] int ZoomSteps() const { return m_nZoomSteps; }
     static constexpr int kLeastZoomSteps = -9;
     static constexpr int kMostZoomSteps = 40;
     // Lines wrap at the window's edge, or scroll sideways.
     void SetWordWrap(bool bWrap);
 
     // What the view shows: the editor's text, or the noise of an encoded document.
-    QString ShownText() const;
-    bool ShowsNoise() const { return m_bNoise; }
+    [[nodiscard]] QString ShownText() const;
+    [[nodiscard]] bool ShowsNoise() const { return m_bNoise; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -23,12 +23,12 @@ void EncryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
         ui.ShowNotice(kAlreadyEncodedNotice);
         return;
     }
-    CPasswordDialog dialog(pDialogOwner, doc.PlainTextLevel(), ui);
-    dialog.SetUpFor(EPasswordCaller::EncryptText, doc.PlainTextLevel());
+    CPasswordDialog dialog(pDialogOwner, doc.PasswordRunState(), doc.PlainTextLevel(), ui);
+    dialog.Entry().SetUpFor(EPasswordCaller::EncryptText, doc.PlainTextLevel());
     if (dialog.exec() != QDialog::Accepted)
         return;
     CWaitCursor wait(ui);
-    (void)doc.EncryptText(dialog.m_strPassword, dialog.EncryptOptions().m_eLevel);
+    (void)doc.EncryptText(dialog.Entry().Password(), dialog.Entry().Level());
 }
 
 void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
@@ -58,14 +58,15 @@ void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner)
         doc.GetCodeString().AllowCostlyKdf(true);
     }
     // Decryption always uses the record's level; the dialog only shows it.
-    const int nRecordLevel = doc.GetCodeString().GetLevel();
-    CPasswordDialog dialog(pDialogOwner, nRecordLevel, ui);
-    dialog.SetUpFor(EPasswordCaller::DecryptText, nRecordLevel);
+    const ELevel recordLevel = doc.GetCodeString().Level();
+    CPasswordDialog dialog(pDialogOwner, doc.PasswordRunState(), recordLevel, ui);
+    dialog.Entry().SetUpFor(EPasswordCaller::DecryptText, recordLevel);
     if (dialog.exec() != QDialog::Accepted)
         return;
     CWaitCursor wait(ui);
-    if (dialog.m_strPassword.size() >= static_cast<size_t>(kPasswordMinChars))
-        (void)doc.DecryptText(dialog.m_strPassword);
+    const CSecretString& password = dialog.Entry().Password();
+    if (password.size() >= static_cast<size_t>(kPasswordMinChars))
+        (void)doc.DecryptText(password);
 }
 
 void DecryptOpenedDocument(CScrivelDoc& doc, QWidget* pDialogOwner)
@@ -80,21 +81,21 @@ void DecryptOpenedDocument(CScrivelDoc& doc, QWidget* pDialogOwner)
             return;
         doc.GetCodeString().AllowCostlyKdf(true);
     }
-    const int nRecordLevel = doc.GetCodeString().GetLevel();
+    const ELevel recordLevel = doc.GetCodeString().Level();
     // Only the Strong level tells a wrong password; the others decrypt with any.
     while (doc.IsEncoded())
     {
-        CPasswordDialog dialog(pDialogOwner, nRecordLevel, ui);
-        dialog.SetUpFor(EPasswordCaller::DecryptText, nRecordLevel);
+        CPasswordDialog dialog(pDialogOwner, doc.PasswordRunState(), recordLevel, ui);
+        dialog.Entry().SetUpFor(EPasswordCaller::DecryptText, recordLevel);
         if (dialog.exec() != QDialog::Accepted)
             return;
         CWaitCursor wait(ui);
-        if (doc.DecryptText(dialog.m_strPassword))
+        const CSecretString& password = dialog.Entry().Password();
+        if (doc.DecryptText(password))
         {
             // A mistyped password is not found out at Moderate and High: the first Save keeps
             // the file it replaces in the Trash, so wrong text saved over it loses nothing.
-            if (doc.KeepPasswordForSave(dialog.m_strPassword, nRecordLevel) &&
-                LevelFromValue(nRecordLevel) != ELevel::Strong)
+            if (doc.KeepPasswordForSave(password, recordLevel) && recordLevel != ELevel::Strong)
                 doc.KeepNextReplacedFileInTrash();
             return;
         }
@@ -102,12 +103,13 @@ void DecryptOpenedDocument(CScrivelDoc& doc, QWidget* pDialogOwner)
 }
 
 std::optional<IDocumentPrompts::SNewPassword> AskPasswordToEncrypt(QWidget* pDialogOwner,
-                                                                   int nLevel, IUserInteraction& ui)
+                                                                   CPasswordRunState& run,
+                                                                   ELevel level,
+                                                                   IUserInteraction& ui)
 {
-    CPasswordDialog dialog(pDialogOwner, nLevel, ui);
-    dialog.SetUpFor(EPasswordCaller::EncryptText);
-    dialog.SetLevel(nLevel);
+    CPasswordDialog dialog(pDialogOwner, run, level, ui);
+    dialog.Entry().SetUpFor(EPasswordCaller::EncryptText, level);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return IDocumentPrompts::SNewPassword{dialog.m_strPassword, dialog.GetLevel()};
+    return IDocumentPrompts::SNewPassword{dialog.Entry().Password(), dialog.Entry().Level()};
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CPasswordRunState;
 class CScrivelDoc;
 class IUserInteraction;
 class QWidget;
@@ -21,6 +22,8 @@ void DecryptDocumentText(CScrivelDoc& doc, QWidget* pDialogOwner);
 // and asked for again.
 void DecryptOpenedDocument(CScrivelDoc& doc, QWidget* pDialogOwner);
 
-// The encryption dialog for a new password, starting at `nLevel`; nullopt when cancelled.
-std::optional<IDocumentPrompts::SNewPassword>
-AskPasswordToEncrypt(QWidget* pDialogOwner, int nLevel, IUserInteraction& ui);
+// The encryption dialog for a new password, starting at `level`; nullopt when cancelled.
+std::optional<IDocumentPrompts::SNewPassword> AskPasswordToEncrypt(QWidget* pDialogOwner,
+                                                                   CPasswordRunState& run,
+                                                                   ELevel level,
+                                                                   IUserInteraction& ui);

@@ -13,10 +13,10 @@ cd "$(dirname "$0")/.."
 
 build=${1:?usage: scripts/tidy.sh BUILD_DIR [FOLDER...]}
 shift
-# The folders that are clean; the others (documents, batch, shell, cipher, platform, settings,
-# install, cli, the tests) still have findings, and a folder joins this list once it has none.
+# The folders that are clean; the others (cipher, platform, settings, install, cli, the tests)
+# still have findings, and a folder joins this list once it has none.
 folders=("$@")
-[ ${#folders[@]} -eq 0 ] && folders=(widgets uninstaller)
+[ ${#folders[@]} -eq 0 ] && folders=(widgets uninstaller documents batch shell)
 
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 [ -f "$build/compile_commands.json" ] || {

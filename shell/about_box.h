@@ -42,9 +42,9 @@ public:
     CAboutBox(const CTexts& texts, QWidget* pParent = nullptr);
 
     // The control with that id (the dynamic property "controlId"); null if none.
-    QWidget* Control(int nId) const;
-    CLinkLabel* WebLink() const { return m_pLinkWeb; }
-    CLinkLabel* MailLink() const { return m_pLinkMail; }
+    [[nodiscard]] QWidget* Control(int nId) const;
+    [[nodiscard]] CLinkLabel* WebLink() const { return m_pLinkWeb; }
+    [[nodiscard]] CLinkLabel* MailLink() const { return m_pLinkMail; }
 
     // Keeps the box open, with the framework's message, while a text is longer than its limit.
     void accept() override;

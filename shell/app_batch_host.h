@@ -11,12 +11,14 @@ class CMainFrame;
 class CAppBatchHost : public IBatchHost
 {
 public:
-    CAppBatchHost(IUserInteraction& ui, CMainFrame& frame, CDocManager& manager)
-        : m_ui(ui), m_frame(frame), m_manager(manager)
+    CAppBatchHost(IUserInteraction& ui, CPasswordRunState& passwords, CMainFrame& frame,
+                  CDocManager& manager)
+        : m_ui(ui), m_passwords(passwords), m_frame(frame), m_manager(manager)
     {
     }
 
     IUserInteraction& UserInteraction() override { return m_ui; }
+    CPasswordRunState& PasswordRunState() override { return m_passwords; }
     QWidget* MainWindow() override;
     QStatusBar* StatusBar() override;
     QString ActiveDocumentPath() override;
@@ -27,6 +29,7 @@ public:
 
 private:
     IUserInteraction& m_ui;
+    CPasswordRunState& m_passwords;
     CMainFrame& m_frame;
     CDocManager& m_manager;
 };

@@ -15,8 +15,8 @@ class CChildFrame : public QMdiSubWindow
 public:
     explicit CChildFrame(CScrivelDoc* pDoc, QWidget* parent = nullptr);
 
-    CScrivelView* View() const { return m_pView; }
-    CScrivelDoc* Document() const { return m_pDoc; }
+    [[nodiscard]] CScrivelView* View() const { return m_pView; }
+    [[nodiscard]] CScrivelDoc* Document() const { return m_pDoc; }
     // "name", or "name:n" while the document has more than one window; "*" before it while
     // the document has unsaved changes.
     void UpdateTitle(int nWindow, int nWindows);
@@ -30,5 +30,5 @@ protected:
 
 private:
     CScrivelDoc* m_pDoc;
-    CScrivelView* m_pView;
+    CScrivelView* m_pView = nullptr;
 };

@@ -13,15 +13,15 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments, const QSt
         // Only the exact flags count: on this system "/name" is also an absolute path.
         const QString lower = argument.toLower();
         if (lower == "/p" || lower == "-p")
-            info.m_nShellCommand = EShellCommand::FilePrint;
+            info.m_eShellCommand = EShellCommand::FilePrint;
         else if (lower == "/pt" || lower == "-pt")
-            info.m_nShellCommand = EShellCommand::FilePrintTo;
+            info.m_eShellCommand = EShellCommand::FilePrintTo;
         else if (lower == "/dde" || lower == "-dde")
-            info.m_nShellCommand = EShellCommand::FileDDE;
+            info.m_eShellCommand = EShellCommand::FileDDE;
         else
             plain.append(argument);
     }
-    if (info.m_nShellCommand == EShellCommand::FilePrintTo)
+    if (info.m_eShellCommand == EShellCommand::FilePrintTo)
     {
         // "/pt" file printer driver port.
         if (!plain.isEmpty())
@@ -36,7 +36,7 @@ CCommandLineInfo CCommandLineInfo::Parse(const QStringList& arguments, const QSt
     }
     for (const QString& name : plain)
         info.m_files.append(QDir::cleanPath(folder.absoluteFilePath(name)));
-    if (info.m_nShellCommand == EShellCommand::FileNew && !info.m_files.isEmpty())
-        info.m_nShellCommand = EShellCommand::FileOpen;
+    if (info.m_eShellCommand == EShellCommand::FileNew && !info.m_files.isEmpty())
+        info.m_eShellCommand = EShellCommand::FileOpen;
     return info;
 }

@@ -25,7 +25,16 @@ public:
     // folder afterwards, and a relative name must still name the file the user meant.
     static CCommandLineInfo Parse(const QStringList& arguments, const QString& currentFolder);
 
-    EShellCommand m_nShellCommand = EShellCommand::FileNew;
+    [[nodiscard]] EShellCommand ShellCommand() const { return m_eShellCommand; }
+    // The files named, absolute.
+    [[nodiscard]] const QStringList& Files() const { return m_files; }
+    // "/pt": the printer, its driver and port.
+    [[nodiscard]] const QString& PrinterName() const { return m_strPrinterName; }
+    [[nodiscard]] const QString& DriverName() const { return m_strDriverName; }
+    [[nodiscard]] const QString& PortName() const { return m_strPortName; }
+
+private:
+    EShellCommand m_eShellCommand = EShellCommand::FileNew;
     QStringList m_files;
     QString m_strPrinterName;
     QString m_strDriverName;

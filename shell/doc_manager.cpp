@@ -10,8 +10,8 @@
 #include <QFileInfo>
 
 CDocManager::CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts, CRecentFileList& recent,
-                         QObject* parent)
-    : QObject(parent), m_ui(ui), m_prompts(prompts), m_recent(recent)
+                         CPasswordRunState& passwords, QObject* parent)
+    : QObject(parent), m_ui(ui), m_prompts(prompts), m_recent(recent), m_passwords(passwords)
 {
 }
 
@@ -31,7 +31,7 @@ QString CDocManager::NormalizedPath(const QString& path)
 
 CScrivelDoc* CDocManager::CreateDocument()
 {
-    auto* pDoc = new CScrivelDoc(m_routed, m_prompts, this);
+    auto* pDoc = new CScrivelDoc(m_routed, m_prompts, m_passwords, this);
     connect(pDoc, &CDocument::PathUsed, this, &CDocManager::AddToRecentFiles);
     connect(pDoc, &CDocument::AllViewsClosed, this, [this, pDoc] { CloseDocument(pDoc); });
     emit DocumentCreated(pDoc);
@@ -53,7 +53,7 @@ CScrivelDoc* CDocManager::OpenRecoveredDocument(const CRecoveredDocument& recove
     CScrivelDoc* pDoc = CreateDocument();
     const std::string_view text = recovered.Text();
     pDoc->RestoreRecoveredText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                               path, title, info.format, info.nEncryptedLevel);
+                               path, title, info.format, info.eEncryptedLevel);
     m_documents.append(pDoc);
     if (m_pWindows)
         m_pWindows->CreateDocumentWindow(pDoc);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class CPasswordRunState;
 class CRecentFileList;
 class CRecoveredDocument;
 class CScrivelDoc;
@@ -34,8 +35,9 @@ class CDocManager : public QObject
     Q_OBJECT
 
 public:
+    // `passwords`, what the run's password dialogs share, goes to every document.
     CDocManager(IUserInteraction& ui, IDocumentPrompts& prompts, CRecentFileList& recent,
-                QObject* parent = nullptr);
+                CPasswordRunState& passwords, QObject* parent = nullptr);
     ~CDocManager() override;
 
     void SetWindows(IDocumentWindows* pWindows) { m_pWindows = pWindows; }
@@ -63,8 +65,8 @@ public:
     // unsaved change. One whose file is open already comes back untitled, "name (recovered)".
     CScrivelDoc* OpenRecoveredDocument(const CRecoveredDocument& recovered);
 
-    CScrivelDoc* FindDocument(const QString& path) const;
-    const QList<CScrivelDoc*>& Documents() const { return m_documents; }
+    [[nodiscard]] CScrivelDoc* FindDocument(const QString& path) const;
+    [[nodiscard]] const QList<CScrivelDoc*>& Documents() const { return m_documents; }
 
     // The close query for every modified document; false when the user cancelled.
     [[nodiscard]] bool SaveAllModified();
@@ -88,7 +90,7 @@ private:
     {
     public:
         explicit CRoutedUserInteraction(IUserInteraction& ui) : m_ui(ui) {}
-        IUserInteraction& Target() const { return m_pRoute ? *m_pRoute : m_ui; }
+        [[nodiscard]] IUserInteraction& Target() const { return m_pRoute ? *m_pRoute : m_ui; }
         void ShowNotice(const std::string& text) override { Target().ShowNotice(text); }
         void ShowMessage(const std::string& text) override { Target().ShowMessage(text); }
         void SetStatusText(const std::string& text) override { Target().SetStatusText(text); }
@@ -104,6 +106,7 @@ private:
     CRoutedUserInteraction m_routed{m_ui};
     IDocumentPrompts& m_prompts;
     CRecentFileList& m_recent;
+    CPasswordRunState& m_passwords;
     IDocumentWindows* m_pWindows = nullptr;
     QList<CScrivelDoc*> m_documents;
     int m_nUntitledCount = 0;

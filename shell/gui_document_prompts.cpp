@@ -45,9 +45,9 @@ IDocumentPrompts::ESaveChanges CGuiDocumentPrompts::AskSaveChanges(const QString
     return ESaveChanges::Cancel;
 }
 
-std::optional<IDocumentPrompts::SNewPassword> CGuiDocumentPrompts::AskNewPassword(int nLevel)
+std::optional<IDocumentPrompts::SNewPassword> CGuiDocumentPrompts::AskNewPassword(ELevel level)
 {
-    if (m_pUi == nullptr)
+    if (m_pUi == nullptr || m_pPasswords == nullptr)
         return std::nullopt;
-    return AskPasswordToEncrypt(m_pParent, nLevel, *m_pUi);
+    return AskPasswordToEncrypt(m_pParent, *m_pPasswords, level, *m_pUi);
 }

@@ -3,6 +3,7 @@
 
 #include "documents/document_prompts.h"
 
+class CPasswordRunState;
 class IUserInteraction;
 class QWidget;
 
@@ -16,12 +17,15 @@ public:
     void SetParent(QWidget* pParent) { m_pParent = pParent; }
     // Where the password dialog's notices go.
     void SetUserInteraction(IUserInteraction* pUi) { m_pUi = pUi; }
+    // What the password dialog shares with the rest of the run.
+    void SetPasswordRunState(CPasswordRunState* pPasswords) { m_pPasswords = pPasswords; }
 
     QString AskSaveAsPath(const QString& suggestedPath) override;
     ESaveChanges AskSaveChanges(const QString& title) override;
-    std::optional<SNewPassword> AskNewPassword(int nLevel) override;
+    std::optional<SNewPassword> AskNewPassword(ELevel level) override;
 
 private:
     QWidget* m_pParent;
     IUserInteraction* m_pUi = nullptr;
+    CPasswordRunState* m_pPasswords = nullptr;
 };

@@ -25,7 +25,7 @@ public:
 
 private:
     // The window a notice belongs to: the dialog open at the time, else the main window.
-    QWidget* NoticeParent() const;
+    [[nodiscard]] QWidget* NoticeParent() const;
 
     QPointer<QStatusBar> m_pStatusBar;
     QPointer<QWidget> m_pParent;

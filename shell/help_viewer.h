@@ -32,8 +32,8 @@ public:
     // that the page reads as well on a dark desktop as on a light one.
     static QString PageStyleSheet(const QPalette& palette);
 
-    QTreeWidget* ContentsTree() const { return m_pTree; }
-    QTextBrowser* Browser() const { return m_pBrowser; }
+    [[nodiscard]] QTreeWidget* ContentsTree() const { return m_pTree; }
+    [[nodiscard]] QTextBrowser* Browser() const { return m_pBrowser; }
 
 private:
     void FillTree(const QString& contentsPath);

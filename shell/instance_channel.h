@@ -25,7 +25,7 @@ public:
     [[nodiscard]] static bool HandOver(const QStringList& files, int nTimeoutMs = 2000);
     // Starts listening; false when another editor already listens.
     [[nodiscard]] bool Listen();
-    bool IsListening() const;
+    [[nodiscard]] bool IsListening() const;
 
     // The socket's full path; empty when no private folder can be had (then there is no
     // channel: every start opens its own window).

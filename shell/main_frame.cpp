@@ -545,7 +545,7 @@ void CMainFrame::CreateDocumentWindow(CScrivelDoc* pDoc)
     pChild->resize(qMax(320, area.width() * 3 / 5), qMax(200, area.height() * 3 / 5));
     // New windows cascade from the top left corner, one title bar further each.
     const int nStep = pChild->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, pChild);
-    const int nIndex = (m_pMdiArea->subWindowList().size() - 1) % 8;
+    const int nIndex = static_cast<int>((m_pMdiArea->subWindowList().size() - 1) % 8);
     pChild->move(nIndex * nStep, nIndex * nStep);
     pChild->show();
     m_pMdiArea->setActiveSubWindow(pChild);

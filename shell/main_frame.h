@@ -46,18 +46,18 @@ public:
     [[nodiscard]] bool Create();
 
     // The action of a command id; nullptr for an unknown id.
-    QAction* Action(int id) const { return m_actions.value(id, nullptr); }
+    [[nodiscard]] QAction* Action(int id) const { return m_actions.value(id, nullptr); }
     static int IdOf(const QAction* pAction);
 
-    CToolBarEx* ToolBar() const { return m_wndToolBar; }
-    QStatusBar* StatusBar() const { return m_wndStatusBar; }
-    QMdiArea* MdiArea() const { return m_pMdiArea; }
-    CChildFrame* ActiveChild() const;
-    CScrivelView* ActiveView() const;
-    CScrivelDoc* ActiveDocument() const;
-    QList<CChildFrame*> ChildFrames() const;
+    [[nodiscard]] CToolBarEx* ToolBar() const { return m_wndToolBar; }
+    [[nodiscard]] QStatusBar* StatusBar() const { return m_wndStatusBar; }
+    [[nodiscard]] QMdiArea* MdiArea() const { return m_pMdiArea; }
+    [[nodiscard]] CChildFrame* ActiveChild() const;
+    [[nodiscard]] CScrivelView* ActiveView() const;
+    [[nodiscard]] CScrivelDoc* ActiveDocument() const;
+    [[nodiscard]] QList<CChildFrame*> ChildFrames() const;
     // Which menu is showing: 128 without a document window, 129 with one.
-    int MenuResource() const { return m_nMenuResource; }
+    [[nodiscard]] int MenuResource() const { return m_nMenuResource; }
 
     void SetPrinter(QPrinter* pPrinter) { m_pPrinter = pPrinter; }
     // Where the frame's own commands tell the user what went wrong.
@@ -76,9 +76,9 @@ public:
     void OpenFiles(const QStringList& paths);
 
     // The font and line wrapping of every edit view, kept in the settings.
-    const QFont& EditorFont() const { return m_editorFont; }
+    [[nodiscard]] const QFont& EditorFont() const { return m_editorFont; }
     void SetEditorFont(const QFont& font);
-    bool WordWrap() const { return m_bWordWrap; }
+    [[nodiscard]] bool WordWrap() const { return m_bWordWrap; }
     void SetWordWrap(bool bWrap);
     // The place kept when the window closes: where it is shown, except that a windowing system
     // that does not tell positions (Wayland) keeps the position stored before.

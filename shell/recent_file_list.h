@@ -26,10 +26,10 @@ public:
     // Puts the path at the top; an entry already in the list moves there.
     void Add(const std::string& path);
     void Remove(size_t index);
-    size_t Size() const { return m_entries.size(); }
-    size_t MaxSize() const { return m_nMaxSize; }
+    [[nodiscard]] size_t Size() const { return m_entries.size(); }
+    [[nodiscard]] size_t MaxSize() const { return m_nMaxSize; }
     const std::string& operator[](size_t index) const { return m_entries[index]; }
-    const std::vector<std::string>& Entries() const { return m_entries; }
+    [[nodiscard]] const std::vector<std::string>& Entries() const { return m_entries; }
 
     void ReadList(IProfileStrings& profile);
     void WriteList(IProfileStrings& profile) const;

@@ -17,7 +17,7 @@ public:
                             const std::string& value) override;
 
     // "<registry key>\<application name>", relative to the current user's "Software".
-    const std::string& ProductPath() const { return m_strProductPath; }
+    [[nodiscard]] const std::string& ProductPath() const { return m_strProductPath; }
 
 private:
     std::string m_strProductPath;

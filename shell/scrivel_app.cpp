@@ -61,7 +61,6 @@ CScrivelApp::~CScrivelApp()
     m_pMainFrame.reset();
     m_pDocManager.reset();
     m_pRecovery.reset();
-    CPasswordEntry::SetPasswordStore(nullptr);
     CRegistryStore::SetMemoryFailureHandler({});
     if (s_pApp == this)
         s_pApp = nullptr;
@@ -82,9 +81,9 @@ CScrivelApp::EStart CScrivelApp::InitInstance()
 
     // A second start hands its files to the editor that is already running, and ends.
     using EShell = CCommandLineInfo::EShellCommand;
-    if ((m_cmdInfo.m_nShellCommand == EShell::FileOpen ||
-         m_cmdInfo.m_nShellCommand == EShell::FileDDE) &&
-        CInstanceChannel::HandOver(m_cmdInfo.m_files))
+    if ((m_cmdInfo.ShellCommand() == EShell::FileOpen ||
+         m_cmdInfo.ShellCommand() == EShell::FileDDE) &&
+        CInstanceChannel::HandOver(m_cmdInfo.Files()))
         return EStart::Done;
 
     if (!m_pUi)
@@ -111,7 +110,8 @@ CScrivelApp::EStart CScrivelApp::InitInstance()
     LoadStdProfileSettings(kRecentFileCount);
     SetAppDirectory();
     // The document template: documents, their windows and views.
-    m_pDocManager = std::make_unique<CDocManager>(*m_pUi, *m_pPrompts, *m_pRecentFiles);
+    m_pDocManager =
+        std::make_unique<CDocManager>(*m_pUi, *m_pPrompts, *m_pRecentFiles, m_passwords);
     // The list is kept as it changes: a run ended by a signal (a logout) loses none of it.
     connect(m_pDocManager.get(), &CDocManager::RecentFilesChanged, this,
             [this] { m_pRecentFiles->WriteList(*m_pProfile); });
@@ -182,6 +182,7 @@ bool CScrivelApp::CreateMainFrame()
     {
         m_pGuiPrompts->SetParent(m_pMainFrame.get());
         m_pGuiPrompts->SetUserInteraction(m_pUi);
+        m_pGuiPrompts->SetPasswordRunState(&m_passwords);
     }
     WireAppCommands();
     return true;
@@ -190,7 +191,8 @@ bool CScrivelApp::CreateMainFrame()
 void CScrivelApp::WireAppCommands()
 {
     // The batch commands: Group Text File Encode and binary encryption of files and folders.
-    m_pBatchHost = std::make_unique<CAppBatchHost>(*m_pUi, *m_pMainFrame, *m_pDocManager);
+    m_pBatchHost =
+        std::make_unique<CAppBatchHost>(*m_pUi, m_passwords, *m_pMainFrame, *m_pDocManager);
     m_pBatchCommands = std::make_unique<CBatchCommands>(*m_pBatchHost);
     m_pMainFrame->ConnectCommands({m_pMainFrame.get(), this, m_pBatchCommands.get()});
 }
@@ -231,7 +233,7 @@ void CScrivelApp::LoadRememberedPassword()
         m_pVault = m_pOwnVault.get();
     }
     m_pVault->Load();
-    CPasswordEntry::SetPasswordStore(m_pVault);
+    m_passwords.SetPasswordStore(m_pVault);
 }
 
 void CScrivelApp::StartRecovery()
@@ -308,14 +310,14 @@ void CScrivelApp::EnableShellOpen()
 CScrivelApp::EStart CScrivelApp::ProcessShellCommand()
 {
     using EShell = CCommandLineInfo::EShellCommand;
-    switch (m_cmdInfo.m_nShellCommand)
+    switch (m_cmdInfo.ShellCommand())
     {
     case EShell::FileNew:
         return m_pDocManager->OpenNewDocument() ? EStart::Run : EStart::Failed;
     case EShell::FileOpen:
     {
         bool bAny = false;
-        for (const QString& file : m_cmdInfo.m_files)
+        for (const QString& file : m_cmdInfo.Files())
             bAny = m_pDocManager->OpenDocumentFileForUser(file) != nullptr || bAny;
         // Every file was refused, each with its notice: the editor starts as without a file
         // rather than vanish once the notices are read.
@@ -325,10 +327,9 @@ CScrivelApp::EStart CScrivelApp::ProcessShellCommand()
     }
     case EShell::FilePrint:
     case EShell::FilePrintTo:
-        if (m_cmdInfo.m_nShellCommand == EShell::FilePrintTo &&
-            !m_cmdInfo.m_strPrinterName.isEmpty())
-            Printer().setPrinterName(m_cmdInfo.m_strPrinterName);
-        return PrintFiles(m_cmdInfo.m_files) ? EStart::Done : EStart::Failed;
+        if (m_cmdInfo.ShellCommand() == EShell::FilePrintTo && !m_cmdInfo.PrinterName().isEmpty())
+            Printer().setPrinterName(m_cmdInfo.PrinterName());
+        return PrintFiles(m_cmdInfo.Files()) ? EStart::Done : EStart::Failed;
     case EShell::FileDDE:
         return EStart::Run;
     }

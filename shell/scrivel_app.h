@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/password_run_state.h"
 #include "shell/command_line.h"
 
 #include <QObject>
@@ -59,17 +60,19 @@ public:
 
     static CScrivelApp* Instance() { return s_pApp; }
 
-    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
-    CDocManager* DocManager() const { return m_pDocManager.get(); }
-    CRecentFileList& RecentFiles() const { return *m_pRecentFiles; }
+    [[nodiscard]] CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    [[nodiscard]] CDocManager* DocManager() const { return m_pDocManager.get(); }
+    [[nodiscard]] CRecentFileList& RecentFiles() const { return *m_pRecentFiles; }
     QPrinter& Printer();
-    const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    [[nodiscard]] const CCommandLineInfo& CommandLine() const { return m_cmdInfo; }
     // The program's folder, ending in '/'; empty when the program's path has no '/'.
-    const QString& AppDir() const { return m_strAppDir; }
+    [[nodiscard]] const QString& AppDir() const { return m_strAppDir; }
     // Where the remembered password is kept; the password dialog takes it from there.
-    CPasswordVault* PasswordVault() const { return m_pVault; }
+    [[nodiscard]] CPasswordVault* PasswordVault() const { return m_pVault; }
+    // What the run's password dialogs share: the remembered password, the last choices.
+    CPasswordRunState& PasswordRunState() { return m_passwords; }
     // Crash recovery of the open documents; null before InitInstance.
-    CDocumentRecovery* Recovery() const { return m_pRecovery.get(); }
+    [[nodiscard]] CDocumentRecovery* Recovery() const { return m_pRecovery.get(); }
     // The offer of what an editor that is gone left unsaved: restore or discard. Run once the
     // main window shows.
     void OfferRecovery();
@@ -108,6 +111,7 @@ private:
     QString m_strAppDir;
     std::unique_ptr<CPasswordVault> m_pOwnVault;
     CPasswordVault* m_pVault = nullptr;
+    CPasswordRunState m_passwords;
     std::unique_ptr<CGuiUserInteraction> m_pGuiUi;
     std::unique_ptr<CGuiDocumentPrompts> m_pGuiPrompts;
     IUserInteraction* m_pUi = nullptr;

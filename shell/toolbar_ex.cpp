@@ -42,7 +42,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
-    QSize sizeHint() const override
+    [[nodiscard]] QSize sizeHint() const override
     {
         int nLength = 0;
         for (int i = 0; i < m_pBar->ButtonCount(); ++i)
@@ -56,7 +56,7 @@ public:
         return m_pBar->orientation() == Qt::Horizontal ? QSize(nLength, button.height())
                                                        : QSize(button.width(), nLength);
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
     CToolBarEx* m_pBar;

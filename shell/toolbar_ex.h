@@ -28,18 +28,18 @@ public:
     void LoadToolBar(const QList<QAction*>& buttons, const QPixmap& bitmap,
                      QSize imageSize = QSize(16, 16));
     void SetFlatLook(bool bFlat);
-    bool IsFlatLook() const { return m_bFlat; }
+    [[nodiscard]] bool IsFlatLook() const { return m_bFlat; }
 
-    int ButtonCount() const { return static_cast<int>(m_buttons.size()); }
-    bool IsSeparator(int index) const { return m_buttons[index].pAction == nullptr; }
-    QAction* ButtonAction(int index) const { return m_buttons[index].pAction; }
+    [[nodiscard]] int ButtonCount() const { return static_cast<int>(m_buttons.size()); }
+    [[nodiscard]] bool IsSeparator(int index) const { return m_buttons[index].pAction == nullptr; }
+    [[nodiscard]] QAction* ButtonAction(int index) const { return m_buttons[index].pAction; }
     // The button's rectangle in the toolbar's co-ordinates.
-    QRect ButtonRect(int index) const;
-    int ButtonAt(const QPoint& pos) const;
+    [[nodiscard]] QRect ButtonRect(int index) const;
+    [[nodiscard]] int ButtonAt(const QPoint& pos) const;
     // Index of the button under the mouse, -1 for none.
-    int HotButton() const { return m_nLastHit; }
-    bool IsLeaveTimerRunning() const { return m_nTimerId != 0; }
-    QSize ButtonSize() const { return m_sizeButton; }
+    [[nodiscard]] int HotButton() const { return m_nLastHit; }
+    [[nodiscard]] bool IsLeaveTimerRunning() const { return m_nTimerId != 0; }
+    [[nodiscard]] QSize ButtonSize() const { return m_sizeButton; }
 
     static constexpr int kLeaveTimerMs = 250;
     static constexpr int kSeparatorWidth = 8;
@@ -67,12 +67,12 @@ private:
     void ComputeImageOffset();
     void OnActionChanged(QAction* pAction);
     static uint32_t StateWordOf(const QAction* pAction);
-    bool IsEnabled(int index) const;
-    bool IsPressed(int index) const;
+    [[nodiscard]] bool IsEnabled(int index) const;
+    [[nodiscard]] bool IsPressed(int index) const;
     void SetHot(int index);
     void StopLeaveTimer();
-    QPixmap ImageOf(int index) const;
-    QPixmap EmbossMaskOf(int index, const QColor& colour) const;
+    [[nodiscard]] QPixmap ImageOf(int index) const;
+    [[nodiscard]] QPixmap EmbossMaskOf(int index, const QColor& colour) const;
 
     void PaintGripper(QPainter& p) const;
     void PaintSeparator(QPainter& p, const QRect& rect) const;

@@ -170,7 +170,6 @@ void CBatchCommandsTest::init()
     m_pHome = std::make_unique<CTestHome>();
     m_ui = CBatchTestUi();
     m_prompts = CScriptedPrompts();
-    CPasswordEntry::ResetRunState();
     m_pGuard = new QObject;
     m_pScript = std::make_unique<CDialogScript>(m_pGuard);
     QVERIFY(Start() == CScrivelApp::EStart::Run);
@@ -186,7 +185,6 @@ void CBatchCommandsTest::cleanup()
     m_pScript.reset();
     m_pApp.reset();
     m_pVault.reset();
-    CPasswordEntry::ResetRunState();
     m_pHome.reset();
 }
 
@@ -852,7 +850,7 @@ void CBatchCommandsTest::groupEncodeAtStrongWritesDocumentsThatDecrypt()
         paths << Q(Dir() / name);
     }
 
-    CAppBatchHost host(m_ui, *Frame(), *m_pApp->DocManager());
+    CAppBatchHost host(m_ui, m_pApp->PasswordRunState(), *Frame(), *m_pApp->DocManager());
     CBatchProgress progress;
     progress.SetFilesKnown(static_cast<int32_t>(paths.size()));
     strong::CKeys keys(password, strong::kMinKdf);

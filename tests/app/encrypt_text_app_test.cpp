@@ -121,7 +121,6 @@ void CEncryptTextAppTest::init()
     m_prompts = CScriptedPrompts();
     // Tests share one secret store: each uses an entry of its own.
     m_strSecretKey = "remembered-password-test-" + QUuid::createUuid().toString();
-    CPasswordEntry::ResetRunState();
     m_pGuard = new QObject;
     m_pDriver = std::make_unique<CPasswordDialogDriver>(m_pGuard);
 }
@@ -133,7 +132,6 @@ void CEncryptTextAppTest::cleanup()
     m_pDriver.reset();
     m_pApp.reset();
     m_pVault.reset();
-    CPasswordEntry::ResetRunState();
     m_pHome.reset();
 }
 
@@ -251,7 +249,6 @@ void CEncryptTextAppTest::rememberedPasswordAfterRestart()
     QVERIFY(Frame()->ActiveDocument()->IsEncoded());
     m_pApp.reset();
     m_pVault.reset();
-    CPasswordEntry::ResetRunState();
 
     // Second run: start-up loads it; the encryption dialog opens with both boxes filled and is
     // confirmed as it opened; the decryption dialog opens empty.
@@ -288,7 +285,8 @@ void CEncryptTextAppTest::decryptedTextTakesTheTypingInItsOwnWindow()
 {
     WriteFileBytes(m_pHome->Work() / "other.txt", "other\n");
     {
-        CScrivelDoc encrypted(m_ui, m_prompts);
+        CPasswordRunState passwords;
+        CScrivelDoc encrypted(m_ui, m_prompts, passwords);
         encrypted.SetText(std::string("secret\n"));
         QVERIFY(encrypted.EncryptText(CSecretString(std::string("pw1234")), ELevel::High));
         QVERIFY(encrypted.DoSave(Work("secret.vlt")));

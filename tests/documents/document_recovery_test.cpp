@@ -75,6 +75,7 @@ private slots:
     void keyIsMadeOnFirstNeedOnly();
     void withoutAStoreNothingIsWrittenAndTheUserIsToldOnce();
     void encryptedTextKeepsItsLevelAndNoiseIsNeverKept();
+    void oddRecordLevelIsKeptAsHigh();
     void nothingPlainIsLeftOnDisk();
     void orphansAreOpenedAndRefusedOnesToldAndRemoved();
     void withoutTheKeyEveryFileIsRefusedAndWithoutTheStoreAllAreKept();
@@ -112,6 +113,8 @@ private:
     CRecordingUserInteraction m_ui;
     CScriptedPrompts m_prompts;
     CMemorySecretBackend::SContents m_store;
+    // Every test is a run of its own.
+    std::unique_ptr<CPasswordRunState> m_pRun;
 };
 
 void CDocumentRecoveryTest::init()
@@ -120,7 +123,7 @@ void CDocumentRecoveryTest::init()
     m_ui = CRecordingUserInteraction();
     m_prompts = CScriptedPrompts();
     m_store = CMemorySecretBackend::SContents();
-    CPasswordEntry::ResetRunState();
+    m_pRun = std::make_unique<CPasswordRunState>();
 }
 
 void CDocumentRecoveryTest::cleanup()
@@ -131,7 +134,7 @@ void CDocumentRecoveryTest::cleanup()
 CDocumentRecoveryTest::CEditor CDocumentRecoveryTest::NewEditor(CDocumentRecovery& recovery)
 {
     CEditor editor;
-    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts);
+    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts, *m_pRun);
     editor.pDoc->SetStrongKdf(strong::kMinKdf);
     recovery.Watch(editor.pDoc.get());
     editor.pView = std::make_unique<CScrivelView>(editor.pDoc.get());
@@ -199,7 +202,7 @@ void CDocumentRecoveryTest::unsavedTextIsKeptUntilItsChangesEnd()
     QCOMPARE(QString::fromStdString(kept.info.strPath), Path("notes.txt"));
     QCOMPARE(kept.info.strTitle, "notes.txt"s);
     QCOMPARE(kept.info.format.eLineBreak, ELineBreak::CrLf);
-    QCOMPARE(kept.info.nEncryptedLevel, -1);
+    QCOMPARE(kept.info.eEncryptedLevel, std::nullopt);
 
     if (end == "save")
         editor.pDoc->OnFileSave();
@@ -297,7 +300,26 @@ void CDocumentRecoveryTest::encryptedTextKeepsItsLevelAndNoiseIsNeverKept()
     QTRY_VERIFY(!pRecovery->FileOf(editor.pDoc.get()).empty());
     const CRecoveredDocument kept = OpenFile(pRecovery->FileOf(editor.pDoc.get()));
     QCOMPARE(QString::fromUtf8(kept.Text()), QString("more secret text"));
-    QCOMPARE(kept.info.nEncryptedLevel, LevelValue(ELevel::Strong));
+    QCOMPARE(kept.info.eEncryptedLevel, std::optional<ELevel>(ELevel::Strong));
+}
+
+// A record's level value other than 0 and Strong's acts as High: the text decrypted from one is
+// kept as a High document's, in a file that opens again.
+void CDocumentRecoveryTest::oddRecordLevelIsKeptAsHigh()
+{
+    auto pKeys = NewKeys();
+    auto pRecovery = NewRecovery(*pKeys);
+    CEditor editor = NewEditor(*pRecovery);
+    QVERIFY(editor.pDoc->OnNewDocument());
+    editor.pDoc->SetText("old text"s);
+    QVERIFY(editor.pDoc->EncryptText(CSecretString("pw1234"s), ELevel::High));
+    editor.pDoc->GetCodeString().SetLevel(7);
+    QVERIFY(editor.pDoc->DecryptText(CSecretString("pw1234"s)));
+    QTest::keyClicks(editor.pView.get(), "more ");
+    QTRY_VERIFY(!pRecovery->FileOf(editor.pDoc.get()).empty());
+    const CRecoveredDocument kept = OpenFile(pRecovery->FileOf(editor.pDoc.get()));
+    QCOMPARE(QString::fromUtf8(kept.Text()), QString("more old text"));
+    QCOMPARE(kept.info.eEncryptedLevel, std::optional<ELevel>(ELevel::High));
 }
 
 void CDocumentRecoveryTest::nothingPlainIsLeftOnDisk()
@@ -445,7 +467,7 @@ void CDocumentRecoveryTest::theUsersChoiceIsCarriedOut()
     info.strTitle = "Scrivel1";
     QVERIFY(SealRecovery(pKey, info, "one", one));
     info.strTitle = "Scrivel2";
-    info.nEncryptedLevel = 1;
+    info.eEncryptedLevel = ELevel::High;
     QVERIFY(SealRecovery(pKey, info, "two", two));
     LeaveFiles({one, two});
 
@@ -457,14 +479,14 @@ void CDocumentRecoveryTest::theUsersChoiceIsCarriedOut()
                       std::vector<bool>(marks.begin(), marks.end()),
                       [&](const CRecoveredDocument& recovered)
                       {
-                          docs.push_back(std::make_unique<CScrivelDoc>(m_ui, m_prompts));
+                          docs.push_back(std::make_unique<CScrivelDoc>(m_ui, m_prompts, *m_pRun));
                           CScrivelDoc* pDoc = docs.back().get();
                           pRecovery->Watch(pDoc);
                           views.push_back(std::make_unique<CScrivelView>(pDoc));
                           pDoc->RestoreRecoveredText(
                               QString::fromUtf8(recovered.Text()), QString(),
                               QString::fromStdString(recovered.info.strTitle),
-                              recovered.info.format, recovered.info.nEncryptedLevel);
+                              recovered.info.format, recovered.info.eEncryptedLevel);
                           return pDoc;
                       });
     QStringList texts;

@@ -77,6 +77,8 @@ private:
     std::unique_ptr<CTestHome> m_pHome;
     CRecordingUserInteraction m_ui;
     CScriptedPrompts m_prompts;
+    // Every test is a run of its own.
+    std::unique_ptr<CPasswordRunState> m_pRun;
     QObject* m_pGuard = nullptr;
     std::unique_ptr<CPasswordDialogDriver> m_pDriver;
 };
@@ -86,7 +88,7 @@ void CEncryptedOpenTest::init()
     m_pHome = std::make_unique<CTestHome>();
     m_ui = CRecordingUserInteraction();
     m_prompts = CScriptedPrompts();
-    CPasswordEntry::ResetRunState();
+    m_pRun = std::make_unique<CPasswordRunState>();
     m_pGuard = new QObject;
     m_pDriver = std::make_unique<CPasswordDialogDriver>(m_pGuard);
 }
@@ -96,14 +98,14 @@ void CEncryptedOpenTest::cleanup()
     delete m_pGuard;
     m_pGuard = nullptr;
     m_pDriver.reset();
-    CPasswordEntry::ResetRunState();
+    m_pRun.reset();
     m_pHome.reset();
 }
 
 CEncryptedOpenTest::CEditor CEncryptedOpenTest::NewEditor()
 {
     CEditor editor;
-    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts);
+    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts, *m_pRun);
     editor.pDoc->SetStrongKdf(strong::kMinKdf);
     editor.pView = std::make_unique<CScrivelView>(editor.pDoc.get());
     return editor;
@@ -279,20 +281,19 @@ void CEncryptedOpenTest::recoveredEncryptedTextNeedsAPasswordToBeSaved()
     CPlainTextFormat format;
     format.eLineBreak = ELineBreak::CrLf;
     editor.pDoc->RestoreRecoveredText("recovered\ntext", Path("notes.vlt"), QString(), format,
-                                      LevelValue(ELevel::Strong));
+                                      ELevel::Strong);
     QVERIFY(editor.pDoc->IsModified());
     QVERIFY(editor.pDoc->NeedsPasswordForSave());
     QCOMPARE(editor.pDoc->PathName(), Path("notes.vlt"));
 
     // Cancelled: nothing is written.
     editor.pDoc->OnFileSave();
-    QCOMPARE(m_prompts.m_newPasswordLevels, QList<int>{LevelValue(ELevel::Strong)});
+    QCOMPARE(m_prompts.m_newPasswordLevels, QList<ELevel>{ELevel::Strong});
     QCOMPARE(Decrypted("notes.vlt", "old pw"), QString("older text"));
     QVERIFY(editor.pDoc->IsModified());
 
     // With a password: the .vlt at the level chosen, never the plain text.
-    m_prompts.m_newPasswordAnswers = {
-        {CSecretString("new passphrase"s), LevelValue(ELevel::Strong)}};
+    m_prompts.m_newPasswordAnswers = {{CSecretString("new passphrase"s), ELevel::Strong}};
     editor.pDoc->OnFileSave();
     QVERIFY(!editor.pDoc->IsModified());
     QCOMPARE(LevelOfFile(Work("notes.vlt")), LevelValue(ELevel::Strong));
@@ -312,10 +313,10 @@ void CEncryptedOpenTest::recoveredEncryptedTextNeedsAPasswordToBeSaved()
     // An untitled one goes through Save As; a plain name there is the user's own choice.
     CEditor untitled = NewEditor();
     untitled.pDoc->RestoreRecoveredText("words", QString(), "Scrivel4", CPlainTextFormat{},
-                                        LevelValue(ELevel::High));
+                                        ELevel::High);
     QCOMPARE(untitled.pDoc->Title(), QString("Scrivel4"));
     m_prompts.m_saveAsAnswers = {Path("words.vlt")};
-    m_prompts.m_newPasswordAnswers = {{CSecretString("pw34"s), LevelValue(ELevel::High)}};
+    m_prompts.m_newPasswordAnswers = {{CSecretString("pw34"s), ELevel::High}};
     untitled.pDoc->OnFileSave();
     QCOMPARE(Decrypted("words.vlt", "pw34"), QString("words"));
 }

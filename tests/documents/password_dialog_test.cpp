@@ -53,10 +53,11 @@ class CPasswordDialogTest : public QObject
 
 private:
     // A dialog set up for `caller`, shown and active, as a command would open it.
-    std::unique_ptr<CPasswordDialog> OpenDialog(EPasswordCaller caller, int nRecordLevel = 1)
+    // `nRecordLevel` is the document's level as its record stores it.
+    std::unique_ptr<CPasswordDialog> OpenDialog(EPasswordCaller caller, int32_t nRecordLevel = 1)
     {
-        auto pDialog = std::make_unique<CPasswordDialog>(nullptr, kLevelHigh, m_ui);
-        pDialog->SetUpFor(caller, nRecordLevel);
+        auto pDialog = std::make_unique<CPasswordDialog>(nullptr, *m_pRun, ELevel::High, m_ui);
+        pDialog->Entry().SetUpFor(caller, LevelFromValue(nRecordLevel));
         pDialog->show();
         pDialog->activateWindow();
         if (!QTest::qWaitForWindowActive(pDialog.get()))
@@ -113,20 +114,22 @@ private:
     std::unique_ptr<CTestHome> m_pHome;
     CRecordingUi m_ui;
     CFakeStore m_store;
+    // Every test is a run of its own.
+    std::unique_ptr<CPasswordRunState> m_pRun;
 
 private slots:
     void init()
     {
         m_pHome = std::make_unique<CTestHome>();
-        CPasswordEntry::ResetRunState();
+        m_pRun = std::make_unique<CPasswordRunState>();
         m_ui = CRecordingUi();
         m_store = CFakeStore();
-        CPasswordEntry::SetPasswordStore(&m_store);
+        m_pRun->SetPasswordStore(&m_store);
     }
 
     void cleanup()
     {
-        CPasswordEntry::ResetRunState();
+        m_pRun.reset();
         m_pHome.reset();
     }
 
@@ -316,7 +319,7 @@ private slots:
         QTest::newRow("decrypt folder")
             << int(EPasswordCaller::BinaryDecryptFolder) << 1 << 0 << decrypt;
         QTest::newRow("decrypt a Strong text")
-            << int(EPasswordCaller::DecryptText) << int(kStrongLevel) << 0 << decrypt;
+            << int(EPasswordCaller::DecryptText) << kStrongLevel << 0 << decrypt;
         QTest::newRow("decrypt a High text")
             << int(EPasswordCaller::DecryptText) << 1 << 0 << legacy;
     }
@@ -445,7 +448,7 @@ private slots:
         pHigh->setFocus(Qt::TabFocusReason);
         QTest::keyClick(pHigh, Qt::Key_Down);
         QVERIFY(pStrong->isChecked());
-        QCOMPARE(pDialog->GetLevel(), int(kStrongLevel));
+        QCOMPARE(pDialog->Entry().Level(), ELevel::Strong);
         // Now Strong is the one Tab reaches from the show-password box.
         auto* pShow = Find<QCheckBox>(*pDialog, kIdShowPassword);
         pShow->setFocus(Qt::TabFocusReason);
@@ -561,7 +564,7 @@ private slots:
         auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
         TypeAndOk(*pDialog, QStringLiteral("abcdefghijklm"), QStringLiteral("abcdefghijklmn"));
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
-        QCOMPARE(pDialog->m_strPassword.str(), std::string("abcdefghijkl"));
+        QCOMPARE(pDialog->Entry().Password().str(), std::string("abcdefghijkl"));
         QVERIFY(m_ui.m_notices.empty());
         QVERIFY(m_ui.m_messages.empty());
     }
@@ -626,7 +629,7 @@ private slots:
         TypeAndOk(*pDialog, QStringLiteral("Valid1"), QStringLiteral("Valid1"));
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
         QVERIFY(!pDialog->isVisible());
-        QCOMPARE(pDialog->m_strPassword.str(), std::string("Valid1"));
+        QCOMPARE(pDialog->Entry().Password().str(), std::string("Valid1"));
         QVERIFY(m_ui.m_notices.empty());
     }
 
@@ -638,8 +641,8 @@ private slots:
         const QString strTyped = QStringLiteral("Gr\u00FC\u00DFe\u20AC");
         TypeAndOk(*pDialog, strTyped, strTyped);
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
-        QCOMPARE(pDialog->m_strPassword.str(), std::string("Gr\xFC\xDF\x65\x80"));
-        QCOMPARE(pDialog->GetLevel(), 0);
+        QCOMPARE(pDialog->Entry().Password().str(), std::string("Gr\xFC\xDF\x65\x80"));
+        QCOMPARE(pDialog->Entry().Level(), ELevel::Moderate);
         // The boxes do not keep the password once the dialog has closed.
         QVERIFY(Find<QLineEdit>(*pDialog, kIdPasswordBox)->text().isEmpty());
         QVERIFY(Find<QLineEdit>(*pDialog, kIdConfirmBox)->text().isEmpty());
@@ -649,19 +652,24 @@ private slots:
     {
         auto pDialog = OpenDialog(EPasswordCaller::BinaryEncryptFiles);
         QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
-        QCOMPARE(pDialog->GetLevel(), 0);
+        QCOMPARE(pDialog->Entry().Level(), ELevel::Moderate);
         QVERIFY(Find<QRadioButton>(*pDialog, kIdModerate)->isChecked());
         const struct
         {
             int nId;
-            int nLevelAfter;
-        } clicks[] = {{kIdHigh, 1},     {kIdCamouflage, 1}, {kIdStrong, 2},      {kIdWipe, 2},
-                      {kIdModerate, 0}, {kIdRemember, 0},   {kIdShowPassword, 0}};
+            ELevel eLevelAfter;
+        } clicks[] = {{kIdHigh, ELevel::High},
+                      {kIdCamouflage, ELevel::High},
+                      {kIdStrong, ELevel::Strong},
+                      {kIdWipe, ELevel::Strong},
+                      {kIdModerate, ELevel::Moderate},
+                      {kIdRemember, ELevel::Moderate},
+                      {kIdShowPassword, ELevel::Moderate}};
         for (const auto& click : clicks)
         {
             Find<QLineEdit>(*pDialog, kIdConfirmBox)->setFocus();
             QTest::mouseClick(pDialog->Control(click.nId), Qt::LeftButton);
-            QCOMPARE(pDialog->GetLevel(), click.nLevelAfter);
+            QCOMPARE(pDialog->Entry().Level(), click.eLevelAfter);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pPassword));
         }
     }
@@ -680,8 +688,8 @@ private slots:
         TypeAndOk(*pDialog, QStringLiteral("keep me"), QStringLiteral("keep me"));
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
         QCOMPARE(m_store.m_saved, std::vector<std::string>{"keep me"});
-        QCOMPARE(m_store.m_savedLevels, std::vector<int>{kLevelHigh});
-        QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("keep me"));
+        QCOMPARE(m_store.m_savedLevels, std::vector<ELevel>{ELevel::High});
+        QCOMPARE(m_pRun->RememberedPassword().str(), std::string("keep me"));
     }
 
     // The remembered password shows, with Remember ticked, only at the level it was remembered
@@ -689,7 +697,7 @@ private slots:
     void rememberedPasswordFollowsItsLevelAndCanBeForgotten()
     {
         m_store.m_strStartup = "remem12";
-        m_store.m_nStartupLevel = kLevelHigh;
+        m_store.m_eStartupLevel = ELevel::High;
         auto pDialog = OpenDialog(EPasswordCaller::EncryptText);
         QLineEdit* pPassword = Find<QLineEdit>(*pDialog, kIdPasswordBox);
         QLineEdit* pConfirm = Find<QLineEdit>(*pDialog, kIdConfirmBox);
@@ -705,10 +713,10 @@ private slots:
         QTest::mouseClick(pRemember, Qt::LeftButton);
         QTest::mouseClick(Find<QPushButton>(*pDialog, kDialogIdOk), Qt::LeftButton);
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
-        QCOMPARE(pDialog->m_strPassword.str(), std::string("remem12"));
+        QCOMPARE(pDialog->Entry().Password().str(), std::string("remem12"));
         QCOMPARE(m_store.m_nForgotten, 1);
         QVERIFY(m_store.m_saved.empty());
-        QVERIFY(CPasswordEntry::RememberedPassword().empty());
+        QVERIFY(m_pRun->RememberedPassword().empty());
     }
 
     void rememberedPasswordPrefillsEncryptionNotDecryption()
@@ -722,7 +730,7 @@ private slots:
                      QStringLiteral("st\u00E9rt"));
             ClickOk(*pDialog);
             QCOMPARE(pDialog->result(), int(QDialog::Accepted));
-            QCOMPARE(pDialog->m_strPassword.str(), std::string("st\xE9rt"));
+            QCOMPARE(pDialog->Entry().Password().str(), std::string("st\xE9rt"));
         }
         auto pDecrypt = OpenDialog(EPasswordCaller::BinaryDecryptFolder);
         QVERIFY(Find<QLineEdit>(*pDecrypt, kIdPasswordBox)->text().isEmpty());
@@ -758,8 +766,8 @@ private slots:
         TypeText(Find<QLineEdit>(*pDialog, kIdPasswordBox), QStringLiteral("open up"));
         QTest::keyClick(Find<QLineEdit>(*pDialog, kIdPasswordBox), Qt::Key_Return);
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
-        QCOMPARE(pDialog->m_strPassword.str(), std::string("open up"));
-        QCOMPARE(pDialog->GetLevel(), recordLevel);
+        QCOMPARE(pDialog->Entry().Password().str(), std::string("open up"));
+        QCOMPARE(pDialog->Entry().Level(), LevelFromValue(recordLevel));
     }
 
     // Strong, chosen by the user: any text of 2 to 256 UTF-8 bytes, handed on as those bytes.
@@ -798,7 +806,7 @@ private slots:
         QVERIFY(pStrong->isEnabled());
         QVERIFY(!pStrong->isChecked());
         QTest::mouseClick(pStrong, Qt::LeftButton);
-        QCOMPARE(pDialog->GetLevel(), kStrongLevel);
+        QCOMPARE(pDialog->Entry().Level(), ELevel::Strong);
         QCOMPARE(QApplication::focusWidget(), pDialog->Control(kIdPasswordBox));
         TypeAndOk(*pDialog, password, password);
 
@@ -816,8 +824,8 @@ private slots:
         if (bAccepted)
         {
             const QByteArray utf8 = password.toUtf8();
-            QCOMPARE(pDialog->m_strPassword.str(), utf8.toStdString());
-            QCOMPARE(pDialog->GetLevel(), kStrongLevel);
+            QCOMPARE(pDialog->Entry().Password().str(), utf8.toStdString());
+            QCOMPARE(pDialog->Entry().Level(), ELevel::Strong);
         }
     }
 
@@ -877,9 +885,9 @@ private slots:
             QCOMPARE(QString::fromStdString(m_ui.m_messages[0]), message);
         if (bAccepted)
         {
-            QCOMPARE(pDialog->m_strPassword.str(), password.toUtf8().toStdString());
-            QCOMPARE(pDialog->PasswordLevel(), kStrongLevel);
-            QCOMPARE(pDialog->GetLevel(), kLevelHigh);
+            QCOMPARE(pDialog->Entry().Password().str(), password.toUtf8().toStdString());
+            QCOMPARE(pDialog->Entry().PasswordLevel(), ELevel::Strong);
+            QCOMPARE(pDialog->Entry().Level(), ELevel::High);
         }
     }
 
@@ -911,8 +919,8 @@ private slots:
         QCOMPARE(pConfirm->text(), QStringLiteral("short1"));
         ClickOk(*pDialog);
         QCOMPARE(pDialog->result(), int(QDialog::Accepted));
-        QCOMPARE(pDialog->GetLevel(), kLevelModerate);
-        QCOMPARE(pDialog->m_strPassword.str(), std::string("short1"));
+        QCOMPARE(pDialog->Entry().Level(), ELevel::Moderate);
+        QCOMPARE(pDialog->Entry().Password().str(), std::string("short1"));
         QVERIFY(m_ui.m_notices.empty() && m_ui.m_messages.empty());
     }
 
@@ -928,8 +936,8 @@ private slots:
             QTest::mouseClick(pCamouflage, Qt::LeftButton);
             QTest::mouseClick(pWipe, Qt::LeftButton);
             TypeAndOk(*pDialog, QStringLiteral("files"), QStringLiteral("files"));
-            QCOMPARE(pDialog->GetCamouflage(), 1);
-            QCOMPARE(pDialog->GetWipe(), 1);
+            QCOMPARE(pDialog->Entry().GetCamouflage(), 1);
+            QCOMPARE(pDialog->Entry().GetWipe(), 1);
         }
         {
             // A decryption in between hands the hidden choices back unchanged.
@@ -945,15 +953,15 @@ private slots:
     void doModalReturnsOkOrCancel()
     {
         {
-            CPasswordDialog dialog(nullptr, kLevelHigh, m_ui);
+            CPasswordDialog dialog(nullptr, *m_pRun, ELevel::High, m_ui);
             QTimer::singleShot(
                 0, &dialog,
                 [&dialog] { TypeAndOk(dialog, QStringLiteral("modal"), QStringLiteral("modal")); });
             QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-            QCOMPARE(dialog.m_strPassword.str(), std::string("modal"));
+            QCOMPARE(dialog.Entry().Password().str(), std::string("modal"));
         }
         {
-            CPasswordDialog dialog(nullptr, kLevelHigh, m_ui);
+            CPasswordDialog dialog(nullptr, *m_pRun, ELevel::High, m_ui);
             QTimer::singleShot(
                 0, &dialog,
                 [&dialog]
@@ -965,7 +973,7 @@ private slots:
             QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         }
         QVERIFY(m_store.m_saved.empty());
-        QVERIFY(CPasswordEntry::RememberedPassword().empty());
+        QVERIFY(m_pRun->RememberedPassword().empty());
     }
 
     // Both modes as the user sees them; written to SCRIVEL_SCREENSHOT_DIR when it is set.

@@ -20,31 +20,28 @@ namespace
 class PasswordEntryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { CPasswordEntry::ResetRunState(); }
-    void TearDown() override { CPasswordEntry::ResetRunState(); }
-
     // An OK pressed with the boxes holding what the dialog opened with.
     static CPasswordOkResult OkAsOpened(CPasswordEntry& entry, IUserInteraction& ui)
     {
-        const std::string password = Cp1252ToUtf8(entry.m_strPassword.str());
-        const std::string confirm = Cp1252ToUtf8(entry.m_strConfirm.str());
+        const std::string password = Cp1252ToUtf8(entry.Password().str());
+        const std::string confirm = Cp1252ToUtf8(entry.Confirmation().str());
         return entry.OnOk(password, confirm, ui);
     }
 
     // A confirmed encryption dialog with `remember` as the state of the remember button, the
     // password typed in (which withdraws any remembered password the dialog offered).
-    static void ConfirmEncryption(const std::string& utf8Password, bool bRemember,
-                                  IUserInteraction& ui)
+    void ConfirmEncryption(const std::string& utf8Password, bool bRemember, IUserInteraction& ui)
     {
-        CPasswordEntry entry(kLevelHigh);
+        CPasswordEntry entry(m_run, ELevel::High);
         (void)entry.Open();
         entry.WithdrawRememberedOffer();
-        entry.m_bRemember = bRemember;
+        entry.SetRememberPassword(bRemember);
         ASSERT_TRUE(entry.OnOk(utf8Password, utf8Password, ui).bAccepted);
     }
 
     CTestHome m_home;
     CRecordingUi m_ui;
+    CPasswordRunState m_run;
 };
 
 // --- OK: the checks in their order ---
@@ -62,7 +59,7 @@ struct COkCase
     bool bSelectText;
     EPasswordBox eFocus;
     std::string fieldAfter; // m_strPassword afterwards (Windows-1252 bytes, UTF-8 at Strong)
-    int nLevel = kLevelHigh;
+    ELevel eLevel = ELevel::High;
 };
 
 void PrintTo(const COkCase& c, std::ostream* os)
@@ -136,44 +133,46 @@ const COkCase kOkCases[] = {
 
     // Strong: any text of 2 to 256 UTF-8 bytes, handed on as those bytes.
     {"StrongNonLatinAcceptedAsUtf8", false, kNonLatin, kNonLatin, true, nullptr, nullptr, false,
-     false, EPasswordBox::Password, kNonLatin, kStrongLevel},
+     false, EPasswordBox::Password, kNonLatin, ELevel::Strong},
     {"StrongWesternTextStaysUtf8", false, kEuro + "uro zone", kEuro + "uro zone", true, nullptr,
-     nullptr, false, false, EPasswordBox::Password, kEuro + "uro zone", kStrongLevel},
+     nullptr, false, false, EPasswordBox::Password, kEuro + "uro zone", ELevel::Strong},
     {"Strong256BytesAccepted", false, kStrong256, kStrong256, true, nullptr, nullptr, false, false,
-     EPasswordBox::Password, kStrong256, kStrongLevel},
+     EPasswordBox::Password, kStrong256, ELevel::Strong},
     {"Strong257BytesRefused", false, kStrong257, kStrong257, false, nullptr,
-     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kStrongLevel},
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257,
+     ELevel::Strong},
     {"Strong257BytesInConfirmationRefused", false, kStrong256, kStrong257, false, nullptr,
-     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Confirm, kStrong256, kStrongLevel},
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Confirm, kStrong256, ELevel::Strong},
     {"Strong257BytesRefusedWhenDecrypting", true, kStrong257, "", false, nullptr,
-     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257, kStrongLevel},
+     kStrongPasswordTooLongMessage, false, true, EPasswordBox::Password, kStrong257,
+     ELevel::Strong},
     // Thirteen characters are fine at Strong.
     {"StrongThirteenCharsAccepted", false, kTwelve + "m", kTwelve + "m", true, nullptr, nullptr,
-     false, false, EPasswordBox::Password, kTwelve + "m", kStrongLevel},
+     false, false, EPasswordBox::Password, kTwelve + "m", ELevel::Strong},
     {"StrongOneByteRefused", false, "a", "a", false, kInvalidPasswordNotice, nullptr, true, false,
-     EPasswordBox::Password, "", kStrongLevel},
+     EPasswordBox::Password, "", ELevel::Strong},
     {"StrongEmptyRefusedWhenDecrypting", true, "", "", false, kInvalidPasswordNotice, nullptr, true,
-     false, EPasswordBox::Password, "", kStrongLevel},
+     false, EPasswordBox::Password, "", ELevel::Strong},
     // Decrypting, the limits are bytes: one character of two bytes is long enough.
     {"StrongTwoByteCharacterAcceptedWhenDecrypting", true, kEAcute, "", true, nullptr, nullptr,
-     false, false, EPasswordBox::Password, kEAcute, kStrongLevel},
+     false, false, EPasswordBox::Password, kEAcute, ELevel::Strong},
     // A new password has at least 8 characters, however many bytes: refused, kept to be
     // corrected.
     {"StrongNewPasswordOfSevenCharactersRefused", false, Repeat(kCjk, 7), Repeat(kCjk, 7), false,
      kStrongPasswordTooShortNotice, nullptr, false, true, EPasswordBox::Password, Repeat(kCjk, 7),
-     kStrongLevel},
+     ELevel::Strong},
     {"StrongNewPasswordOfOneTwoByteCharacterRefused", false, kEAcute, kEAcute, false,
      kStrongPasswordTooShortNotice, nullptr, false, true, EPasswordBox::Password, kEAcute,
-     kStrongLevel},
+     ELevel::Strong},
     {"StrongEmptyConfirmationKeepsText", false, kNonLatin, "", false, kConfirmationMissingNotice,
-     nullptr, false, false, EPasswordBox::Confirm, kNonLatin, kStrongLevel},
+     nullptr, false, false, EPasswordBox::Confirm, kNonLatin, ELevel::Strong},
     {"StrongDissimilar", false, kNonLatin, kNonLatin + "x", false, kPasswordsDissimilarNotice,
-     nullptr, true, false, EPasswordBox::Password, "", kStrongLevel},
+     nullptr, true, false, EPasswordBox::Password, "", ELevel::Strong},
     {"StrongDecryptionIgnoresConfirmation", true, kNonLatin, "other", true, nullptr, nullptr, false,
-     false, EPasswordBox::Password, kNonLatin, kStrongLevel},
+     false, EPasswordBox::Password, kNonLatin, ELevel::Strong},
     // Bytes that are not UTF-8 never become a password (the boxes cannot give them).
     {"StrongInvalidUtf8Refused", false, "ab\xC3", "ab\xC3", false, kPasswordCharacterNotice,
-     nullptr, false, true, EPasswordBox::Password, "", kStrongLevel},
+     nullptr, false, true, EPasswordBox::Password, "", ELevel::Strong},
 };
 
 class PasswordOkTest : public PasswordEntryTest, public ::testing::WithParamInterface<COkCase>
@@ -183,7 +182,7 @@ class PasswordOkTest : public PasswordEntryTest, public ::testing::WithParamInte
 TEST_P(PasswordOkTest, ChecksInOrder)
 {
     const COkCase& c = GetParam();
-    CPasswordEntry entry(c.nLevel);
+    CPasswordEntry entry(m_run, c.eLevel);
     if (c.bDecrypt)
         entry.SetDecryptMode();
     (void)entry.Open();
@@ -206,7 +205,7 @@ TEST_P(PasswordOkTest, ChecksInOrder)
     {
         EXPECT_EQ(m_ui.m_messages[0], c.pszMessage);
     }
-    EXPECT_EQ(entry.m_strPassword.str(), c.fieldAfter);
+    EXPECT_EQ(entry.Password().str(), c.fieldAfter);
     if (!c.bAccepted)
     {
         EXPECT_EQ(result.bClearBoxes, c.bClearBoxes);
@@ -214,7 +213,7 @@ TEST_P(PasswordOkTest, ChecksInOrder)
         EXPECT_EQ(result.eFocus, c.eFocus);
         if (c.bClearBoxes)
         {
-            EXPECT_TRUE(entry.m_strConfirm.empty());
+            EXPECT_TRUE(entry.Confirmation().empty());
         }
     }
 }
@@ -224,12 +223,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PasswordOkTest, ::testing::ValuesIn(kOkCases),
 
 TEST_F(PasswordEntryTest, DialogStaysUsableAfterRefusal)
 {
-    CPasswordEntry entry(kLevelHigh);
+    CPasswordEntry entry(m_run, ELevel::High);
     (void)entry.Open();
     ASSERT_FALSE(entry.OnOk("Secret", "secret", m_ui).bAccepted);
     const CPasswordOkResult retry = entry.OnOk("Secret", "Secret", m_ui);
     EXPECT_TRUE(retry.bAccepted);
-    EXPECT_EQ(entry.m_strPassword.str(), "Secret");
+    EXPECT_EQ(entry.Password().str(), "Secret");
 }
 
 // --- Opening ---
@@ -238,9 +237,10 @@ struct COpenCase
 {
     const char* pszName;
     EPasswordCaller eCaller;
-    int nRecordLevel; // the document's level (Encrypt Text and Decrypt Text)
+    int32_t nRecordLevel; // the document's level as its record stores it (Encrypt Text and Decrypt
+                          // Text)
     CPasswordOpening expected;
-    int nLevel;
+    ELevel eLevel;
     bool bPrefilled; // opens with the remembered password in both boxes
 };
 
@@ -252,73 +252,78 @@ void PrintTo(const COpenCase& c, std::ostream* os)
 const COpenCase kOpenCases[] = {
     // Encrypt Text opens at the level the text was decrypted from (High when it never was); the
     // password remembered at High is offered at High only.
-    {"EncryptText", EPasswordCaller::EncryptText, 1, {true, true, true, true, false}, 1, true},
+    {"EncryptText",
+     EPasswordCaller::EncryptText,
+     1,
+     {true, true, true, true, false},
+     ELevel::High,
+     true},
     {"EncryptTextDecryptedFromModerate",
      EPasswordCaller::EncryptText,
      0,
      {false, true, true, true, false},
-     0,
+     ELevel::Moderate,
      false},
     {"EncryptTextDecryptedFromStrong",
      EPasswordCaller::EncryptText,
      2,
      {false, true, true, true, false, true},
-     2,
+     ELevel::Strong,
      false},
     {"DecryptTextModerateRecord",
      EPasswordCaller::DecryptText,
      0,
      {false, false, false, false, false},
-     0,
+     ELevel::Moderate,
      false},
     {"DecryptTextHighRecord",
      EPasswordCaller::DecryptText,
      1,
      {true, false, false, false, false},
-     1,
+     ELevel::High,
      false},
     {"DecryptTextStrongRecord",
      EPasswordCaller::DecryptText,
      2,
      {false, false, false, false, false, true},
-     2,
+     ELevel::Strong,
      false},
     // Any non-zero level but Strong acts as High.
     {"DecryptTextOddRecordLevel",
      EPasswordCaller::DecryptText,
      7,
      {true, false, false, false, false},
-     7,
+     ELevel::High,
      false},
     {"GroupTextEncode",
      EPasswordCaller::GroupTextEncode,
      0,
      {true, true, true, true, false},
-     1,
+     ELevel::High,
      true},
     {"BinaryEncryptFiles",
      EPasswordCaller::BinaryEncryptFiles,
      1,
      {false, true, true, true, true},
-     0,
+     ELevel::Moderate,
      false},
     {"BinaryDecryptFiles",
      EPasswordCaller::BinaryDecryptFiles,
      0,
      {true, false, false, false, false},
-     1,
+     ELevel::High,
      false},
     {"BinaryEncryptFolder",
      EPasswordCaller::BinaryEncryptFolder,
      1,
      {false, true, true, true, true},
-     0,
+     ELevel::Moderate,
      false},
     {"BinaryDecryptFolder",
      EPasswordCaller::BinaryDecryptFolder,
      0,
      {true, false, false, false, false},
-     1,
+     ELevel::High,
      false},
 };
 
@@ -331,8 +336,8 @@ TEST_P(PasswordOpenTest, EachCallerSetUp)
     const COpenCase& c = GetParam();
     ConfirmEncryption("kept12", true, m_ui);
 
-    CPasswordEntry entry(kLevelHigh);
-    entry.SetUpFor(c.eCaller, c.nRecordLevel);
+    CPasswordEntry entry(m_run, ELevel::High);
+    entry.SetUpFor(c.eCaller, LevelFromValue(c.nRecordLevel));
     const CPasswordOpening opening = entry.Open();
 
     EXPECT_EQ(opening.bHighSelected, c.expected.bHighSelected);
@@ -341,11 +346,11 @@ TEST_P(PasswordOpenTest, EachCallerSetUp)
     EXPECT_EQ(opening.bRememberVisible, c.expected.bRememberVisible);
     EXPECT_EQ(opening.bBinaryOptionsVisible, c.expected.bBinaryOptionsVisible);
     EXPECT_EQ(opening.bStrongSelected, c.expected.bStrongSelected);
-    EXPECT_EQ(entry.GetLevel(), c.nLevel);
+    EXPECT_EQ(entry.Level(), c.eLevel);
     const std::string prefill = c.bPrefilled ? "kept12" : "";
-    EXPECT_EQ(entry.m_strPrefill.str(), prefill);
-    EXPECT_EQ(entry.m_strPassword.str(), prefill);
-    EXPECT_EQ(entry.m_strConfirm.str(), prefill);
+    EXPECT_EQ(entry.Prefill().str(), prefill);
+    EXPECT_EQ(entry.Password().str(), prefill);
+    EXPECT_EQ(entry.Confirmation().str(), prefill);
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, PasswordOpenTest, ::testing::ValuesIn(kOpenCases),
@@ -389,14 +394,14 @@ class BinaryDecryptRuleTest
 TEST_P(BinaryDecryptRuleTest, TakesTheStrongRuleAndForm)
 {
     const auto& [eCaller, c] = GetParam();
-    CPasswordEntry entry(kLevelHigh);
+    CPasswordEntry entry(m_run, ELevel::High);
     entry.SetUpFor(eCaller);
     const CPasswordOpening opening = entry.Open();
     // The look stays: High shown, the level not to be chosen.
     EXPECT_TRUE(opening.bHighSelected);
     EXPECT_FALSE(opening.bStrongSelected);
     EXPECT_FALSE(opening.bLevelEnabled);
-    EXPECT_EQ(entry.PasswordLevel(), kStrongLevel);
+    EXPECT_EQ(entry.PasswordLevel(), ELevel::Strong);
     EXPECT_EQ(PasswordBoxLimit(entry.PasswordLevel()), kStrongPasswordMaxBytes);
 
     const bool bAccepted = c.pszNotice == nullptr && c.pszMessage == nullptr;
@@ -407,8 +412,8 @@ TEST_P(BinaryDecryptRuleTest, TakesTheStrongRuleAndForm)
                                                        : std::vector<std::string>{});
     if (bAccepted)
     {
-        EXPECT_EQ(entry.m_strPassword.str(), c.password);
-        EXPECT_EQ(entry.GetLevel(), kLevelHigh);
+        EXPECT_EQ(entry.Password().str(), c.password);
+        EXPECT_EQ(entry.Level(), ELevel::High);
     }
 }
 
@@ -431,10 +436,10 @@ TEST_F(PasswordEntryTest, OtherDecryptionKeepsTheRuleOfItsLevel)
 {
     for (const std::string& password : {kCyrillic, std::string("twenty ascii chars!!")})
     {
-        CPasswordEntry entry(kLevelHigh);
-        entry.SetUpFor(EPasswordCaller::DecryptText, kLevelHigh);
+        CPasswordEntry entry(m_run, ELevel::High);
+        entry.SetUpFor(EPasswordCaller::DecryptText, ELevel::High);
         (void)entry.Open();
-        EXPECT_EQ(entry.PasswordLevel(), kLevelHigh);
+        EXPECT_EQ(entry.PasswordLevel(), ELevel::High);
         EXPECT_FALSE(entry.OnOk(password, "", m_ui).bAccepted) << password;
     }
     EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{kPasswordCharacterNotice});
@@ -446,79 +451,79 @@ TEST_F(PasswordEntryTest, OtherDecryptionKeepsTheRuleOfItsLevel)
 TEST_F(PasswordEntryTest, RememberedPasswordPrefillsEncryptionAndOkSucceedsAtOnce)
 {
     CFakeStore store;
-    CPasswordEntry::SetPasswordStore(&store);
+    m_run.SetPasswordStore(&store);
     // "€uro" typed: kept and stored as Windows-1252 bytes.
     ConfirmEncryption(kEuro + "uro", true, m_ui);
     ASSERT_EQ(store.m_saved, std::vector<std::string>{"\x80uro"});
-    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "\x80uro");
+    EXPECT_EQ(m_run.RememberedPassword().str(), "\x80uro");
 
-    CPasswordEntry next(kLevelHigh);
+    CPasswordEntry next(m_run, ELevel::High);
     (void)next.Open();
-    EXPECT_EQ(next.m_strPassword.str(), "\x80uro");
-    EXPECT_EQ(next.m_strConfirm.str(), "\x80uro");
+    EXPECT_EQ(next.Password().str(), "\x80uro");
+    EXPECT_EQ(next.Confirmation().str(), "\x80uro");
     EXPECT_TRUE(OkAsOpened(next, m_ui).bAccepted);
-    EXPECT_EQ(next.m_strPassword.str(), "\x80uro");
+    EXPECT_EQ(next.Password().str(), "\x80uro");
     EXPECT_TRUE(m_ui.m_notices.empty());
 
-    CPasswordEntry decryption(kLevelHigh);
+    CPasswordEntry decryption(m_run, ELevel::High);
     decryption.SetDecryptMode();
     (void)decryption.Open();
-    EXPECT_TRUE(decryption.m_strPassword.empty());
-    EXPECT_TRUE(decryption.m_strConfirm.empty());
+    EXPECT_TRUE(decryption.Password().empty());
+    EXPECT_TRUE(decryption.Confirmation().empty());
 }
 
 TEST_F(PasswordEntryTest, NoRememberLeavesStoreAndRunUnchanged)
 {
     CFakeStore store;
-    CPasswordEntry::SetPasswordStore(&store);
+    m_run.SetPasswordStore(&store);
     ConfirmEncryption("first1", true, m_ui);
     ConfirmEncryption("second2", false, m_ui);
     EXPECT_EQ(store.m_saved, std::vector<std::string>{"first1"});
-    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "first1");
+    EXPECT_EQ(m_run.RememberedPassword().str(), "first1");
 }
 
 TEST_F(PasswordEntryTest, RefusedOkStoresNothing)
 {
     CFakeStore store;
-    CPasswordEntry::SetPasswordStore(&store);
-    CPasswordEntry refused(kLevelHigh);
+    m_run.SetPasswordStore(&store);
+    CPasswordEntry refused(m_run, ELevel::High);
     (void)refused.Open();
-    refused.m_bRemember = true;
+    refused.SetRememberPassword(true);
     ASSERT_FALSE(refused.OnOk("abc", "abd", m_ui).bAccepted);
     EXPECT_TRUE(store.m_saved.empty());
-    EXPECT_TRUE(CPasswordEntry::RememberedPassword().empty());
+    EXPECT_TRUE(m_run.RememberedPassword().empty());
 }
 
 TEST_F(PasswordEntryTest, StartupPasswordTakenOnceWhileRunHasNone)
 {
     CFakeStore store;
     store.m_strStartup = "fromdisk";
-    CPasswordEntry::SetPasswordStore(&store);
+    m_run.SetPasswordStore(&store);
     {
-        CPasswordEntry first(kLevelHigh);
+        CPasswordEntry first(m_run, ELevel::High);
         (void)first.Open();
-        EXPECT_EQ(first.m_strPassword.str(), "fromdisk");
+        EXPECT_EQ(first.Password().str(), "fromdisk");
     }
     ConfirmEncryption("newer1", true, m_ui);
-    CPasswordEntry later(kLevelHigh);
+    CPasswordEntry later(m_run, ELevel::High);
     (void)later.Open();
-    EXPECT_EQ(later.m_strPassword.str(), "newer1");
+    EXPECT_EQ(later.Password().str(), "newer1");
 }
 
 TEST_F(PasswordEntryTest, StoreThatCannotSaveStillRemembersForTheRun)
 {
     CFakeStore store;
     store.m_bSaveWorks = false;
-    CPasswordEntry::SetPasswordStore(&store);
+    m_run.SetPasswordStore(&store);
     ConfirmEncryption("runonly", true, m_ui);
     EXPECT_EQ(store.m_saved.size(), 1u);
-    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "runonly");
+    EXPECT_EQ(m_run.RememberedPassword().str(), "runonly");
 }
 
 TEST_F(PasswordEntryTest, NoStoreAtAllStillRemembersForTheRun)
 {
     ConfirmEncryption("nostore", true, m_ui);
-    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "nostore");
+    EXPECT_EQ(m_run.RememberedPassword().str(), "nostore");
 }
 
 // A password chosen at Strong is remembered in the form every level reads: Windows-1252 text of
@@ -550,37 +555,37 @@ TEST_P(StrongRememberTest, OnlyWhatEveryLevelCanUse)
 {
     const CStrongRememberCase& c = GetParam();
     CFakeStore store;
-    CPasswordEntry::SetPasswordStore(&store);
+    m_run.SetPasswordStore(&store);
     ConfirmEncryption("before1", true, m_ui);
     store.m_saved.clear();
 
-    CPasswordEntry strong(kLevelHigh);
+    CPasswordEntry strong(m_run, ELevel::High);
     strong.SetUpFor(EPasswordCaller::EncryptText);
     (void)strong.Open();
-    strong.SetLevel(kStrongLevel);
-    strong.m_bRemember = true;
+    strong.SetLevel(ELevel::Strong);
+    strong.SetRememberPassword(true);
     // Remembering alone: a weak password is taken as if the user insisted.
     m_ui.m_bAnswerYes = true;
     ASSERT_TRUE(strong.OnOk(c.typed, c.typed, m_ui).bAccepted);
     // The password used is the UTF-8 text whether or not it is remembered.
-    EXPECT_EQ(strong.m_strPassword.str(), c.typed);
+    EXPECT_EQ(strong.Password().str(), c.typed);
 
     if (c.remembered.empty())
     {
         EXPECT_TRUE(store.m_saved.empty());
-        EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "before1");
+        EXPECT_EQ(m_run.RememberedPassword().str(), "before1");
         EXPECT_EQ(m_ui.m_notices, std::vector<std::string>{kStrongPasswordNotRememberedNotice});
         return;
     }
     EXPECT_EQ(store.m_saved, std::vector<std::string>{c.remembered});
-    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), c.remembered);
+    EXPECT_EQ(m_run.RememberedPassword().str(), c.remembered);
     EXPECT_TRUE(m_ui.m_notices.empty());
     // The next dialog at Strong opens with it, and gives the text it was typed as.
-    CPasswordEntry next(kStrongLevel);
+    CPasswordEntry next(m_run, ELevel::Strong);
     (void)next.Open();
-    EXPECT_EQ(next.m_strPassword.str(), c.remembered);
+    EXPECT_EQ(next.Password().str(), c.remembered);
     EXPECT_TRUE(OkAsOpened(next, m_ui).bAccepted);
-    EXPECT_EQ(next.m_strPassword.str(), c.typed);
+    EXPECT_EQ(next.Password().str(), c.typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrongRememberTest, ::testing::ValuesIn(kStrongRememberCases),
@@ -591,8 +596,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrongRememberTest, ::testing::ValuesIn(kStrongR
 struct COfferCase
 {
     const char* pszName;
-    std::optional<int> rememberedAt;
-    int nOpenedAt;
+    std::optional<ELevel> rememberedAt;
+    ELevel eOpenedAt;
     bool bOffered;
 };
 
@@ -602,15 +607,15 @@ void PrintTo(const COfferCase& c, std::ostream* os)
 }
 
 const COfferCase kOfferCases[] = {
-    {"HighAtHigh", kLevelHigh, kLevelHigh, true},
-    {"HighAtModerate", kLevelHigh, kLevelModerate, false},
-    {"HighAtStrong", kLevelHigh, kStrongLevel, false},
-    {"StrongAtStrong", kStrongLevel, kStrongLevel, true},
-    {"StrongAtHigh", kStrongLevel, kLevelHigh, false},
-    {"ModerateAtModerate", kLevelModerate, kLevelModerate, true},
-    {"UnknownAtHigh", std::nullopt, kLevelHigh, true},
-    {"UnknownAtModerate", std::nullopt, kLevelModerate, true},
-    {"UnknownAtStrong", std::nullopt, kStrongLevel, false},
+    {"HighAtHigh", ELevel::High, ELevel::High, true},
+    {"HighAtModerate", ELevel::High, ELevel::Moderate, false},
+    {"HighAtStrong", ELevel::High, ELevel::Strong, false},
+    {"StrongAtStrong", ELevel::Strong, ELevel::Strong, true},
+    {"StrongAtHigh", ELevel::Strong, ELevel::High, false},
+    {"ModerateAtModerate", ELevel::Moderate, ELevel::Moderate, true},
+    {"UnknownAtHigh", std::nullopt, ELevel::High, true},
+    {"UnknownAtModerate", std::nullopt, ELevel::Moderate, true},
+    {"UnknownAtStrong", std::nullopt, ELevel::Strong, false},
 };
 
 class RememberedOfferTest : public PasswordEntryTest,
@@ -623,17 +628,17 @@ TEST_P(RememberedOfferTest, OnlyAtItsOwnLevel)
     const COfferCase& c = GetParam();
     CFakeStore store;
     store.m_strStartup = "remem12";
-    store.m_nStartupLevel = c.rememberedAt;
-    CPasswordEntry::SetPasswordStore(&store);
-    CPasswordEntry entry(kLevelHigh);
-    entry.SetUpFor(EPasswordCaller::EncryptText, c.nOpenedAt);
+    store.m_eStartupLevel = c.rememberedAt;
+    m_run.SetPasswordStore(&store);
+    CPasswordEntry entry(m_run, ELevel::High);
+    entry.SetUpFor(EPasswordCaller::EncryptText, c.eOpenedAt);
     const CPasswordOpening opening = entry.Open();
-    EXPECT_EQ(entry.m_strPassword.str(), c.bOffered ? "remem12" : "");
-    EXPECT_EQ(entry.m_strConfirm.str(), c.bOffered ? "remem12" : "");
+    EXPECT_EQ(entry.Password().str(), c.bOffered ? "remem12" : "");
+    EXPECT_EQ(entry.Confirmation().str(), c.bOffered ? "remem12" : "");
     EXPECT_EQ(opening.bRememberChecked, c.bOffered);
-    EXPECT_EQ(entry.m_bRemember, c.bOffered);
-    EXPECT_EQ(opening.bStrongSelected, c.nOpenedAt == kStrongLevel);
-    EXPECT_EQ(opening.bHighSelected, c.nOpenedAt == kLevelHigh);
+    EXPECT_EQ(entry.RemembersPassword(), c.bOffered);
+    EXPECT_EQ(opening.bStrongSelected, c.eOpenedAt == ELevel::Strong);
+    EXPECT_EQ(opening.bHighSelected, c.eOpenedAt == ELevel::High);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RememberedOfferTest, ::testing::ValuesIn(kOfferCases),
@@ -646,48 +651,48 @@ TEST_F(PasswordEntryTest, RememberTickDecidesWhatIsKept)
 {
     CFakeStore store;
     store.m_strStartup = "remem12";
-    store.m_nStartupLevel = kLevelHigh;
-    CPasswordEntry::SetPasswordStore(&store);
+    store.m_eStartupLevel = ELevel::High;
+    m_run.SetPasswordStore(&store);
     {
         // Offered and left ticked: nothing is written again.
-        CPasswordEntry entry(kLevelHigh);
+        CPasswordEntry entry(m_run, ELevel::High);
         (void)entry.Open();
         EXPECT_TRUE(OkAsOpened(entry, m_ui).bAccepted);
     }
     {
         // Typed over: the offer is withdrawn, and nothing is forgotten or kept.
-        CPasswordEntry entry(kLevelHigh);
+        CPasswordEntry entry(m_run, ELevel::High);
         (void)entry.Open();
         entry.WithdrawRememberedOffer();
         EXPECT_TRUE(entry.OnOk("other12", "other12", m_ui).bAccepted);
     }
     EXPECT_TRUE(store.m_saved.empty());
     EXPECT_EQ(store.m_nForgotten, 0);
-    EXPECT_EQ(CPasswordEntry::RememberedPassword().str(), "remem12");
+    EXPECT_EQ(m_run.RememberedPassword().str(), "remem12");
     {
         // Unticked while offered: forgotten.
-        CPasswordEntry entry(kLevelHigh);
+        CPasswordEntry entry(m_run, ELevel::High);
         (void)entry.Open();
-        entry.m_bRemember = false;
+        entry.SetRememberPassword(false);
         EXPECT_TRUE(OkAsOpened(entry, m_ui).bAccepted);
     }
     EXPECT_EQ(store.m_nForgotten, 1);
-    EXPECT_TRUE(CPasswordEntry::RememberedPassword().empty());
-    CPasswordEntry empty(kLevelHigh);
+    EXPECT_TRUE(m_run.RememberedPassword().empty());
+    CPasswordEntry empty(m_run, ELevel::High);
     EXPECT_FALSE(empty.Open().bRememberChecked);
-    EXPECT_TRUE(empty.m_strPassword.empty());
+    EXPECT_TRUE(empty.Password().empty());
     {
         // A new one, ticked at Moderate: kept with its level, offered there only.
-        CPasswordEntry entry(kLevelModerate);
+        CPasswordEntry entry(m_run, ELevel::Moderate);
         (void)entry.Open();
-        entry.m_bRemember = true;
+        entry.SetRememberPassword(true);
         EXPECT_TRUE(entry.OnOk("newer12", "newer12", m_ui).bAccepted);
     }
     EXPECT_EQ(store.m_saved, std::vector<std::string>{"newer12"});
-    EXPECT_EQ(store.m_savedLevels, std::vector<int>{kLevelModerate});
-    EXPECT_EQ(CPasswordEntry::RememberedLevel(), std::optional<int>(kLevelModerate));
-    EXPECT_TRUE(CPasswordEntry::IsRememberedAt(kLevelModerate));
-    EXPECT_FALSE(CPasswordEntry::IsRememberedAt(kLevelHigh));
+    EXPECT_EQ(store.m_savedLevels, std::vector<ELevel>{ELevel::Moderate});
+    EXPECT_EQ(m_run.RememberedLevel(), std::optional<ELevel>(ELevel::Moderate));
+    EXPECT_TRUE(m_run.IsRememberedAt(ELevel::Moderate));
+    EXPECT_FALSE(m_run.IsRememberedAt(ELevel::High));
     EXPECT_TRUE(m_ui.m_notices.empty());
 }
 
@@ -696,48 +701,48 @@ TEST_F(PasswordEntryTest, RememberTickDecidesWhatIsKept)
 TEST_F(PasswordEntryTest, BinaryChoicesCarryOverWithinTheRun)
 {
     {
-        CPasswordEntry first(kLevelHigh);
+        CPasswordEntry first(m_run, ELevel::High);
         EXPECT_EQ(first.GetCamouflage(), 0);
         EXPECT_EQ(first.GetWipe(), 0);
         first.SetUpFor(EPasswordCaller::BinaryEncryptFiles);
         (void)first.Open();
-        first.m_bCamouflage = 1;
-        first.m_bWipe = 1;
+        first.SetCamouflage(1);
+        first.SetWipe(1);
         ASSERT_TRUE(first.OnOk("pw", "pw", m_ui).bAccepted);
     }
     {
         // A dialog without the two boxes hands them back unchanged.
-        CPasswordEntry text(kLevelHigh);
+        CPasswordEntry text(m_run, ELevel::High);
         (void)text.Open();
         ASSERT_TRUE(text.OnOk("pw", "pw", m_ui).bAccepted);
     }
     {
         // Cancel: the choices made here are forgotten.
-        CPasswordEntry cancelled(kLevelHigh);
+        CPasswordEntry cancelled(m_run, ELevel::High);
         cancelled.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
         (void)cancelled.Open();
-        cancelled.m_bWipe = 0;
+        cancelled.SetWipe(0);
     }
     {
         // A refused OK does not keep them either.
-        CPasswordEntry refused(kLevelHigh);
+        CPasswordEntry refused(m_run, ELevel::High);
         refused.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
         (void)refused.Open();
-        refused.m_bCamouflage = 0;
+        refused.SetCamouflage(0);
         ASSERT_FALSE(refused.OnOk("p", "p", m_ui).bAccepted);
     }
-    CPasswordEntry next(kLevelHigh);
+    CPasswordEntry next(m_run, ELevel::High);
     next.SetUpFor(EPasswordCaller::BinaryEncryptFolder);
     EXPECT_EQ(next.GetCamouflage(), 1);
     EXPECT_EQ(next.GetWipe(), 1);
-    next.m_bWipe = 0;
+    next.SetWipe(0);
     ASSERT_TRUE(next.OnOk("pw", "pw", m_ui).bAccepted);
-    EXPECT_EQ(CPasswordEntry::LastCamouflage(), 1);
-    EXPECT_EQ(CPasswordEntry::LastWipe(), 0);
+    EXPECT_EQ(m_run.LastCamouflage(), 1);
+    EXPECT_EQ(m_run.LastWipe(), 0);
 
     // A new run starts with both off.
-    CPasswordEntry::ResetRunState();
-    CPasswordEntry restarted(kLevelHigh);
+    CPasswordRunState restartedRun;
+    CPasswordEntry restarted(restartedRun, ELevel::High);
     EXPECT_EQ(restarted.GetCamouflage(), 0);
     EXPECT_EQ(restarted.GetWipe(), 0);
 }
@@ -750,25 +755,25 @@ TEST_F(PasswordEntryTest, StrongPolicyAsksBeforeAVeryWeakPassword)
     const struct
     {
         const char* pszName;
-        int nLevel;
+        ELevel eLevel;
         bool bDecrypt;
         const char* pszPassword;
         bool bAnswer;
         size_t nQuestions;
         bool bAccepted;
     } cases[] = {
-        {"very weak, declined", kStrongLevel, false, "password", false, 1, false},
-        {"very weak, insisted", kStrongLevel, false, "password", true, 1, true},
-        {"strong", kStrongLevel, false, "gravel orbit tulip sermon", false, 0, true},
-        {"High never asks", kLevelHigh, false, "password", false, 0, true},
-        {"decrypting never asks", kStrongLevel, true, "password", false, 0, true},
+        {"very weak, declined", ELevel::Strong, false, "password", false, 1, false},
+        {"very weak, insisted", ELevel::Strong, false, "password", true, 1, true},
+        {"strong", ELevel::Strong, false, "gravel orbit tulip sermon", false, 0, true},
+        {"High never asks", ELevel::High, false, "password", false, 0, true},
+        {"decrypting never asks", ELevel::Strong, true, "password", false, 0, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
         m_ui = CRecordingUi();
         m_ui.m_bAnswerYes = c.bAnswer;
-        CPasswordEntry entry(c.nLevel);
+        CPasswordEntry entry(m_run, c.eLevel);
         if (c.bDecrypt)
             entry.SetDecryptMode();
         (void)entry.Open();

@@ -120,6 +120,8 @@ private:
     std::unique_ptr<CTestHome> m_pHome;
     CRecordingUi m_ui;
     QString m_strKey;
+    // Every test is a run of its own.
+    std::unique_ptr<CPasswordRunState> m_pRun;
 
     CPasswordVault RealVault()
     {
@@ -132,14 +134,14 @@ private slots:
     {
         m_pHome = std::make_unique<CTestHome>();
         m_ui = CRecordingUi();
-        CPasswordEntry::ResetRunState();
+        m_pRun = std::make_unique<CPasswordRunState>();
         // Tests run side by side on one secret store: each uses an entry of its own.
         m_strKey = QStringLiteral("remembered-password-test-") + QUuid::createUuid().toString();
     }
 
     void cleanup()
     {
-        CPasswordEntry::ResetRunState();
+        m_pRun.reset();
         m_pHome.reset();
     }
 
@@ -188,14 +190,14 @@ private slots:
         pBackend->m_eResult = ESecretResult::Unavailable;
         CScriptedBackend* pScripted = pBackend.get();
         CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 5s);
-        CPasswordEntry::SetPasswordStore(&vault);
+        m_pRun->SetPasswordStore(&vault);
         for (const char* pszPassword : {"first1", "second2"})
         {
-            CPasswordEntry entry(kLevelHigh);
+            CPasswordEntry entry(*m_pRun, ELevel::High);
             (void)entry.Open();
-            entry.m_bRemember = true;
+            entry.SetRememberPassword(true);
             QVERIFY(entry.OnOk(pszPassword, pszPassword, m_ui).bAccepted);
-            QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string(pszPassword));
+            QCOMPARE(m_pRun->RememberedPassword().str(), std::string(pszPassword));
         }
         QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNoSecretStoreNotice});
         // A store that failed is not asked again in this run.
@@ -212,8 +214,8 @@ private slots:
             vault.Load();
             QVERIFY(vault.StartupPassword().empty());
             QVERIFY(!vault.IsStoreAvailable());
-            QVERIFY(!vault.Save(Secret("late12"), kLevelHigh));
-            QVERIFY(!vault.Save(Secret("late34"), kLevelHigh));
+            QVERIFY(!vault.Save(Secret("late12"), ELevel::High));
+            QVERIFY(!vault.Save(Secret("late34"), ELevel::High));
             QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNoSecretStoreNotice});
             QCOMPARE(pScripted->m_nCalls, 1);
 
@@ -232,18 +234,23 @@ private slots:
         pBackend->m_eResult = ESecretResult::Done;
         CScriptedBackend* pScripted = pBackend.get();
         CPasswordVault vault(m_ui, std::move(pBackend), m_strKey, 5s);
-        QVERIFY(vault.Save(Secret("kept\xE9"), kStrongLevel));
+        QVERIFY(vault.Save(Secret("kept\xE9"), ELevel::Strong));
         QCOMPARE(pScripted->m_entries.value(m_strKey), QByteArray("kept\xE9"));
         vault.Load();
         QCOMPARE(vault.StartupPassword().str(), std::string("kept\xE9"));
-        QCOMPARE(vault.StartupLevel(), std::optional<int>(kStrongLevel));
+        QCOMPARE(vault.StartupLevel(), std::optional<ELevel>(ELevel::Strong));
 
         pScripted->m_entries.remove(m_strKey + "-level");
         vault.Load();
         QCOMPARE(vault.StartupPassword().str(), std::string("kept\xE9"));
         QCOMPARE(vault.StartupLevel(), std::nullopt);
+        // A level value this version never writes is read as a file's is: any value but 0 and
+        // Strong's acts as High.
+        pScripted->m_entries.insert(m_strKey + "-level", QByteArray("7"));
+        vault.Load();
+        QCOMPARE(vault.StartupLevel(), std::optional<ELevel>(ELevel::High));
 
-        QVERIFY(vault.Save(Secret("again1"), kLevelModerate));
+        QVERIFY(vault.Save(Secret("again1"), ELevel::Moderate));
         QVERIFY(vault.Forget());
         QVERIFY(pScripted->m_entries.isEmpty());
         vault.Load();
@@ -263,14 +270,14 @@ private slots:
             vault.Load();
             QVERIFY(vault.IsStoreAvailable());
             QVERIFY(vault.StartupPassword().empty());
-            QVERIFY(vault.Save(first, kLevelHigh));
+            QVERIFY(vault.Save(first, ELevel::High));
         }
         {
             // A new run: a fresh vault finds it, and a second password replaces it.
             CPasswordVault vault = RealVault();
             vault.Load();
             QCOMPARE(vault.StartupPassword().str(), first.str());
-            QVERIFY(vault.Save(Secret("second"), kLevelHigh));
+            QVERIFY(vault.Save(Secret("second"), ELevel::High));
         }
         // Kept under the service "Scrivel", as bytes.
         QKeychain::ReadPasswordJob job(QStringLiteral("Scrivel"));
@@ -283,14 +290,14 @@ private slots:
         // After the next restart the encryption dialog opens with it, the decryption one empty.
         CPasswordVault vault = RealVault();
         vault.Load();
-        CPasswordEntry::SetPasswordStore(&vault);
-        CPasswordEntry encryption(kLevelHigh);
+        m_pRun->SetPasswordStore(&vault);
+        CPasswordEntry encryption(*m_pRun, ELevel::High);
         (void)encryption.Open();
-        QCOMPARE(encryption.m_strPassword.str(), std::string("second"));
-        CPasswordEntry decryption(kLevelHigh);
+        QCOMPARE(encryption.Password().str(), std::string("second"));
+        CPasswordEntry decryption(*m_pRun, ELevel::High);
         decryption.SetDecryptMode();
         (void)decryption.Open();
-        QVERIFY(decryption.m_strPassword.empty());
+        QVERIFY(decryption.Password().empty());
         QVERIFY(m_ui.m_notices.empty());
 
         // Uninstalling forgets it: the next run finds no password, and forgetting twice is fine.
@@ -351,19 +358,19 @@ private slots:
         CPasswordVault vault = RealVault();
         vault.Load();
         QVERIFY(vault.StartupPassword().empty());
-        CPasswordEntry::SetPasswordStore(&vault);
+        m_pRun->SetPasswordStore(&vault);
         for (const char* pszPassword : {"nobus1", "nobus2"})
         {
-            CPasswordEntry entry(kLevelHigh);
+            CPasswordEntry entry(*m_pRun, ELevel::High);
             (void)entry.Open();
-            entry.m_bRemember = true;
+            entry.SetRememberPassword(true);
             QVERIFY(entry.OnOk(pszPassword, pszPassword, m_ui).bAccepted);
         }
-        QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("nobus2"));
+        QCOMPARE(m_pRun->RememberedPassword().str(), std::string("nobus2"));
         QCOMPARE(m_ui.m_notices, std::vector<std::string>{kNoSecretStoreNotice});
-        CPasswordEntry next(kLevelHigh);
+        CPasswordEntry next(*m_pRun, ELevel::High);
         (void)next.Open();
-        QCOMPARE(next.m_strPassword.str(), std::string("nobus2"));
+        QCOMPARE(next.Password().str(), std::string("nobus2"));
     }
 };
 

@@ -36,13 +36,14 @@ std::array<uint8_t, kRecoveryNonceSize> KnownNonce()
     return nonce;
 }
 
-CRecoveryInfo Info(std::string path, std::string title, int nLevel = -1)
+CRecoveryInfo Info(std::string path, std::string title,
+                   std::optional<ELevel> encryptedLevel = std::nullopt)
 {
     CRecoveryInfo info;
     info.nSavedAt = 1'700'000'000;
     info.strPath = std::move(path);
     info.strTitle = std::move(title);
-    info.nEncryptedLevel = nLevel;
+    info.eEncryptedLevel = encryptedLevel;
     return info;
 }
 
@@ -66,7 +67,7 @@ std::vector<SKnownFile> KnownFiles()
 {
     CRecoveryInfo plain = Info("/home/ada/notes.txt", "notes.txt");
     plain.format = {ETextEncoding::Windows1252, ELineBreak::CrLf};
-    CRecoveryInfo strong = Info("", "Scrivel2", 2);
+    CRecoveryInfo strong = Info("", "Scrivel2", ELevel::Strong);
     strong.nSavedAt = -1;
     return {{"plain.rcv", plain, "Dear diary,\nthe caf\xC3\xA9 opens at nine.\n"},
             {"strong_untitled.rcv", strong, ""}};
@@ -136,9 +137,10 @@ TEST(RecoveryFile, SealedTextOpensAsItWas)
     } cases[] = {
         {Info("/home/ada/notes.txt", "notes.txt"), "line one\nline two\n"},
         {Info("", "Scrivel3"), ""},
-        {Info("/tmp/\xC3\xA9t\xC3\xA9.vlt", "\xC3\xA9t\xC3\xA9.vlt", 0), "moderate \xE2\x82\xAC"},
-        {Info("/a.vlt", "a.vlt", 1), big},
-        {Info("/b.vlt", "b.vlt", 2), "strong\n\n"},
+        {Info("/tmp/\xC3\xA9t\xC3\xA9.vlt", "\xC3\xA9t\xC3\xA9.vlt", ELevel::Moderate),
+         "moderate \xE2\x82\xAC"},
+        {Info("/a.vlt", "a.vlt", ELevel::High), big},
+        {Info("/b.vlt", "b.vlt", ELevel::Strong), "strong\n\n"},
     };
     cases[0].info.format = {ETextEncoding::Windows1252, ELineBreak::CrLf};
     for (const SCase& c : cases)
@@ -157,7 +159,7 @@ TEST(RecoveryFile, SealedTextOpensAsItWas)
         EXPECT_EQ(opened.info.strPath, c.info.strPath);
         EXPECT_EQ(opened.info.strTitle, c.info.strTitle);
         EXPECT_EQ(opened.info.nSavedAt, c.info.nSavedAt);
-        EXPECT_EQ(opened.info.nEncryptedLevel, c.info.nEncryptedLevel);
+        EXPECT_EQ(opened.info.eEncryptedLevel, c.info.eEncryptedLevel);
         EXPECT_EQ(opened.info.format.eEncoding, c.info.format.eEncoding);
         EXPECT_EQ(opened.info.format.eLineBreak, c.info.format.eLineBreak);
         // Each seal has a nonce of its own.
@@ -272,8 +274,9 @@ TEST(RecoveryFile, KnownAnswerFilesAsTheFormatDescribesThem)
         const SDecoded d = DecodeByTheDocument(file, key.data());
         ASSERT_TRUE(d.bOk) << known.pszFile;
         EXPECT_EQ(static_cast<int64_t>(d.nSavedAt), known.info.nSavedAt);
-        EXPECT_EQ(d.nOrigin, known.info.nEncryptedLevel >= 0 ? 1 : 0);
-        EXPECT_EQ(d.nLevel, std::max(known.info.nEncryptedLevel, 0));
+        const std::optional<ELevel> level = known.info.eEncryptedLevel;
+        EXPECT_EQ(d.nOrigin, level ? 1 : 0);
+        EXPECT_EQ(d.nLevel, level ? LevelValue(*level) : 0);
         EXPECT_EQ(d.nEncoding, known.info.format.eEncoding == ETextEncoding::Windows1252 ? 1 : 0);
         EXPECT_EQ(d.nBreaks, known.info.format.eLineBreak == ELineBreak::CrLf ? 1 : 0);
         EXPECT_EQ(d.path, known.info.strPath);
@@ -341,10 +344,10 @@ TEST(RecoveryFolder, OnlyTheFilesOfEditorsThatAreGoneAreClaimed)
 
     std::vector<CClaimedSession> claimed = ClaimOrphanedSessions(folder);
     ASSERT_EQ(claimed.size(), 2u);
-    EXPECT_EQ(claimed[0].m_strId, "0123456789abcdef");
-    EXPECT_EQ(claimed[0].m_files, (std::vector<std::string>{folder + "/0123456789abcdef-2.rcv",
+    EXPECT_EQ(claimed[0].Id(), "0123456789abcdef");
+    EXPECT_EQ(claimed[0].Files(), (std::vector<std::string>{folder + "/0123456789abcdef-2.rcv",
                                                             folder + "/0123456789abcdef-10.rcv"}));
-    EXPECT_EQ(claimed[1].m_files, (std::vector<std::string>{folder + "/zzzzzzzzzzzzzzzz-1.rcv"}));
+    EXPECT_EQ(claimed[1].Files(), (std::vector<std::string>{folder + "/zzzzzzzzzzzzzzzz-1.rcv"}));
     // While claimed, another editor starting now does not get them.
     EXPECT_TRUE(ClaimOrphanedSessions(folder).empty());
     claimed[1].Release();

@@ -64,6 +64,7 @@ private:
     std::unique_ptr<CTestHome> m_pHome;
     CRecordingUserInteraction m_ui;
     CScriptedPrompts m_prompts;
+    CPasswordRunState m_passwords;
 };
 
 void CScrivelDocTest::init()
@@ -80,7 +81,7 @@ void CScrivelDocTest::cleanup()
 
 std::unique_ptr<CScrivelDoc> CScrivelDocTest::NewDoc()
 {
-    return std::make_unique<CScrivelDoc>(m_ui, m_prompts);
+    return std::make_unique<CScrivelDoc>(m_ui, m_prompts, m_passwords);
 }
 
 void CScrivelDocTest::openChecks_data()

@@ -159,6 +159,8 @@ private:
     };
     CUi m_ui;
     CScriptedPrompts m_prompts;
+    // Every test is a run of its own.
+    std::unique_ptr<CPasswordRunState> m_pRun;
     QObject* m_pGuard = nullptr;
     std::unique_ptr<CPasswordDialogDriver> m_pDriver;
 };
@@ -168,7 +170,7 @@ void CTextCryptTest::init()
     m_pHome = std::make_unique<CTestHome>();
     m_ui = CUi();
     m_prompts = CScriptedPrompts();
-    CPasswordEntry::ResetRunState();
+    m_pRun = std::make_unique<CPasswordRunState>();
     m_pGuard = new QObject;
     m_pDriver = std::make_unique<CPasswordDialogDriver>(m_pGuard);
 }
@@ -178,14 +180,14 @@ void CTextCryptTest::cleanup()
     delete m_pGuard;
     m_pGuard = nullptr;
     m_pDriver.reset();
-    CPasswordEntry::ResetRunState();
+    m_pRun.reset();
     m_pHome.reset();
 }
 
 CTextCryptTest::CEditor CTextCryptTest::NewEditor()
 {
     CEditor editor;
-    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts);
+    editor.pDoc = std::make_unique<CScrivelDoc>(m_ui, m_prompts, *m_pRun);
     // Strong encryption here is about the road, not the cost of its key derivation.
     editor.pDoc->SetStrongKdf(strong::kMinKdf);
     editor.pView = std::make_unique<CScrivelView>(editor.pDoc.get());
@@ -808,7 +810,7 @@ void CTextCryptTest::strongRecordThatDoesNotOpenStaysEncoded()
         earlier.pView->setPlainText("earlier");
         m_pDriver->Answer({CDialogAnswer::Typed("kept1", false, true)});
         earlier.pView->OnEncryptText();
-        QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("kept1"));
+        QCOMPARE(m_pRun->RememberedPassword().str(), std::string("kept1"));
     }
     const QString right = bChangeRecord ? typed : QStringLiteral("caf\u00E9 cr\u00E8me");
     const QString text = QStringLiteral("A text no wrong password may touch.\nTwo lines.");
@@ -849,7 +851,7 @@ void CTextCryptTest::strongRecordThatDoesNotOpenStaysEncoded()
     editor.pDoc->GetCodeString().StoreTo(after);
     QCOMPARE(after, before);
     QCOMPARE(ViewText(editor), noise);
-    QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("kept1"));
+    QCOMPARE(m_pRun->RememberedPassword().str(), std::string("kept1"));
 
     // Another attempt with the right password.
     m_ui.m_notices.clear();
@@ -911,8 +913,8 @@ void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("bRememberedOffered");
     QTest::newRow("Strong") << kStrongLevel << false;
-    QTest::newRow("Moderate") << kLevelModerate << false;
-    QTest::newRow("High") << kLevelHigh << true;
+    QTest::newRow("Moderate") << LevelValue(ELevel::Moderate) << false;
+    QTest::newRow("High") << LevelValue(ELevel::High) << true;
 }
 
 void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel()
@@ -921,16 +923,16 @@ void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel()
     QFETCH(bool, bRememberedOffered);
     // A password remembered at High earlier in the run.
     {
-        CPasswordEntry earlier(kLevelHigh);
+        CPasswordEntry earlier(*m_pRun, ELevel::High);
         (void)earlier.Open();
-        earlier.m_bRemember = true;
+        earlier.SetRememberPassword(true);
         QVERIFY(earlier.OnOk("remem12", "remem12", m_ui).bAccepted);
     }
     WriteFileBytes(m_pHome->Work() / "doc.txt", "the text\n");
     CEditor editor = OpenEditor("doc.txt");
     const QString password = level == kStrongLevel ? QStringLiteral("Own level 2026, long enough!")
                                                    : QStringLiteral("own2026");
-    CDialogAnswer encrypt = CDialogAnswer::Typed(password, level == kLevelModerate);
+    CDialogAnswer encrypt = CDialogAnswer::Typed(password, level == LevelValue(ELevel::Moderate));
     encrypt.bStrong = level == kStrongLevel;
     m_pDriver->Answer({encrypt, Typed(password), CDialogAnswer::AsOpened()});
     editor.pView->OnEncryptText();
@@ -944,13 +946,13 @@ void CTextCryptTest::decryptedTextIsEncryptedAgainAtItsOwnLevel()
     QCOMPARE(m_pDriver->Seen().size(), 3);
     const CDialogSeen& again = m_pDriver->Seen()[2];
     QCOMPARE(again.bStrongSelected, level == kStrongLevel);
-    QCOMPARE(again.bHighSelected, level == kLevelHigh);
+    QCOMPARE(again.bHighSelected, level == LevelValue(ELevel::High));
     QCOMPARE(again.strPassword, bRememberedOffered ? QString("remem12") : QString());
     QCOMPARE(again.bRememberChecked, bRememberedOffered);
     if (bRememberedOffered)
     {
         QVERIFY(editor.pDoc->IsEncoded());
-        QCOMPARE(editor.pDoc->GetCodeString().GetLevel(), kLevelHigh);
+        QCOMPARE(editor.pDoc->GetCodeString().GetLevel(), LevelValue(ELevel::High));
         return;
     }
     // Nothing offered: Enter is refused (at Strong, OK is not even available while the password
@@ -975,14 +977,14 @@ void CTextCryptTest::rememberedPasswordCanBeForgotten()
     forget.bForget = true;
     m_pDriver->Answer({remember, Typed("keepme1"), forget, Typed("keepme1"), Typed("other12")});
     editor.pView->OnEncryptText();
-    QCOMPARE(CPasswordEntry::RememberedPassword().str(), std::string("keepme1"));
+    QCOMPARE(m_pRun->RememberedPassword().str(), std::string("keepme1"));
     editor.pDoc->SetPathName(Path("a.vlt"));
     editor.pView->OnDecryptText();
     // Offered and ticked; unticked on OK: the text is encrypted with it all the same.
     editor.pView->OnEncryptText();
     QVERIFY(m_pDriver->Seen()[2].bRememberChecked);
     QVERIFY(editor.pDoc->IsEncoded());
-    QVERIFY(CPasswordEntry::RememberedPassword().empty());
+    QVERIFY(m_pRun->RememberedPassword().empty());
     editor.pView->OnDecryptText();
     QCOMPARE(ViewText(editor), QString("some text"));
     editor.pView->OnEncryptText();

@@ -77,7 +77,6 @@ void CRecoveryAppTest::init()
     m_store = CMemorySecretBackend::SContents();
     m_ui = CRecordingUserInteraction();
     m_prompts = CScriptedPrompts();
-    CPasswordEntry::ResetRunState();
     m_pGuard = new QObject;
     m_pDriver = std::make_unique<CPasswordDialogDriver>(m_pGuard);
     m_offeredNames.clear();
@@ -216,7 +215,8 @@ void CRecoveryAppTest::encryptedDocumentAsksForItsPasswordAndIsRestoredEncrypted
 {
     // A .vlt at High, made by the editor itself.
     {
-        CScrivelDoc maker(m_ui, m_prompts);
+        CPasswordRunState passwords;
+        CScrivelDoc maker(m_ui, m_prompts, passwords);
         QVERIFY(maker.OnNewDocument());
         maker.SetText("private\nwords"s);
         QVERIFY(maker.EncryptText(CSecretString("pw1234"s), ELevel::High));
@@ -244,11 +244,12 @@ void CRecoveryAppTest::encryptedDocumentAsksForItsPasswordAndIsRestoredEncrypted
     Frame()->ActivateDocumentWindow(pRestored);
     Frame()->Action(ID_FILE_SAVE)->trigger(); // cancelled: nothing written
     QCOMPARE(ReadFileBytes(m_pHome->Work() / "diary.vlt"), before);
-    m_prompts.m_newPasswordAnswers = {{CSecretString("new pw"s), 1}};
+    m_prompts.m_newPasswordAnswers = {{CSecretString("new pw"s), ELevel::High}};
     Frame()->Action(ID_FILE_SAVE)->trigger();
-    QCOMPARE(m_prompts.m_newPasswordLevels, (QList<int>{1, 1}));
+    QCOMPARE(m_prompts.m_newPasswordLevels, (QList<ELevel>{ELevel::High, ELevel::High}));
     QVERIFY(!pRestored->IsModified());
-    CScrivelDoc check(m_ui, m_prompts);
+    CPasswordRunState passwords;
+    CScrivelDoc check(m_ui, m_prompts, passwords);
     QVERIFY(check.OnOpenDocument(Work("diary.vlt")));
     QVERIFY(check.IsEncoded());
     QVERIFY(check.DecryptText(CSecretString("new pw"s)));

@@ -139,9 +139,9 @@ TEST_P(CommandLine, ParsesAndMakesFileNamesAbsolute)
 {
     const SCommandLineCase& c = GetParam();
     const CCommandLineInfo info = CCommandLineInfo::Parse(c.arguments, "/start/here");
-    EXPECT_EQ(info.m_nShellCommand, c.eCommand);
-    EXPECT_EQ(info.m_files, c.files);
-    EXPECT_EQ(info.m_strPrinterName, c.printer);
+    EXPECT_EQ(info.ShellCommand(), c.eCommand);
+    EXPECT_EQ(info.Files(), c.files);
+    EXPECT_EQ(info.PrinterName(), c.printer);
 }
 
 using EShell = CCommandLineInfo::EShellCommand;

@@ -59,9 +59,9 @@ public:
                                               : m_saveChangesAnswers.takeFirst();
     }
 
-    std::optional<SNewPassword> AskNewPassword(int nLevel) override
+    std::optional<SNewPassword> AskNewPassword(ELevel level) override
     {
-        m_newPasswordLevels.append(nLevel);
+        m_newPasswordLevels.append(level);
         if (m_newPasswordAnswers.isEmpty())
             return std::nullopt;
         return m_newPasswordAnswers.takeFirst();
@@ -72,7 +72,7 @@ public:
     // Answers of the new-password dialog in order (none left: Cancel), and the levels it was
     // opened at.
     QList<SNewPassword> m_newPasswordAnswers;
-    QList<int> m_newPasswordLevels;
+    QList<ELevel> m_newPasswordLevels;
     QStringList m_saveAsSuggestions;
     QStringList m_saveChangesTitles;
 };

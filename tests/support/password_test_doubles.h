@@ -33,25 +33,25 @@ class CFakeStore : public IRememberedPasswordStore
 {
 public:
     CSecretString StartupPassword() const override { return CSecretString(m_strStartup); }
-    std::optional<int> StartupLevel() const override { return m_nStartupLevel; }
-    bool Save(const CSecretString& password, int nLevel) override
+    std::optional<ELevel> StartupLevel() const override { return m_eStartupLevel; }
+    bool Save(const CSecretString& password, ELevel level) override
     {
         m_saved.push_back(password.str());
-        m_savedLevels.push_back(nLevel);
+        m_savedLevels.push_back(level);
         return m_bSaveWorks;
     }
     bool Forget() override
     {
         ++m_nForgotten;
         m_strStartup.clear();
-        m_nStartupLevel.reset();
+        m_eStartupLevel.reset();
         return true;
     }
 
     std::string m_strStartup;
-    std::optional<int> m_nStartupLevel;
+    std::optional<ELevel> m_eStartupLevel;
     bool m_bSaveWorks = true;
     std::vector<std::string> m_saved;
-    std::vector<int> m_savedLevels;
+    std::vector<ELevel> m_savedLevels;
     int m_nForgotten = 0;
 };
