@@ -19,7 +19,7 @@ struct CFileJobContext : CFileCipherContext
     // From now on a Strong file that asks for a costly key derivation is put to the user (the
     // question of documents/crypt_messages.h), here and in every context made by ThroughRun.
     void AskCostlyKdf();
-    bool AsksCostlyKdf() const { return m_bAskCostlyKdf; }
+    [[nodiscard]] bool AsksCostlyKdf() const { return m_bAskCostlyKdf; }
     // The same context told through `ui` with `pProgress`.
     CFileJobContext ThroughRun(IUserInteraction& ui, IProgress* pProgress) const;
 

@@ -32,8 +32,8 @@ struct CSubkey
     CSubkey(const CSubkey&) = delete;
     CSubkey& operator=(const CSubkey&) = delete;
 
-    uint8_t m_key[crypto_core_hchacha20_OUTPUTBYTES];
-    uint8_t m_nonce[12];
+    uint8_t m_key[crypto_core_hchacha20_OUTPUTBYTES]{};
+    uint8_t m_nonce[12]{};
 };
 
 // Feeds `in` through EVP_CipherUpdate (out = nullptr: associated data).

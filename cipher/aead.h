@@ -53,7 +53,7 @@ public:
                              std::span<const uint8_t> ad, std::span<uint8_t> plain);
 
     // True when the chunks go through OpenSSL (false: libsodium for every chunk).
-    bool UsesOpenSsl() const { return m_pCtx != nullptr; }
+    [[nodiscard]] bool UsesOpenSsl() const { return m_pCtx != nullptr; }
 
 private:
     // How far OpenSSL went with a chunk.

@@ -44,8 +44,8 @@ public:
             m_pOrdinary.reset(new (std::nothrow) uint8_t[size]);
     }
     explicit operator bool() const { return Data() != nullptr; }
-    uint8_t* Data() const { return m_locked ? m_locked.data() : m_pOrdinary.get(); }
-    size_t Size() const { return m_nSize; }
+    [[nodiscard]] uint8_t* Data() const { return m_locked ? m_locked.data() : m_pOrdinary.get(); }
+    [[nodiscard]] size_t Size() const { return m_nSize; }
 
 private:
     CLockedBuffer m_locked;
@@ -115,9 +115,9 @@ public:
     CLane& operator=(const CLane&) = delete;
 
     explicit operator bool() const { return m_in && (m_bInPlace || m_out); }
-    unsigned Index() const { return m_nIndex; }
-    uint8_t* In() const { return m_in.Data(); }
-    uint8_t* Out() const { return m_bInPlace ? m_in.Data() : m_out.Data(); }
+    [[nodiscard]] unsigned Index() const { return m_nIndex; }
+    [[nodiscard]] uint8_t* In() const { return m_in.Data(); }
+    [[nodiscard]] uint8_t* Out() const { return m_bInPlace ? m_in.Data() : m_out.Data(); }
     // Before up to `in` bytes are read, which the transform makes into up to `out`.
     void WillUse(size_t in, size_t out)
     {
@@ -191,11 +191,11 @@ private:
     }
 
     // Block `index`'s size and its offset from where the data starts.
-    size_t BlockSize(uint64_t index) const
+    [[nodiscard]] size_t BlockSize(uint64_t index) const
     {
         return index == 0 ? m_setup.m_nFirstBlockSize : m_setup.m_nBlockSize;
     }
-    uint64_t BlockOffset(uint64_t index) const
+    [[nodiscard]] uint64_t BlockOffset(uint64_t index) const
     {
         return index == 0 ? 0 : m_setup.m_nFirstBlockSize + (index - 1) * m_setup.m_nBlockSize;
     }

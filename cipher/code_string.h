@@ -54,15 +54,15 @@ public:
 
     void SetLevel(int32_t level) { m_nLevel = level; }
     // The number the record stores, kept as it was read (any number but 0 and 2 acts as High).
-    int32_t GetLevel() const { return m_nLevel; }
+    [[nodiscard]] int32_t GetLevel() const { return m_nLevel; }
     // The level the stored number stands for.
-    ELevel Level() const { return LevelFromValue(m_nLevel); }
+    [[nodiscard]] ELevel Level() const { return LevelFromValue(m_nLevel); }
     // Number of words; non-zero exactly when the record holds a cipher text.
-    uint32_t GetCount() const { return m_nCount; }
-    bool IsEncoded() const { return m_nCount != 0 || !m_strSealed.empty(); }
-    bool IsStrong() const { return !m_strSealed.empty(); }
+    [[nodiscard]] uint32_t GetCount() const { return m_nCount; }
+    [[nodiscard]] bool IsEncoded() const { return m_nCount != 0 || !m_strSealed.empty(); }
+    [[nodiscard]] bool IsStrong() const { return !m_strSealed.empty(); }
     // The words, or null before the first encryption or load.
-    const int16_t* Words() const { return m_pWords.get(); }
+    [[nodiscard]] const int16_t* Words() const { return m_pWords.get(); }
 
     // Encrypts the text in `text` up to its first zero byte (or its end: nothing past the span is
     // read) and overwrites each character with a noise byte drawn from a generator seeded with

@@ -28,8 +28,8 @@ public:
     static constexpr uint64_t kThreadedFrom = 4 * kThreadedBlockSize;
 
     // The size of block `index` of the two-thread pass and its offset from where it starts.
-    size_t BlockSize(uint64_t index) const;
-    uint64_t BlockOffset(uint64_t index) const;
+    [[nodiscard]] size_t BlockSize(uint64_t index) const;
+    [[nodiscard]] uint64_t BlockOffset(uint64_t index) const;
 
     CDataPass(const CFileDescriptor& source, IOutputFile& output, CKeyCursor& cursor,
               const CFileCipherContext& ctx)
@@ -42,7 +42,7 @@ public:
     // page-aligned offsets of the file that sits behind the 60-byte header.
     [[nodiscard]] EDataPass Run(uint64_t total, size_t firstBlockShort = 0);
     // Bytes read and enciphered.
-    uint64_t BytesDone() const { return m_nDone; }
+    [[nodiscard]] uint64_t BytesDone() const { return m_nDone; }
 
 private:
     const CFileDescriptor& m_source;

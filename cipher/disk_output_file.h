@@ -16,7 +16,7 @@ public:
     void Discard() override;
     void HoldsPlainText() override { m_file.ZeroOnDiscard(); }
     [[nodiscard]] bool HoldsSameBytesAs(int fd) override;
-    int Error() const override { return m_file.Error(); }
+    [[nodiscard]] int Error() const override { return m_file.Error(); }
 
 private:
     CAtomicFile m_file;

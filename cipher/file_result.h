@@ -91,5 +91,5 @@ struct [[nodiscard]] CFileResult
     std::shared_ptr<const CFileResult> m_pCommitted{};
 
     EFileOutcome Outcome() const;
-    bool Ok() const { return Outcome() != EFileOutcome::Failed; }
+    [[nodiscard]] bool Ok() const { return Outcome() != EFileOutcome::Failed; }
 };

@@ -26,7 +26,7 @@ public:
     CKeyCursor(const CKeyCursor&) = delete;
     CKeyCursor& operator=(const CKeyCursor&) = delete;
 
-    uint64_t Position() const { return m_nPosition; }
+    [[nodiscard]] uint64_t Position() const { return m_nPosition; }
     // T[Position()], then one position on.
     uint16_t Next();
     // T[Position()] .. T[Position() + keys.size() - 1].
@@ -51,8 +51,8 @@ private:
     uint64_t m_nPosition = 0;
     uint64_t m_nNextChunk = 0; // chunk whose lane states m_states holds
     bool m_bBuffered = false;  // m_buffered holds the keys of chunk m_nNextChunk - 1
-    alignas(64) uint64_t m_states[kKeyChunk];
-    alignas(64) uint64_t m_strides[kKeyChunk];
-    alignas(64) uint16_t m_buffered[kKeyChunk];
-    alignas(64) uint16_t m_batch[kBatchKeys];
+    alignas(64) uint64_t m_states[kKeyChunk]{};
+    alignas(64) uint64_t m_strides[kKeyChunk]{};
+    alignas(64) uint16_t m_buffered[kKeyChunk]{};
+    alignas(64) uint16_t m_batch[kBatchKeys]{};
 };

@@ -53,7 +53,8 @@ std::string CNameScrambler::Scramble(const std::string& text) const
     out.reserve(text.size());
     for (char ch : text)
     {
-        int32_t v = static_cast<signed char>(ch);
+        // The stored names were made from signed bytes: the sign is part of the format.
+        int32_t v = static_cast<signed char>(ch); // NOLINT(bugprone-signed-char-misuse)
         for (int s = 0; s < shift; ++s)
             v = Step(v);
         while (IsForbidden(v))

@@ -11,7 +11,7 @@ class CNameScrambler
 public:
     // base + "_" + extension in; the camouflaged name (without ".vbn") out. A zero byte in the
     // result ends it there.
-    std::string Scramble(const std::string& text) const;
+    [[nodiscard]] std::string Scramble(const std::string& text) const;
 
     // The nine characters a stored name may not hold, then the dot and the space.
     static const char s_forbidden[11];

@@ -47,7 +47,7 @@ public:
         return false;
     }
     // errno of the last failure, 0 when unknown.
-    virtual int Error() const { return 0; }
+    [[nodiscard]] virtual int Error() const { return 0; }
 };
 
 using OutputFileMaker = std::function<std::unique_ptr<IOutputFile>()>;

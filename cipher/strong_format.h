@@ -117,7 +117,7 @@ struct CHeader
     // Keyed BLAKE2b of a fixed label under the file key (see CKeys).
     std::array<uint8_t, kCommitmentSize> commitment{};
 
-    std::array<uint8_t, kHeaderSize> Serialize() const;
+    [[nodiscard]] std::array<uint8_t, kHeaderSize> Serialize() const;
     // Checks in this order: a changed level field, the identifying bytes (magic, version 1,
     // then an unknown version, kind, key derivation or chunk size), the kind against `expected`
     // (when given: WrongKind), the header's length, and last the cost against the caps. The
@@ -145,7 +145,10 @@ public:
     CKeyBytes& operator=(const CKeyBytes& other);
     ~CKeyBytes() { SecureZero(m_fallback.data(), m_fallback.size()); }
     uint8_t* data() { return m_locked ? m_locked.data() : m_fallback.data(); }
-    const uint8_t* data() const { return m_locked ? m_locked.data() : m_fallback.data(); }
+    [[nodiscard]] const uint8_t* data() const
+    {
+        return m_locked ? m_locked.data() : m_fallback.data();
+    }
     static constexpr size_t size() { return kKeySize; }
 
 private:
@@ -194,9 +197,9 @@ public:
     // Costly files: `allow` opens them all.
     void AllowCostly(bool allow) { m_bAllowCostly = allow; }
     // True when these keys were made from `password`.
-    bool IsFor(std::string_view password) const;
+    [[nodiscard]] bool IsFor(std::string_view password) const;
     // How many times Argon2id ran so far.
-    int Derivations() const { return m_nDerivations; }
+    [[nodiscard]] int Derivations() const { return m_nDerivations; }
 
 private:
     struct CEntry

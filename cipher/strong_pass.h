@@ -35,17 +35,17 @@ public:
     // Sealed chunks to plain data; Tampered or Malformed at the first chunk that fails.
     [[nodiscard]] strong::EStatus Open(uint64_t total);
     // Plain bytes sealed or opened.
-    uint64_t PlainBytes() const { return m_nPlain; }
+    [[nodiscard]] uint64_t PlainBytes() const { return m_nPlain; }
 
 private:
     strong::EStatus Run(uint64_t total);
     // Transforms block `index` of source bytes `in` (`more`: the source goes on after it) into
     // `out` (room for the output: OutGrowth() bytes more than `in`); gives the output's size.
-    CResult<size_t, EBlockRefusal> Transform(uint64_t index, std::span<const uint8_t> in, bool more,
-                                             std::span<uint8_t> out) const;
+    [[nodiscard]] CResult<size_t, EBlockRefusal>
+    Transform(uint64_t index, std::span<const uint8_t> in, bool more, std::span<uint8_t> out) const;
     // How many bytes a block's output may take beyond its input.
-    size_t OutGrowth() const;
-    size_t InBlockSize() const;
+    [[nodiscard]] size_t OutGrowth() const;
+    [[nodiscard]] size_t InBlockSize() const;
 
     const CFileDescriptor& m_source;
     uint64_t m_nSourceOffset;

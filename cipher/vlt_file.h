@@ -27,7 +27,7 @@ struct CVltFileResult
     int nErrno = 0;
     ECodeStringStatus eRecord = ECodeStringStatus::Ok;
 
-    bool Ok() const { return eError == EVltFileError::None; }
+    [[nodiscard]] bool Ok() const { return eError == EVltFileError::None; }
 };
 
 // Writes the record to `path` atomically: a failed write leaves no partial file and keeps an

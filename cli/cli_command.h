@@ -17,7 +17,7 @@ class ITerminalPrompt;
 struct CCliStreams
 {
     // Standard input, read with read(2) only: no stream buffer keeps a copy of a password.
-    int inFd;
+    int inFd = -1;
     std::ostream& out;
     std::ostream& err;
     bool inIsTerminal = false;

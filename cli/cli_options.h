@@ -29,9 +29,9 @@ public:
     [[nodiscard]] bool Parse(const std::vector<std::string>& args,
                              std::span<const CCliOption> options, std::string& error);
 
-    bool Has(std::string_view name) const;
-    std::optional<std::string> Value(std::string_view name) const;
-    const std::vector<std::string>& Positional() const { return m_positional; }
+    [[nodiscard]] bool Has(std::string_view name) const;
+    [[nodiscard]] std::optional<std::string> Value(std::string_view name) const;
+    [[nodiscard]] const std::vector<std::string>& Positional() const { return m_positional; }
 
 private:
     std::set<std::string, std::less<>> m_flags;

@@ -20,7 +20,7 @@ public:
     CCliProgress& operator=(const CCliProgress&) = delete;
 
     void ReportBytes(uint64_t done, uint64_t total) override;
-    bool IsCancelled() const override;
+    [[nodiscard]] bool IsCancelled() const override;
     // Removes the bar so that a notice starts on a clean line.
     void Clear();
 

@@ -52,7 +52,7 @@ public:
     CCliFileBatch(const CCliFileBatch&) = delete;
     CCliFileBatch& operator=(const CCliFileBatch&) = delete;
 
-    const CFileJobContext& Context() const { return m_context; }
+    [[nodiscard]] const CFileJobContext& Context() const { return m_context; }
     // Gives the Strong files of the batch one set of keys, made on this thread from the Strong
     // form of the password: one key derivation for all the files it encrypts, one for each batch
     // of files it decrypts.

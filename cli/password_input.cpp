@@ -37,7 +37,10 @@ struct CSecretLine
 {
     CLockedBuffer buffer{kLineLimit + 2};
     size_t nSize = 0;
-    std::string_view View() const { return {reinterpret_cast<const char*>(buffer.data()), nSize}; }
+    [[nodiscard]] std::string_view View() const
+    {
+        return {reinterpret_cast<const char*>(buffer.data()), nSize};
+    }
 };
 
 // Reads the first line of `fd` without its "\n" or "\r\n", a byte at a time, so that nothing

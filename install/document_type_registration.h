@@ -18,7 +18,7 @@ public:
     void WriteMimePackage();
 
     // The command line stored for the open, print and printto verbs.
-    std::string VerbCommand() const;
+    [[nodiscard]] std::string VerbCommand() const;
 
 private:
     std::string m_strProgramPath;

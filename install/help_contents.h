@@ -20,9 +20,9 @@ public:
     // Reads the text of a contents file; lines it does not understand are skipped.
     static CHelpContents Parse(const std::string& text);
 
-    const std::string& Base() const { return m_strBase; }
-    const std::string& Title() const { return m_strTitle; }
-    const std::vector<CEntry>& Entries() const { return m_entries; }
+    [[nodiscard]] const std::string& Base() const { return m_strBase; }
+    [[nodiscard]] const std::string& Title() const { return m_strTitle; }
+    [[nodiscard]] const std::vector<CEntry>& Entries() const { return m_entries; }
 
 private:
     std::string m_strBase;

@@ -27,18 +27,18 @@ class CInstallLayout
 public:
     explicit CInstallLayout(std::string programPath);
 
-    EInstallKind Kind() const;
+    [[nodiscard]] EInstallKind Kind() const;
 
     // The folder, with its final '/', that holds the help file the Help command shows: the
     // program's own folder when the help file lies there, else the installation's data folder
     // when it holds one; else the program's folder (where the help file is missing).
-    std::string HelpFolder() const;
+    [[nodiscard]] std::string HelpFolder() const;
     // Where the uninstaller is: in the installation's libexec folder for an installed program,
     // beside the program otherwise.
-    std::string UninstallerPath() const;
+    [[nodiscard]] std::string UninstallerPath() const;
 
     // The installation's data folder reached from the program's folder, with its final '/'.
-    std::string DataFolder() const;
+    [[nodiscard]] std::string DataFolder() const;
 
     // True when the current user may create files in `folder`. A folder without any write bit
     // counts as read-only even for root, who could write into it all the same: an installed

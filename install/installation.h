@@ -12,7 +12,7 @@ struct CPayloadResource
 {
     const unsigned char* pData = nullptr;
     size_t nSize = 0;
-    bool Found() const { return pData != nullptr; }
+    [[nodiscard]] bool Found() const { return pData != nullptr; }
 };
 
 // The steps by which the editor puts itself in place at every start: the uninstaller's
@@ -50,11 +50,11 @@ public:
     void WriteHelpFiles();
 
     // Folder of the program with its final '/' (empty for a path without '/').
-    const std::string& AppDir() const { return m_strAppDir; }
+    [[nodiscard]] const std::string& AppDir() const { return m_strAppDir; }
     // Folder of the program without its final '/'.
-    const std::string& ProgramFolder() const { return m_strProgramFolder; }
-    std::string UninstallerPath() const;
-    EInstallKind Kind() const { return m_kind; }
+    [[nodiscard]] const std::string& ProgramFolder() const { return m_strProgramFolder; }
+    [[nodiscard]] std::string UninstallerPath() const;
+    [[nodiscard]] EInstallKind Kind() const { return m_kind; }
 
 private:
     bool WriteResource(int nResourceId, const std::string& path, unsigned mode, bool bReplace);

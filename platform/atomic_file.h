@@ -41,14 +41,14 @@ public:
     // it is removed, so that no plain text is left in the file system's free blocks.
     void ZeroOnDiscard() { m_bZeroOnDiscard = true; }
     // The last commit renamed the file into place (even when syncing its folder then failed).
-    bool IsInPlace() const { return m_bInPlace; }
+    [[nodiscard]] bool IsInPlace() const { return m_bInPlace; }
 
-    bool IsOpen() const { return m_fd >= 0; }
-    int Descriptor() const { return m_fd; }
-    const std::string& TempPath() const { return m_tempPath; }
-    const std::string& Target() const { return m_target; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    [[nodiscard]] int Descriptor() const { return m_fd; }
+    [[nodiscard]] const std::string& TempPath() const { return m_tempPath; }
+    [[nodiscard]] const std::string& Target() const { return m_target; }
     // errno of the first failure, 0 if none.
-    int Error() const { return m_error; }
+    [[nodiscard]] int Error() const { return m_error; }
 
     // Prefix of every temporary file name, so that folder walks can skip them (IsTempName also
     // takes kWipePrefix).

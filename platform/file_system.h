@@ -122,8 +122,8 @@ public:
     void Close();
 
     // Device and inode of the open folder, for walks that must visit each folder once.
-    dev_t Device() const { return m_nDevice; }
-    ino_t Inode() const { return m_nInode; }
+    [[nodiscard]] dev_t Device() const { return m_nDevice; }
+    [[nodiscard]] ino_t Inode() const { return m_nInode; }
 
 private:
     void* m_pDir = nullptr; // DIR*

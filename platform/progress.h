@@ -13,7 +13,7 @@ public:
     // Bytes done of bytes total for the current file.
     virtual void ReportBytes(uint64_t done, uint64_t total) = 0;
     // Checked between blocks and between files.
-    virtual bool IsCancelled() const = 0;
+    [[nodiscard]] virtual bool IsCancelled() const = 0;
     // A batch is about to hand `path` to a file operation (for a count of files done).
     virtual void BeginFile(const std::string& /*path*/) {}
 };

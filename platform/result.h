@@ -49,7 +49,7 @@ public:
     // NOLINTNEXTLINE(google-explicit-constructor): a failure converts to any result of its code.
     constexpr CResult(CFailure<E> failure) : m_error(failure.Code()) {}
 
-    constexpr bool Ok() const { return m_value.has_value(); }
+    [[nodiscard]] constexpr bool Ok() const { return m_value.has_value(); }
     constexpr explicit operator bool() const { return Ok(); }
 
     // The value; only of a result that is Ok().
@@ -58,7 +58,7 @@ public:
         assert(Ok());
         return *m_value;
     }
-    constexpr const T& Value() const&
+    [[nodiscard]] constexpr const T& Value() const&
     {
         assert(Ok());
         return *m_value;
@@ -72,7 +72,10 @@ public:
     constexpr const T& operator*() const& { return Value(); }
     constexpr T* operator->() { return &Value(); }
     constexpr const T* operator->() const { return &Value(); }
-    constexpr T ValueOr(T fallback) const& { return Ok() ? *m_value : std::move(fallback); }
+    [[nodiscard]] constexpr T ValueOr(T fallback) const&
+    {
+        return Ok() ? *m_value : std::move(fallback);
+    }
 
     // The code; only of a result that is not Ok().
     constexpr E Error() const
@@ -97,7 +100,7 @@ public:
     // NOLINTNEXTLINE(google-explicit-constructor): a failure converts to any result of its code.
     constexpr CResult(CFailure<E> failure) : m_bFailed(true), m_error(failure.Code()) {}
 
-    constexpr bool Ok() const { return !m_bFailed; }
+    [[nodiscard]] constexpr bool Ok() const { return !m_bFailed; }
     constexpr explicit operator bool() const { return Ok(); }
     constexpr E Error() const
     {

@@ -27,8 +27,8 @@ public:
     CLockedBuffer& operator=(const CLockedBuffer&) = delete;
 
     explicit operator bool() const { return m_pData != nullptr; }
-    uint8_t* data() const { return m_pData; }
-    size_t size() const { return m_nSize; }
+    [[nodiscard]] uint8_t* data() const { return m_pData; }
+    [[nodiscard]] size_t size() const { return m_nSize; }
 
 private:
     uint8_t* m_pData = nullptr;
@@ -55,7 +55,7 @@ public:
     CLockedSlot& operator=(const CLockedSlot&) = delete;
 
     explicit operator bool() const { return m_pData != nullptr; }
-    uint8_t* data() const { return m_pData; }
+    [[nodiscard]] uint8_t* data() const { return m_pData; }
 
     // The pages the slots take so far, for all threads.
     static size_t Pages();
@@ -99,10 +99,10 @@ public:
         SecureZero(m_str.data(), m_str.capacity());
         m_str.clear();
     }
-    const std::string& str() const { return m_str; }
+    [[nodiscard]] const std::string& str() const { return m_str; }
     std::string& str() { return m_str; }
-    size_t size() const { return m_str.size(); }
-    bool empty() const { return m_str.empty(); }
+    [[nodiscard]] size_t size() const { return m_str.size(); }
+    [[nodiscard]] bool empty() const { return m_str.empty(); }
 
 private:
     std::string m_str;

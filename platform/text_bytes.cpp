@@ -110,7 +110,7 @@ std::string Cp1252ToUtf8(std::string_view cp1252)
     return out;
 }
 
-bool Utf8ToCp1252(std::string_view utf8, std::string& out)
+CStatus<ECp1252> Utf8ToCp1252(std::string_view utf8, std::string& out)
 {
     out.clear();
     out.reserve(utf8.size());
@@ -119,7 +119,7 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out)
     while (pos < utf8.size())
     {
         if (!DecodeUtf8(utf8, pos, c))
-            return false;
+            return Fail(ECp1252::NotUtf8);
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         {
             out += static_cast<char>(c);
@@ -136,9 +136,9 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out)
             }
         }
         if (!found)
-            return false;
+            return Fail(ECp1252::NoByte);
     }
-    return true;
+    return Success();
 }
 
 std::string_view TextPartOf(std::string_view fileBytes)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/result.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,9 +17,13 @@ bool IsValidUtf8(std::string_view bytes);
 // 0x90, 0x9D) become U+0081 ... as the usual best fit, so the round trip loses nothing.
 std::string Cp1252ToUtf8(std::string_view cp1252);
 
-// False when `utf8` is not valid UTF-8 or holds a character that has no Windows-1252 byte;
-// `out` is then unspecified.
-[[nodiscard]] bool Utf8ToCp1252(std::string_view utf8, std::string& out);
+enum class [[nodiscard]] ECp1252{
+    NotUtf8, // `utf8` is not valid UTF-8
+    NoByte,  // it holds a character that has no Windows-1252 byte
+};
+// The Windows-1252 bytes of `utf8`, written into the caller's `out` (a password goes straight
+// into locked memory); `out` is unspecified after a failure.
+CStatus<ECp1252> Utf8ToCp1252(std::string_view utf8, std::string& out);
 
 // The bytes up to the first zero byte, as an edit control reads a file as its text.
 std::string_view TextPartOf(std::string_view fileBytes);

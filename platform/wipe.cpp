@@ -82,7 +82,10 @@ public:
 
     // A process waits to open the file for writing (or to truncate it). One that only reads may
     // wait until the wipe is over: it finds nothing of what was there.
-    bool WriterWaits() const { return m_bHeld && ::fcntl(m_fd, F_GETLEASE) == F_UNLCK; }
+    [[nodiscard]] bool WriterWaits() const
+    {
+        return m_bHeld && ::fcntl(m_fd, F_GETLEASE) == F_UNLCK;
+    }
 
 private:
     int m_fd;

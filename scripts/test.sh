@@ -13,7 +13,7 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DSCRIVEL_SANITIZE=ON -DSCRIVE
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 # clang-tidy's checks (.clang-tidy: names, bugprone, nodiscard, member initialisation) on the
-# folders that are clean of them, with this build's compile commands.
+# sources of every product folder, with this build's compile commands.
 TIDY_JOBS="$(nproc)" scripts/tidy.sh build-test
 
 scratch=$(mktemp -d /tmp/scrivel-ci-XXXXXX)

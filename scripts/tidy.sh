@@ -7,16 +7,15 @@
 #
 # BUILD_DIR is configured with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON (the test command's is) and
 # built, so that the generated headers exist. FOLDERs limit the run to those source folders and
-# their headers; without any, the folders that are clean now (below).
+# their headers; without any, every folder of the product (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:?usage: scripts/tidy.sh BUILD_DIR [FOLDER...]}
 shift
-# The folders that are clean; the others (cipher, platform, settings, install, cli, the tests)
-# still have findings, and a folder joins this list once it has none.
+# Every folder of the product; the tests (tests/) are not checked.
 folders=("$@")
-[ ${#folders[@]} -eq 0 ] && folders=(widgets uninstaller documents batch shell)
+[ ${#folders[@]} -eq 0 ] && folders=(platform cipher settings install widgets documents batch shell cli uninstaller)
 
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 [ -f "$build/compile_commands.json" ] || {
@@ -39,10 +38,11 @@ PY
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-# GCC's warning options mean nothing to clang; headers are checked where the folders include them.
+# GCC's warning options mean nothing to clang, and clang's -Wconversion takes in the sign changes
+# GCC's does not (the clang build leaves them out too, cipher/CMakeLists.txt); headers are checked where the folders include them.
 printf '%s\n' "${sources[@]}" |
     xargs -P "${TIDY_JOBS:-2}" -n 4 "$tidy" -p "$build" --quiet \
-        --extra-arg=-Wno-unknown-warning-option \
+        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-sign-conversion \
         --header-filter="^$root/($alternation)/" >"$out" 2>/dev/null || true
 # One line per finding, its path made plain (a header is reached as "batch/../widgets/x.h"), kept
 # only inside the folders checked, each reported once however many sources include it.

@@ -206,8 +206,9 @@ RegStatus CopyOut(const std::string& bytes, std::uint8_t* data, std::uint32_t* s
         *size = needed;
         return kErrorMoreData;
     }
+    // A value's bytes exactly as stored, as the query calls promise: nothing is added.
     if (data != nullptr && needed > 0)
-        std::memcpy(data, bytes.data(), needed);
+        std::memcpy(data, bytes.data(), needed); // NOLINT(bugprone-not-null-terminated-result)
     *size = needed;
     return kErrorSuccess;
 }

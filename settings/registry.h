@@ -214,7 +214,7 @@ public:
         return *this;
     }
 
-    RegHandle Get() const { return m_hKey; }
+    [[nodiscard]] RegHandle Get() const { return m_hKey; }
     // For the out-parameter of RegCreateKey and RegOpenKey; closes what was held.
     RegHandle* Receive()
     {

@@ -100,9 +100,15 @@ public:
         m_rc = sqlite3_step(m_pStmt);
         return m_rc;
     }
-    std::int64_t Int(int col) const { return sqlite3_column_int64(m_pStmt, col); }
-    std::string Text(int col) const { return Bytes(col, sqlite3_column_text(m_pStmt, col)); }
-    std::string Blob(int col) const { return Bytes(col, sqlite3_column_blob(m_pStmt, col)); }
+    [[nodiscard]] std::int64_t Int(int col) const { return sqlite3_column_int64(m_pStmt, col); }
+    [[nodiscard]] std::string Text(int col) const
+    {
+        return Bytes(col, sqlite3_column_text(m_pStmt, col));
+    }
+    [[nodiscard]] std::string Blob(int col) const
+    {
+        return Bytes(col, sqlite3_column_blob(m_pStmt, col));
+    }
 
 private:
     std::string Bytes(int col, const void* p) const
@@ -132,7 +138,7 @@ public:
     CTransaction(const CTransaction&) = delete;
     CTransaction& operator=(const CTransaction&) = delete;
 
-    int Begun() const { return m_rc; }
+    [[nodiscard]] int Begun() const { return m_rc; }
     int Commit()
     {
         const int rc = sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);

@@ -52,7 +52,7 @@ public:
     CRegistryDatabase(const CRegistryDatabase&) = delete;
     CRegistryDatabase& operator=(const CRegistryDatabase&) = delete;
 
-    bool IsReadOnly() const { return m_bReadOnly; }
+    [[nodiscard]] bool IsReadOnly() const { return m_bReadOnly; }
 
     [[nodiscard]] RegStatus RootKey(RegHandle root, KeyId* id);
     // Follows `names` below `parent`; kErrorFileNotFound when one is missing, kErrorKeyDeleted
@@ -89,7 +89,7 @@ private:
     // Runs `body` in a transaction once `key` is found to exist; a write transaction is taken up
     // front (refused on a read-only file) and committed when `body` succeeds.
     template <class FBody> [[nodiscard]] RegStatus OnKey(KeyId key, bool bWrite, FBody body);
-    RegStatus Status(int rc) const;
+    [[nodiscard]] RegStatus Status(int rc) const;
 
     sqlite3* m_pDb = nullptr;
     bool m_bReadOnly = false;

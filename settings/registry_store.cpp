@@ -138,7 +138,7 @@ public:
     ~CBuffer() { delete[] m_p; }
     CBuffer(const CBuffer&) = delete;
     CBuffer& operator=(const CBuffer&) = delete;
-    char* Get() const { return m_p; }
+    [[nodiscard]] char* Get() const { return m_p; }
 
 private:
     char* m_p;

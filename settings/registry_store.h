@@ -88,12 +88,12 @@ public:
     // afterwards (created again if it lay inside the tree) and becomes the base path.
     long DeleteTree(RegHandle hRoot, const std::string& strPath);
 
-    bool IsOpen() const { return m_hKey != kNullRegHandle; }
-    RegHandle Root() const { return m_hRoot; }
-    RegHandle Handle() const { return m_hKey; }
-    const std::string& BasePath() const { return m_strBasePath; }
-    const std::string& CurrentPath() const { return m_strCurrentPath; }
-    std::uint32_t Access() const { return m_nAccess; }
+    [[nodiscard]] bool IsOpen() const { return m_hKey != kNullRegHandle; }
+    [[nodiscard]] RegHandle Root() const { return m_hRoot; }
+    [[nodiscard]] RegHandle Handle() const { return m_hKey; }
+    [[nodiscard]] const std::string& BasePath() const { return m_strBasePath; }
+    [[nodiscard]] const std::string& CurrentPath() const { return m_strCurrentPath; }
+    [[nodiscard]] std::uint32_t Access() const { return m_nAccess; }
 
     // Called when a buffer for a value or a name could not be had; the program that owns the
     // store tells its user. Empty: nothing is told.
@@ -112,10 +112,10 @@ private:
     // base path.
     void Reopen();
     void SetClosed();
-    std::uint32_t Rights() const;
+    [[nodiscard]] std::uint32_t Rights() const;
     RegStatus WriteDword(const std::string& strName, std::uint32_t nValue);
     RegStatus ReadDword(const std::string& strName, std::uint32_t& nValue) const;
-    int HasEntries(bool bValues) const;
+    [[nodiscard]] int HasEntries(bool bValues) const;
     std::string GetNextName(bool bValues, int& nPosition) const;
     static void ShowMemoryFailure();
     static char* Allocate(std::size_t nBytes);

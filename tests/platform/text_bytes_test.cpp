@@ -68,10 +68,22 @@ TEST(TextBytes, Utf8WithoutAWindows1252ByteIsRefused)
                              "ok\xE2\x80\x9D",
                              out)); // curly quotes
     EXPECT_EQ(out, "\x93ok\x94");
-    EXPECT_FALSE(Utf8ToCp1252("\xE2\x82\xAD", out));     // ₭ has no byte
-    EXPECT_FALSE(Utf8ToCp1252("\xC2\x80", out));         // U+0080 is not a best-fit control
-    EXPECT_FALSE(Utf8ToCp1252("\xF0\x9F\x98\x80", out)); // emoji
-    EXPECT_FALSE(Utf8ToCp1252("\xE9", out));             // not UTF-8 at all
+    const struct
+    {
+        const char* utf8;
+        ECp1252 error;
+    } refused[] = {
+        {"\xE2\x82\xAD", ECp1252::NoByte},     // ₭ has no byte
+        {"\xC2\x80", ECp1252::NoByte},         // U+0080 is not a best-fit control
+        {"\xF0\x9F\x98\x80", ECp1252::NoByte}, // emoji
+        {"\xE9", ECp1252::NotUtf8},            // not UTF-8 at all
+    };
+    for (const auto& c : refused)
+    {
+        const auto converted = Utf8ToCp1252(c.utf8, out);
+        ASSERT_FALSE(converted) << c.utf8;
+        EXPECT_EQ(converted.Error(), c.error) << c.utf8;
+    }
 }
 
 TEST(TextBytes, TextEndsAtTheFirstZeroByte)
